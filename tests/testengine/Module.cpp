@@ -1,0 +1,110 @@
+#include "Module.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace rekentest {
+namespace {
+
+LONG g_objects = 0;
+LONG g_locks = 0;
+LastReleaseHook g_hook = nullptr;
+
+void CheckLast() {
+    if (g_hook != nullptr && InterlockedCompareExchange(&g_objects, 0, 0) == 0 &&
+        InterlockedCompareExchange(&g_locks, 0, 0) == 0)
+        g_hook();
+}
+
+}  // namespace
+
+std::wstring ModulePath() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModulePath), &module);
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::wstring();
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+HRESULT LoadOwnTypeLib(ITypeLib** lib) {
+    return LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, lib);
+}
+
+HRESULT LoadEngineTypeInfo(ITypeInfo** info) {
+    ITypeLib* lib = nullptr;
+    HRESULT hr = LoadOwnTypeLib(&lib);
+    if (FAILED(hr)) return hr;
+    // The interface is dual: GetTypeInfoOfGuid gives its dispatch side, whose
+    // Invoke goes through the vtable part.
+    static const GUID iid = {0xb89c4371, 0xf66c, 0x43e0, {0xba, 0x6e, 0x63, 0x6a, 0xbb, 0x43, 0xe6, 0x9c}};
+    ITypeInfo* dispatchInfo = nullptr;
+    hr = lib->GetTypeInfoOfGuid(iid, &dispatchInfo);
+    lib->Release();
+    if (FAILED(hr)) return hr;
+    // ITypeInfo::Invoke calls through the vtable, so take the interface's
+    // own (TKIND_INTERFACE) description of the dual pair.
+    HREFTYPE ref = 0;
+    ITypeInfo* vtableInfo = nullptr;
+    if (SUCCEEDED(dispatchInfo->GetRefTypeOfImplType(-1, &ref)) &&
+        SUCCEEDED(dispatchInfo->GetRefTypeInfo(ref, &vtableInfo))) {
+        dispatchInfo->Release();
+        *info = vtableInfo;
+        return S_OK;
+    }
+    *info = dispatchInfo;
+    return S_OK;
+}
+
+void ObjectCreated() { InterlockedIncrement(&g_objects); }
+void ObjectDestroyed() {
+    InterlockedDecrement(&g_objects);
+    CheckLast();
+}
+void LockModule() { InterlockedIncrement(&g_locks); }
+void UnlockModule() {
+    InterlockedDecrement(&g_locks);
+    CheckLast();
+}
+bool ModuleInUse() {
+    return InterlockedCompareExchange(&g_objects, 0, 0) != 0 || InterlockedCompareExchange(&g_locks, 0, 0) != 0;
+}
+void SetLastReleaseHook(LastReleaseHook hook) { g_hook = hook; }
+
+std::wstring EnvVar(const wchar_t* name, bool* set) {
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            if (set != nullptr) *set = GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+            return std::wstring();
+        }
+        if (n < buffer.size()) {
+            if (set != nullptr) *set = true;
+            return std::wstring(buffer.data(), n);
+        }
+        buffer.resize(n);
+    }
+}
+
+void LogLine(const wchar_t* text) {
+    const std::wstring path = EnvVar(L"REKENTEST_LOG");
+    if (path.empty()) return;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string line;
+    for (const wchar_t* p = text; *p != 0; ++p) line += static_cast<char>(*p);  // the lines are ASCII
+    line += "\r\n";
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace rekentest

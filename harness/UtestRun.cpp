@@ -1,0 +1,3 @@
+#include "harness/Utest.h"
+
+void TForm1::Button2Click(platform::TObject* /*Sender*/) {}

@@ -1,0 +1,90 @@
+#pragma once
+// TForm: a top-level window built hidden from a layout table, owned by the
+// application window. Its controls keep their places on resize; scroll bars
+// appear when the window is smaller than its controls. Value labels are
+// painted by the form itself. OnCreate runs once, when the whole window is
+// built and before it is shown; an exception from it goes to the
+// application's default error display and the window is completed all the
+// same.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/Control.h"
+#include "platform/FormScroller.h"
+#include "platform/Handles.h"
+#include "platform/Label.h"
+#include "platform/Object.h"
+#include "platform/Scaling.h"
+#include "platform/StaticText.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+struct FormArgs {
+    std::wstring caption;
+    int width = 696;   // outer size, frame and title bar included
+    int height = 480;
+};
+
+class TForm : public Window, public TObject {
+public:
+    explicit TForm(const FormArgs& args);
+    ~TForm() override;
+
+    // Building from the layout table, in creation order (which is also the
+    // Tab order of the controls that take the focus).
+    TLabel& AddLabel(const ControlArgs& args);
+    TStaticText& AddStaticText(const ControlArgs& args);
+    TButton& AddButton(const ControlArgs& args);
+
+    TControl* FindComponent(const std::wstring& name) const;
+    TControl* FindControl(HWND hwnd) const;
+    const std::vector<std::unique_ptr<TControl>>& Components() const noexcept { return controls_; }
+
+    // Runs OnCreate once; called by whoever built the form, when it is whole.
+    TNotifyEvent OnCreate;
+    void AfterConstruction();
+
+    void Show(int showCommand = SW_SHOWNORMAL);
+    bool Visible() const noexcept;
+    // As the close box.
+    void Close();
+    std::wstring Caption() const;
+
+    // Fonts (owned by the form): the window font, the text font of labels and
+    // static texts, the bold button font.
+    HFONT WindowFont() const noexcept { return windowFont_.Get(); }
+    HFONT TextFont() const noexcept { return textFont_.Get(); }
+    HFONT ButtonFont() const noexcept { return buttonFont_.Get(); }
+    const Scaler& Scale() const noexcept { return scale_; }
+    POINT ScrollOffset() const noexcept { return scroller_.Offset(); }
+
+    // For the controls.
+    int NextControlId() noexcept { return nextId_++; }
+    void InvalidateClient(const RECT& r);
+    void ContentChanged();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    SIZE ContentSize() const;
+    void Paint();
+    void RestoreFocus();
+
+    UniqueFont windowFont_;
+    UniqueFont textFont_;
+    UniqueFont buttonFont_;
+    Scaler scale_;
+    FormScroller scroller_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+    HWND savedFocus_ = nullptr;
+    int nextId_ = 100;
+    bool created_ = false;
+};
+
+}  // namespace platform

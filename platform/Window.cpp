@@ -1,0 +1,89 @@
+#include "platform/Window.h"
+
+#include <exception>
+
+#include "platform/DefaultErrorDisplay.h"
+#include "platform/Exception.h"
+
+namespace platform {
+namespace {
+
+const wchar_t* const kObjectProperty = L"platform.Window";
+
+}  // namespace
+
+Window::~Window() { DestroyHandle(); }
+
+Window* Window::FromHandle(HWND hwnd) noexcept {
+    return hwnd ? static_cast<Window*>(GetPropW(hwnd, kObjectProperty)) : nullptr;
+}
+
+void Window::CreateHandle(const WindowClassArgs& cls, const WindowCreateArgs& args) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance, cls.className, &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof wc;
+        wc.style = cls.style;
+        wc.lpfnWndProc = &Window::WindowProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = cls.background;
+        wc.hIcon = cls.icon;
+        wc.lpszClassName = cls.className;
+        if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class " + std::wstring(cls.className));
+    }
+    const HWND hwnd = CreateWindowExW(args.exStyle, cls.className, args.caption.c_str(), args.style, args.x, args.y,
+                                      args.width, args.height, args.parentOrOwner, nullptr, instance, this);
+    if (!hwnd) throw Exception(L"Cannot create window: " + SysErrorMessage(GetLastError()));
+}
+
+void Window::DestroyHandle() noexcept {
+    if (hwnd_) DestroyWindow(hwnd_);  // WM_NCDESTROY clears hwnd_
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefaultHandler(message, wParam, lParam);
+}
+
+LRESULT Window::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* self = FromHandle(hwnd);
+    if (message == WM_NCCREATE) {
+        self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetPropW(hwnd, kObjectProperty, self);
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = self->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        HandleUncaughtException();
+    }
+    if (message == WM_NCDESTROY) {
+        RemovePropW(hwnd, kObjectProperty);
+        self->hwnd_ = nullptr;
+        self->HandleDestroyed();
+    }
+    return result;
+}
+
+void HandleUncaughtException() noexcept {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        ShowDefaultError(e.Message());
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        ShowDefaultError(std::wstring(what.begin(), what.end()));
+    } catch (...) {
+        ShowDefaultError(L"Unknown exception");
+    }
+}
+
+}  // namespace platform

@@ -36,6 +36,9 @@ public:
 class EVariantTypeCastError : public EVariantError {
     using EVariantError::EVariantError;
 };
+class EVariantOverflowError : public EVariantError {
+    using EVariantError::EVariantError;
+};
 
 // Failures of COM and OLE automation. EOleSysError keeps the HRESULT.
 class EOleError : public Exception {

@@ -61,7 +61,7 @@ HRESULT Fail(const wchar_t* description) {
 }
 
 void Crash() {
-    int* volatile target = nullptr;
+    volatile int* volatile target = nullptr;
     *target = 1;
 }
 

@@ -2,6 +2,8 @@
 // fault's description and the process goes on.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "EngineTestSupport.h"
 #include "platform/FaultGuard.h"
 
@@ -71,6 +73,18 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
     const std::wstring m = platform::FaultMessage(fault);
     EXPECT_EQ(m.rfind(L"Division by zero at address ", 0), 0u) << testing::PrintToString(m);
     EXPECT_NE(m.find(L"in module 'EngineFault_test.exe'"), std::wstring::npos) << testing::PrintToString(m);
+
+    // Code outside any module: an illegal instruction (ud2) in fresh memory.
+    void* code = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_NE(code, nullptr);
+    static const unsigned char ud2[] = {0x0F, 0x0B};
+    memcpy(code, ud2, sizeof ud2);
+    FlushInstructionCache(GetCurrentProcess(), code, sizeof ud2);
+    EXPECT_FALSE(platform::RunGuarded(reinterpret_cast<void (*)(void*)>(code), nullptr, fault));
+    EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION));
+    EXPECT_EQ(platform::FaultMessage(fault),
+              L"Illegal instruction at address " + Hex(reinterpret_cast<ULONG_PTR>(code)));
+    VirtualFree(code, 0, MEM_RELEASE);
 
     // A guard inside a guard: the inner one takes the fault, the outer call returns.
     int nested = 0;

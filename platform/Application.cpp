@@ -65,6 +65,19 @@ void TApplication::Run(int showCommand) {
     terminated_ = true;
 }
 
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (TranslateNavigationKey(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 void TApplication::Terminate() {
     if (terminated_) return;
     terminated_ = true;

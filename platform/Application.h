@@ -50,6 +50,9 @@ public:
     void Run(int showCommand = SW_SHOWNORMAL);
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
+    // Handles the messages waiting in the queue, as the run loop does, and
+    // returns when the queue is empty.
+    void ProcessMessages();
 
     // Shutdown steps, each done once: the forms and their windows are
     // destroyed; COM is uninitialised when the initialise step succeeded.

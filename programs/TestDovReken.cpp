@@ -1,0 +1,9 @@
+// Program entry of TestDovReken.
+#include <windows.h>
+
+#include "harness/Identity.h"
+#include "harness/Program.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    return harness::RunProgram(harness::kTestDovReken, showCommand);
+}

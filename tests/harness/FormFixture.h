@@ -1,0 +1,60 @@
+#pragma once
+// In-process test scaffolding for the main window: a fresh application object
+// per test (COM initialised, application window), Form1 built through it as
+// the programs do, and a clean shutdown in the programs' order afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "harness/Identity.h"
+#include "harness/Utest.h"
+#include "platform/Application.h"
+
+// Reaches the private state of TForm1 (friend of TForm1).
+class TForm1Probe {
+public:
+    static const std::wstring& InvoerPad(const TForm1& form) { return form.InvoerPad; }
+    static const std::wstring& Hist1Pad(const TForm1& form) { return form.Hist1Pad; }
+    static const std::wstring& Hist2Pad(const TForm1& form) { return form.Hist2Pad; }
+    static const harness::Identity& Identity(const TForm1& form) { return form.identity_; }
+};
+
+namespace formtest {
+
+// The three rows, for parameterised tests.
+inline const harness::Identity* const kVariants[] = {&harness::kTestQelReken, &harness::kTestDovReken,
+                                                     &harness::kTestZepReken};
+
+inline std::string VariantName(const ::testing::TestParamInfo<const harness::Identity*>& info) {
+    const std::wstring name = info.param->deliverable;
+    return std::string(name.begin(), name.end());
+}
+
+// One application object with COM for the test's lifetime.
+class AppScope {
+public:
+    AppScope() : app_(std::make_unique<platform::TApplication>()) { app_->Initialize(); }
+    ~AppScope() { Shutdown(); }
+    AppScope(const AppScope&) = delete;
+    AppScope& operator=(const AppScope&) = delete;
+
+    platform::TApplication& App() { return *app_; }
+    // Builds Form1 as the program does (constructor, then FormCreate).
+    TForm1& CreateMainForm(const harness::Identity& identity) {
+        return app_->CreateForm(Form1, identity);
+    }
+    // Shutdown in the programs' order: windows, engine, COM.
+    void Shutdown() {
+        if (!app_) return;
+        app_->DestroyForms();
+        Form1 = nullptr;
+        RekenDll.Clear();
+        app_.reset();
+    }
+
+private:
+    std::unique_ptr<platform::TApplication> app_;
+};
+
+}  // namespace formtest

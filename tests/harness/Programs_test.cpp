@@ -1,0 +1,230 @@
+// The three programs as they are shipped, started as processes: the window
+// opens with its caption, a start-up failure shows one box titled with the
+// program's own title, and closing the window releases the engine before COM
+// is uninitialised and ends the process with exit code 0.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/Identity.h"
+#include "platform/AppTitle.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/support/TestEngines.h"
+#include "tests/support/UiDriver.h"
+
+namespace {
+
+using harness::Identity;
+using testsupport::MessageBoxView;
+
+constexpr DWORD kTimeout = 20000;
+
+// This process's environment with some variables replaced or removed
+// (value nullptr), as a block for CreateProcessW.
+std::vector<wchar_t> EnvironmentWith(const std::map<std::wstring, const wchar_t*>& changes) {
+    std::map<std::wstring, std::wstring> vars;  // upper-case name -> "Name=value"
+    auto upper = [](std::wstring s) {
+        for (auto& c : s) c = towupper(c);
+        return s;
+    };
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+            const std::wstring entry = p;
+            const size_t eq = entry.find(L'=', 1);
+            if (eq == std::wstring::npos) continue;
+            vars[upper(entry.substr(0, eq))] = entry;
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value)
+            vars[upper(name)] = name + L"=" + value;
+        else
+            vars.erase(upper(name));
+    }
+    std::vector<wchar_t> out;
+    for (const auto& [key, entry] : vars) {
+        out.insert(out.end(), entry.begin(), entry.end());
+        out.push_back(L'\0');
+    }
+    out.push_back(L'\0');
+    return out;
+}
+
+std::wstring TempLogPath() {
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"rtl", 0, path);
+    DeleteFileW(path);  // the engine makes it when it logs
+    return path;
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path.c_str());
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t text[256] = {};
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+// One run of a program, ended at the latest when the object goes.
+class ProgramRun {
+public:
+    ProgramRun(const Identity& identity, const std::map<std::wstring, const wchar_t*>& env) {
+        const std::wstring exe = testsupport::ExeFolder() + identity.deliverable + L".exe";
+        std::wstring command = L"\"" + exe + L"\"";
+        std::vector<wchar_t> block = EnvironmentWith(env);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                  block.data(), nullptr, &startup, &process_) != FALSE;
+    }
+    ~ProgramRun() {
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    bool Started() const { return started_; }
+    DWORD Id() const { return process_.dwProcessId; }
+    // Exit code once ended; STILL_ACTIVE after the timeout.
+    DWORD WaitForExit(DWORD timeoutMs = kTimeout) const {
+        WaitForSingleObject(process_.hProcess, timeoutMs);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+    bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+class ProgramTest : public ::testing::TestWithParam<const Identity*> {
+protected:
+    void SetUp() override {
+        testsupport::RegisterTestEngines();
+        log = TempLogPath();
+    }
+    void TearDown() override { DeleteFileW(log.c_str()); }
+
+    std::wstring ExpectedTitle() const { return platform::TitleFromFileName(GetParam()->deliverable + std::wstring(L".exe")); }
+
+    // Waits for the main window; checks it is the program's and owned by the
+    // hidden application window.
+    HWND ExpectMainWindow(const ProgramRun& run) {
+        const HWND form = testsupport::WaitForTopLevelWindow(run.Id(), L"platform.TForm", kTimeout);
+        if (!form) {
+            ADD_FAILURE() << "no main window";
+            return nullptr;
+        }
+        EXPECT_EQ(GetParam()->caption, TextOf(form));
+        RECT r{};
+        GetWindowRect(form, &r);
+        EXPECT_EQ(696, r.right - r.left);
+        EXPECT_EQ(480, r.bottom - r.top);
+        EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 696) / 2, r.left);
+        EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 480) / 2, r.top);
+        const HWND owner = GetWindow(form, GW_OWNER);
+        EXPECT_NE(nullptr, owner);
+        if (owner) {
+            wchar_t cls[64] = {};
+            GetClassNameW(owner, cls, 64);
+            EXPECT_STREQ(L"platform.TApplication", cls);
+            EXPECT_FALSE(IsWindowVisible(owner)) << "the application window is hidden";
+            EXPECT_EQ(GetDesktopWindow(), GetAncestor(owner, GA_PARENT)) << "a top-level window: broadcasts reach it";
+            EXPECT_EQ(ExpectedTitle(), TextOf(owner));
+        }
+        return form;
+    }
+
+    void CloseAndExpectCleanEnd(ProgramRun& run, HWND form, const std::vector<std::string>& expectedLog) {
+        ASSERT_NE(nullptr, form);
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0u, run.WaitForExit()) << "exit code";
+        EXPECT_FALSE(run.Running());
+        EXPECT_EQ(expectedLog, ReadLines(log));
+    }
+
+    std::wstring log;
+};
+
+TEST_P(ProgramTest, OpensWithTheEngineAndEndsCleanly) {
+    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
+                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ASSERT_TRUE(run.Started());
+    const HWND form = ExpectMainWindow(run);
+    EXPECT_EQ(nullptr, testsupport::FindMessageBox(run.Id())) << "no box at start-up";
+    // The engine is released at shutdown, while COM is still initialised.
+    CloseAndExpectCleanEnd(run, form, {"create", "release com=1"});
+}
+
+TEST_P(ProgramTest, FailingVersionShowsOneBoxThenTheWindow) {
+    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", L"fout"},
+                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ASSERT_TRUE(run.Started());
+    const HWND box = testsupport::WaitForMessageBox(run.Id(), kTimeout);
+    ASSERT_NE(nullptr, box);
+    const MessageBoxView view = testsupport::ReadMessageBox(box);
+    EXPECT_EQ(ExpectedTitle(), view.title);
+    EXPECT_EQ(L"Kan Versienummer niet uitlezen.", view.text);
+    ASSERT_EQ(1u, view.buttons.size());
+    EXPECT_EQ(L"OK", view.buttons[0].caption);
+    EXPECT_EQ(nullptr, testsupport::WaitForTopLevelWindow(run.Id(), L"platform.TForm", 0))
+        << "the window shows only after the box";
+    ASSERT_TRUE(testsupport::PressButton(box, L"OK"));
+    const HWND form = ExpectMainWindow(run);
+    EXPECT_EQ(nullptr, testsupport::FindMessageBox(run.Id())) << "one box only";
+    CloseAndExpectCleanEnd(run, form, {"create", "release com=1"});
+}
+
+TEST_P(ProgramTest, MissingEngineShowsItsMessageAndEndsCleanly) {
+    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
+                                 {L"REKENTEST_AFWEZIG", L"1"}});
+    ASSERT_TRUE(run.Started());
+    const HWND box = testsupport::WaitForMessageBox(run.Id(), kTimeout);
+    ASSERT_NE(nullptr, box);
+    const MessageBoxView view = testsupport::ReadMessageBox(box);
+    EXPECT_EQ(ExpectedTitle(), view.title);
+    EXPECT_EQ(std::wstring(GetParam()->loadFailure) + L".", view.text);
+    ASSERT_TRUE(testsupport::PressButton(box, L"OK"));
+    const HWND form = ExpectMainWindow(run);
+    // Nothing was created, so nothing is released.
+    CloseAndExpectCleanEnd(run, form, {});
+}
+
+TEST_P(ProgramTest, SystemMenuCloseEndsCleanly) {
+    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
+                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ASSERT_TRUE(run.Started());
+    const HWND form = ExpectMainWindow(run);
+    ASSERT_NE(nullptr, form);
+    PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0u, run.WaitForExit());
+    EXPECT_EQ((std::vector<std::string>{"create", "release com=1"}), ReadLines(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ProgramTest, ::testing::ValuesIn(formtest::kVariants), formtest::VariantName);
+
+TEST(ProgramTitle, IsTheFileNameInItsOwnCase) {
+    EXPECT_EQ(L"Testqelreken", platform::TitleFromFileName(L"TestQelReken.exe"));
+    EXPECT_EQ(L"Testdovreken", platform::TitleFromFileName(L"C:\\Programs\\TestDovReken.exe"));
+    EXPECT_EQ(L"Testzepreken", platform::TitleFromFileName(L"Z:\\a.b\\TestZepReken.exe"));
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/TaskModal.h"
+
 namespace platform {
 
 namespace {
@@ -33,13 +35,15 @@ DWORD SystemFlags(TOpenOptions options) {
 }  // namespace
 
 bool TOpenDialog::Execute(HWND owner) {
-    if (owner == nullptr) owner = GetActiveWindow();
-    const HWND focused = GetFocus();
-
     std::vector<wchar_t> file(MaxFileName, L'\0');
     FileName.copy(file.data(), std::min<std::size_t>(FileName.size(), MaxFileName - 1));
     const std::vector<wchar_t> filter = FilterList(Filter);
     const std::wstring ext = BareExtension(DefaultExt);
+
+    // Modal to the whole program; afterwards the active window and its focus
+    // come back.
+    TaskModalScope modal;
+    if (owner == nullptr) owner = modal.ActiveWindow();
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -57,9 +61,6 @@ bool TOpenDialog::Execute(HWND owner) {
     // e.g. FNERR_BUFFERTOOSMALL); either way no file was chosen.
     const bool chosen = GetOpenFileNameW(&ofn) != FALSE;
     if (chosen) FileName.assign(file.data());
-
-    // The system re-activates the owner; the control that had the focus gets it back.
-    if (focused != nullptr && IsWindow(focused)) SetFocus(focused);
     return chosen;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/support/FileDialogDriver.h"
 #include "tests/support/TempFolder.h"
 
@@ -59,6 +61,7 @@ struct TypedCase {
     std::wstring typed;     // appended to the folder's path with a backslash
     std::wstring expected;  // likewise
 };
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.label; }
 
 class TypedNameTest : public OpenDialogTest, public ::testing::WithParamInterface<TypedCase> {};
 

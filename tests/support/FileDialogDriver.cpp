@@ -94,8 +94,14 @@ bool WaitFor(std::chrono::seconds limit, Done done) {
 
 }  // namespace
 
-FileDialogDriver::FileDialogDriver(Action action, std::wstring fileName)
-    : action_(action), fileName_(std::move(fileName)), thread_([this] { Run(); }) {}
+FileDialogDriver::FileDialogDriver(Action action, std::wstring fileName, std::function<void()> afterClose)
+    : action_(action),
+      fileName_(std::move(fileName)),
+      afterClose_(std::move(afterClose)),
+      thread_([this] {
+          Run();
+          if (afterClose_) afterClose_();
+      }) {}
 
 FileDialogDriver::~FileDialogDriver() {
     if (thread_.joinable()) thread_.join();
@@ -121,6 +127,8 @@ void FileDialogDriver::Run() {
     HWND readOnly = GetDlgItem(dialog, chx1);
     view_.readOnlyBox = readOnly != nullptr && IsWindowVisible(readOnly);
     view_.sizable = (GetWindowLongPtrW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0;
+    view_.owner = GetWindow(dialog, GW_OWNER);
+    view_.ownerEnabled = view_.owner != nullptr && IsWindowEnabled(view_.owner);
 
     if (action_ == Action::Open) {
         SendMessageW(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName_.c_str()));

@@ -18,6 +18,8 @@ struct FileDialogView {
     std::wstring filter;        // selected entry of the file-type box
     bool readOnlyBox = false;   // the read-only check box is visible
     bool sizable = false;       // the frame can be resized
+    HWND owner = nullptr;       // GW_OWNER
+    bool ownerEnabled = true;   // the owner accepted input while the dialog was up
     // Empty when all went to plan; else what went wrong (no dialog came, it
     // stayed open after Open, a message box appeared: its text).
     std::wstring problem;
@@ -28,7 +30,9 @@ public:
     enum class Action { Open, Cancel };
 
     // Starts the thread. With Open, `fileName` is typed into the file-name box.
-    FileDialogDriver(Action action, std::wstring fileName = {});
+    // `afterClose` runs on the thread once the dialog is gone (to start
+    // watching for the boxes that may follow).
+    FileDialogDriver(Action action, std::wstring fileName = {}, std::function<void()> afterClose = {});
     // Waits for the thread.
     ~FileDialogDriver();
     FileDialogDriver(const FileDialogDriver&) = delete;
@@ -42,6 +46,7 @@ private:
 
     Action action_;
     std::wstring fileName_;
+    std::function<void()> afterClose_;
     FileDialogView view_;
     std::thread thread_;
 };

@@ -18,6 +18,10 @@ public:
     static const std::wstring& Hist1Pad(const TForm1& form) { return form.Hist1Pad; }
     static const std::wstring& Hist2Pad(const TForm1& form) { return form.Hist2Pad; }
     static const harness::Identity& Identity(const TForm1& form) { return form.identity_; }
+    // Chooses files without the dialog (run tests).
+    static void SetInvoerPad(TForm1& form, const std::wstring& path) { form.InvoerPad = path; }
+    static void SetHist1Pad(TForm1& form, const std::wstring& path) { form.Hist1Pad = path; }
+    static void SetHist2Pad(TForm1& form, const std::wstring& path) { form.Hist2Pad = path; }
 };
 
 namespace formtest {

@@ -1,0 +1,13 @@
+#pragma once
+// Type information from the type library embedded in this DLL.
+#include <windows.h>
+#include <oaidl.h>
+
+#include "platform/ComPtr.h"
+
+namespace demo {
+
+// The interface iid's type information; throws DemoError when it is missing.
+platform::ComPtr<ITypeInfo> LoadTypeInfo(REFIID iid);
+
+}  // namespace demo

@@ -217,8 +217,19 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.label; }
 
 class TypedNameTest : public SelectTest, public ::testing::WithParamInterface<TypedCase> {};
 
+// True when the text does not survive the ANSI code page (the premise of the
+// cases with Polish, Greek and Japanese names).
+bool LostInAnsiCodePage(const std::wstring& text) {
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    return usedDefault != FALSE;
+}
+
 TEST_P(TypedNameTest, IsStoredAndShownAsTheDialogGivesIt) {
     const TypedCase& c = GetParam();
+    if (std::string(c.label).find("outside_code_page") == 0) {
+        ASSERT_TRUE(LostInAnsiCodePage(c.expected)) << "code page " << GetACP();
+    }
     Open(*c.identity);
     folder.MakeFile(L"bestaat.xml");
     folder.MakeFolder(L"Zażółć Ελληνικά 日本語");

@@ -126,12 +126,17 @@ void TForm::ContentChanged() {
 void TForm::Paint() {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(Handle(), &ps);
-    for (const auto& c : controls_)
+    PaintLabels(dc, ps.rcPaint);
+    EndPaint(Handle(), &ps);
+}
+
+void TForm::PaintLabels(HDC dc, const RECT& area) const {
+    for (const auto& c : controls_) {
         if (const auto* label = dynamic_cast<const TLabel*>(c.get())) {
             RECT r = label->BoundsRect(), overlap;
-            if (IntersectRect(&overlap, &r, &ps.rcPaint)) label->Paint(dc);
+            if (IntersectRect(&overlap, &r, &area)) label->Paint(dc);
         }
-    EndPaint(Handle(), &ps);
+    }
 }
 
 void TForm::RestoreFocus() {
@@ -145,6 +150,15 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
+        case WM_PRINTCLIENT: {
+            // Drawing into a given DC (PrintWindow, snapshots): background and labels.
+            const HDC dc = reinterpret_cast<HDC>(wParam);
+            RECT client{};
+            GetClientRect(Handle(), &client);
+            if (lParam & PRF_ERASEBKGND) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+            PaintLabels(dc, client);
+            return 0;
+        }
         case WM_CTLCOLORSTATIC: {
             const HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));

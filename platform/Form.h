@@ -74,6 +74,7 @@ protected:
 private:
     SIZE ContentSize() const;
     void Paint();
+    void PaintLabels(HDC dc, const RECT& area) const;
     void RestoreFocus();
 
     UniqueFont windowFont_;

@@ -3,6 +3,7 @@
 // the Tab order and first focus, the label colour, scrolling and resizing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/Colors.h"
@@ -143,6 +144,35 @@ protected:
     void Resize(int width, int height) {
         SetWindowPos(form->Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         scope.App().ProcessMessages();
+    }
+    // Keyboard tests need the foreground, which other test programs running
+    // at the same time may take away: `steps` runs again, up to a few times,
+    // until it ran from start to end with this window in the foreground.
+    template <class Steps>
+    bool WithForeground(Steps steps) {
+        // Test programs that do the same back off for a random while, so
+        // that one of them wins.
+        srand(GetCurrentProcessId());
+        const ULONGLONG end = GetTickCount64() + 40000;
+        while (GetTickCount64() < end) {
+            if (BringToForeground()) {
+                steps();
+                scope.App().ProcessMessages();
+                if (GetForegroundWindow() == form->Handle()) return true;
+            }
+            Sleep(100 + rand() % 900);
+        }
+        return false;
+    }
+    bool BringToForeground() {
+        const ULONGLONG end = GetTickCount64() + 500;
+        while (GetTickCount64() < end) {
+            SetForegroundWindow(form->Handle());
+            scope.App().ProcessMessages();
+            if (GetForegroundWindow() == form->Handle() && GetActiveWindow() == form->Handle()) return true;
+            Sleep(20);
+        }
+        return false;
     }
     std::vector<RECT> ChildRects() const {
         std::vector<RECT> rects;
@@ -328,44 +358,80 @@ TEST_P(LayoutTest, TabOrderAndFirstFocus) {
                                       L"Button2",     L"StaticText4", L"StaticText5"};
     EXPECT_EQ(expectedOrder, order);
 
-    ShowAndSettle();
-    ASSERT_EQ(form->Button1->Handle(), GetFocus()) << "Button1 has the focus when the window opens";
-
+    // The system's Tab walk over the window goes round the buttons only.
     std::vector<platform::TButton*> cycle{form->Button1, form->Button2};
     if (q) cycle = {form->Button1, form->Button2, form->Button4, form->Button5};
-    // Tab goes round the buttons, Shift+Tab back.
-    for (size_t i = 1; i <= cycle.size(); ++i) {
-        PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
-        scope.App().ProcessMessages();
-        EXPECT_EQ(cycle[i % cycle.size()]->Handle(), GetFocus()) << "Tab " << i;
+    EXPECT_EQ(form->Button1->Handle(), GetNextDlgTabItem(form->Handle(), nullptr, FALSE));
+    for (size_t i = 0; i < cycle.size(); ++i) {
+        const HWND next = cycle[(i + 1) % cycle.size()]->Handle();
+        const HWND previous = cycle[(i + cycle.size() - 1) % cycle.size()]->Handle();
+        EXPECT_EQ(next, GetNextDlgTabItem(form->Handle(), cycle[i]->Handle(), FALSE)) << i;
+        EXPECT_EQ(previous, GetNextDlgTabItem(form->Handle(), cycle[i]->Handle(), TRUE)) << i;
     }
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = 0x80;
-    SetKeyboardState(keys);
+
+    // With the keyboard, while the window has the foreground.
+    form->Show(SW_SHOWNORMAL);
+    std::vector<HWND> focus;
+    HWND firstFocus = nullptr;
+    bool firstAttempt = true;
+    ASSERT_TRUE(WithForeground([&] {
+        if (firstAttempt) {
+            firstFocus = GetFocus();  // when the window opens
+            firstAttempt = false;
+        } else {
+            SetFocus(form->Button1->Handle());  // a new attempt starts where the first did
+        }
+        focus.clear();
+        focus.push_back(GetFocus());
+        for (bool shift : {false, true}) {
+            BYTE keys[256] = {};
+            GetKeyboardState(keys);
+            keys[VK_SHIFT] = shift ? 0x80 : 0;
+            SetKeyboardState(keys);
+            for (size_t i = 0; i < cycle.size(); ++i) {
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+                scope.App().ProcessMessages();
+                focus.push_back(GetFocus());
+            }
+            keys[VK_SHIFT] = 0;
+            SetKeyboardState(keys);
+        }
+    }));
+    ASSERT_EQ(1 + 2 * cycle.size(), focus.size());
+    EXPECT_EQ(form->Button1->Handle(), firstFocus) << "Button1 has the focus when the window opens";
+    EXPECT_EQ(form->Button1->Handle(), focus[0]);
     for (size_t i = 1; i <= cycle.size(); ++i) {
-        PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
-        scope.App().ProcessMessages();
-        EXPECT_EQ(cycle[(cycle.size() - i) % cycle.size()]->Handle(), GetFocus()) << "Shift+Tab " << i;
+        EXPECT_EQ(cycle[i % cycle.size()]->Handle(), focus[i]) << "Tab " << i;
+        EXPECT_EQ(cycle[(cycle.size() - i) % cycle.size()]->Handle(), focus[cycle.size() + i]) << "Shift+Tab " << i;
     }
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
+}
+
+TEST_P(LayoutTest, CaptionTextsNeverTakeTheFocus) {
+    form->Show(SW_SHOWNORMAL);
+    ASSERT_TRUE(WithForeground([&] {
+        SendMessageW(form->StaticText1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(form->StaticText1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        scope.App().ProcessMessages();
+    }));
+    EXPECT_NE(form->StaticText1->Handle(), GetFocus());
 }
 
 TEST_P(LayoutTest, EnterAndSpacePressTheFocusedButton) {
-    ShowAndSettle();
+    form->Show(SW_SHOWNORMAL);
     std::vector<platform::TObject*> senders;
     form->Button2->OnClick = [&](platform::TObject* sender) { senders.push_back(sender); };
-    SetFocus(form->Button2->Handle());
-    PostMessageW(form->Button2->Handle(), WM_KEYDOWN, VK_RETURN, 1);
-    PostMessageW(form->Button2->Handle(), WM_CHAR, L'\r', 1);
-    scope.App().ProcessMessages();
-    ASSERT_EQ(1u, senders.size());
-    EXPECT_EQ(form->Button2, senders[0]);
-    PostMessageW(form->Button2->Handle(), WM_KEYDOWN, VK_SPACE, 1);
-    PostMessageW(form->Button2->Handle(), WM_KEYUP, VK_SPACE, 0xC0000001);
-    scope.App().ProcessMessages();
+    ASSERT_TRUE(WithForeground([&] {
+        senders.clear();
+        SetFocus(form->Button2->Handle());
+        PostMessageW(form->Button2->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(form->Button2->Handle(), WM_CHAR, L'\r', 1);
+        scope.App().ProcessMessages();
+        PostMessageW(form->Button2->Handle(), WM_KEYDOWN, VK_SPACE, 1);
+        PostMessageW(form->Button2->Handle(), WM_KEYUP, VK_SPACE, 0xC0000001);
+        scope.App().ProcessMessages();
+    }));
     ASSERT_EQ(2u, senders.size());
+    EXPECT_EQ(form->Button2, senders[0]);
     EXPECT_EQ(form->Button2, senders[1]);
     EXPECT_NE(nullptr, dynamic_cast<platform::TButton*>(senders[1]));
 }
@@ -383,6 +449,23 @@ TEST_P(LayoutTest, LabelsArePaintedInMoneyGreen) {
     EXPECT_EQ(platform::clMoneyGreen, inside);
     EXPECT_EQ(RGB(192, 220, 192), inside);
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), outside);
+
+    // The same drawn into a bitmap of our own, whatever covers the screen.
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(form->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    EXPECT_EQ(RGB(192, 220, 192), GetPixel(memory, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(RGB(192, 220, 192), GetPixel(memory, r.left, r.top));
+    EXPECT_EQ(RGB(192, 220, 192), GetPixel(memory, r.right - 1, r.bottom - 1));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), GetPixel(memory, r.right, r.bottom));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_P(LayoutTest, LabelSizesItselfToItsCaption) {

@@ -181,6 +181,11 @@ void MessageBoxWatcher::OnBox(std::function<void(const MessageBoxView&)> inspect
     inspect_ = std::move(inspect);
 }
 
+void MessageBoxWatcher::AnswerWith(std::function<void(const MessageBoxView&)> answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answer_ = std::move(answer);
+}
+
 std::vector<MessageBoxView> MessageBoxWatcher::Stop() {
     SetEvent(stop_);
     if (thread_.joinable()) thread_.join();
@@ -200,14 +205,18 @@ void MessageBoxWatcher::Run() {
         Sleep(100);
         if (!IsWindow(box)) continue;
         const MessageBoxView view = ReadMessageBox(box);
-        std::function<void(const MessageBoxView&)> inspect;
+        std::function<void(const MessageBoxView&)> inspect, answer;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(view);
             inspect = inspect_;
+            answer = answer_;
         }
         if (inspect) inspect(view);
-        if (button_.empty() || !PressButton(box, button_)) PressEscape(box);
+        if (answer)
+            answer(view);
+        else if (button_.empty() || !PressButton(box, button_))
+            PressEscape(box);
         WaitUntilClosed(box, 10000);
     }
 }

@@ -75,6 +75,9 @@ public:
 
     // Called on the watcher thread with each box before it is answered.
     void OnBox(std::function<void(const MessageBoxView&)> inspect);
+    // Replaces the answer: called on the watcher thread instead of pressing
+    // the button (to press Enter, say).
+    void AnswerWith(std::function<void(const MessageBoxView&)> answer);
     // Stops watching and gives every box seen, in order.
     std::vector<MessageBoxView> Stop();
     // Boxes seen so far.
@@ -86,6 +89,7 @@ private:
     DWORD processId_;
     std::wstring button_;
     std::function<void(const MessageBoxView&)> inspect_;
+    std::function<void(const MessageBoxView&)> answer_;
     mutable std::mutex mutex_;
     std::vector<MessageBoxView> seen_;
     HANDLE stop_;

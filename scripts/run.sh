@@ -48,6 +48,16 @@ prefix=$build/demo-prefix
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }  # a new prefix maps Z: to /
 run_wine() { "$root/scripts/wine-exec.sh" "$prefix" "$wine_arch" "$@"; }
 
+# Wine's desktop process binds to the display of the first Wine program of a
+# session, regsvr32 included: the display must be settled before anything runs.
+headless=0
+if [ -z "${DISPLAY:-}" ] || ! timeout 5 xdpyinfo >/dev/null 2>&1; then
+  headless=1
+  . "$root/scripts/display.sh"
+  # A server left from an earlier session would still draw on that session's display.
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+fi
+
 echo "=== register the demo engines in $prefix"
 for dll in QelReken DovReken ZepReken; do
   run_wine regsvr32 /s "$(winpath "$build/demo/$dll.dll")"
@@ -61,14 +71,13 @@ echo "Example files: C:\\RekenDemo (that is $examples); see demo/README.md."
 
 exe=$(winpath "$build/bin/$program.exe")
 cd "$examples"
-if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
+if [ $headless = 0 ]; then
   echo "=== $program is open on $DISPLAY; close its window to end"
   run_wine "$exe"
   exit 0
 fi
 
-# No display: a virtual one, a screenshot, and the program closed again.
-. "$root/scripts/display.sh"
+# No display: the program on the virtual one, a screenshot, and closed again.
 run_wine "$exe" &
 program_pid=$!
 stop() {

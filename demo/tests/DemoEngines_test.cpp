@@ -160,6 +160,15 @@ std::wstring Resultaat(const wchar_t* version, const std::wstring& lines) {
            L"</resultaat>\r\n";
 }
 
+// A file holding "42", beside the test, for an external entity to point at.
+std::wstring EntityFile() {
+    const std::wstring path = Folder() + L"entity42.txt";
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file.Get(), "42", 2, &written, nullptr));
+    return path;
+}
+
 const wchar_t kQel[] = L"QelReken.QelData";
 const wchar_t kDov[] = L"DovReken.DovData";
 const wchar_t kZep[] = L"ZepReken.ZepData";
@@ -276,8 +285,10 @@ TEST_F(DemoEngines, UnusableInputFailsWithADutchDescriptionAndLeavesTheOutputAlo
          Reeks(L"<waarde>" + std::wstring(308, L'9') + L"</waarde><waarde>" + std::wstring(308, L'9') + L"</waarde>"), L"",
          L"het totaal is te groot"},
         {"bad history 2", kQel, Reeks(L"<waarde>1</waarde>"), L"<reeks>", L"Historie 2 is geen geldige XML"},
+        // Resolved, the entity would read as the number 42 and the call would succeed.
         {"external entity is not fetched", kDov,
-         L"<?xml version=\"1.0\"?><!DOCTYPE reeks [<!ENTITY x SYSTEM \"file:///C:/windows/win.ini\">]><reeks><waarde>&x;</waarde></reeks>",
+         L"<?xml version=\"1.0\"?><!DOCTYPE reeks [<!ENTITY x SYSTEM \"" + EntityFile() +
+             L"\">]><reeks><waarde>&x;</waarde></reeks>",
          L"", L"Invoer"},
     };
     for (const Case& c : cases) {

@@ -219,6 +219,66 @@ TEST_P(ProgramTest, SystemMenuCloseEndsCleanly) {
     EXPECT_EQ((std::vector<std::string>{"create", "release com=1"}), ReadLines(log));
 }
 
+// The system's version-information functions, looked up at run time so that
+// the test program needs no import library beyond the usual ones.
+struct VersionApi {
+    HMODULE dll = LoadLibraryW(L"version.dll");
+    decltype(&GetFileVersionInfoSizeW) sizeOf = Get<decltype(&GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+    decltype(&GetFileVersionInfoW) read = Get<decltype(&GetFileVersionInfoW)>("GetFileVersionInfoW");
+    decltype(&VerQueryValueW) query = Get<decltype(&VerQueryValueW)>("VerQueryValueW");
+    template <class F>
+    F Get(const char* name) const {
+        return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+    }
+};
+
+std::wstring VersionString(const VersionApi& api, const std::vector<BYTE>& info, const wchar_t* name) {
+    struct Translation {
+        WORD language, codePage;
+    }* translation = nullptr;
+    UINT size = 0;
+    if (!api.query(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size) ||
+        size < sizeof(Translation))
+        return L"(no translation)";
+    wchar_t path[128];
+    swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, name);
+    wchar_t* value = nullptr;
+    if (!api.query(info.data(), path, reinterpret_cast<void**>(&value), &size)) return L"(none)";
+    return value;
+}
+
+TEST_P(ProgramTest, CarriesIconVersionInformationAndManifest) {
+    const std::wstring exe = testsupport::ExeFolder() + GetParam()->deliverable + L".exe";
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(nullptr, module);
+    // The icon, in the sizes the shell asks for.
+    EXPECT_NE(nullptr, FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
+    for (int size : {16, 32, 48}) {
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+        EXPECT_NE(nullptr, icon) << size;
+        if (icon) DestroyIcon(icon);
+    }
+    // The manifest: system DPI awareness and the version-6 common controls.
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(nullptr, manifest);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+    const std::string xml(text, SizeofResource(module, manifest));
+    EXPECT_NE(std::string::npos, xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
+    EXPECT_NE(std::string::npos, xml.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
+    FreeLibrary(module);
+
+    const VersionApi api;
+    ASSERT_TRUE(api.sizeOf && api.read && api.query);
+    const DWORD size = api.sizeOf(exe.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> info(size);
+    ASSERT_TRUE(api.read(exe.c_str(), 0, size, info.data()));
+    EXPECT_EQ(GetParam()->caption, VersionString(api, info, L"FileDescription"));
+    EXPECT_EQ(GetParam()->deliverable + std::wstring(L".exe"), VersionString(api, info, L"OriginalFilename"));
+    EXPECT_EQ(GetParam()->deliverable, VersionString(api, info, L"ProductName"));
+    EXPECT_EQ(L"1.0.0.0", VersionString(api, info, L"FileVersion"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, ProgramTest, ::testing::ValuesIn(formtest::kVariants), formtest::VariantName);
 
 TEST(ProgramTitle, IsTheFileNameInItsOwnCase) {

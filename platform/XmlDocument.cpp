@@ -129,8 +129,8 @@ void XmlDocument::CheckLoaded(HRESULT hr, VARIANT_BOOL ok) const {
     long code = 0;
     if (SUCCEEDED(doc_->get_parseError(error.Put())) && error) error->get_errorCode(&code);
     if (code == 0) {
-        OleCheck(FAILED(hr) ? hr : E_FAIL);
-        throw EXmlError(OleErrorMessage(E_FAIL));
+        const HRESULT failure = FAILED(hr) ? hr : E_FAIL;
+        throw EOleSysError(OleErrorMessage(failure), failure);
     }
     Bstr reason;
     error->get_reason(reason.Put());

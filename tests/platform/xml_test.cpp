@@ -177,7 +177,9 @@ TEST_F(XmlTest, FailuresCarryTheReason) {
     WriteBytes(badFile, "<?xml version=\"1.0\"?>\n<a>\n\n  <b>\n</a>");
     const std::wstring fromFile = MessageOf([&] { doc.LoadFromFile(badFile); });
     EXPECT_NE(fromFile, L"<no exception>");
-    if (ReportedLine(L"<a>\r\n<b></a>") > 0) EXPECT_TRUE(Contains(fromFile, L"Line: 5")) << fromFile;
+    if (ReportedLine(L"<a>\r\n<b></a>") > 0) {
+        EXPECT_TRUE(Contains(fromFile, L"Line: 5")) << fromFile;
+    }
 
     const std::wstring missing = dir_ / (L"weg_" + kForeign + L".xml");
     const std::wstring notThere = MessageOf([&] { doc.LoadFromFile(missing); });

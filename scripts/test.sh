@@ -20,12 +20,18 @@ for arch in "${archs[@]}"; do
     continue
   fi
   echo "=== $arch: tests"
-  prefix="build/$arch/wineprefix"
   wa=win32; [ "$arch" = x86_64 ] && wa=win64
-  # Create the prefix and keep one wineserver alive for the whole run.
-  scripts/wine-exec.sh "$PWD/$prefix" "$wa" cmd /c exit 0 || true
-  WINEPREFIX="$PWD/$prefix" wineserver -p || true
+  # The test prefix, and the demo engines' own one (they share ProgIDs with the
+  # test engine): create them before ctest starts and keep one wineserver
+  # alive in each for the whole run.
+  prefixes=("$PWD/build/$arch/wineprefix" "$PWD/build/$arch/demo/wineprefix")
+  for prefix in "${prefixes[@]}"; do
+    scripts/wine-exec.sh "$prefix" "$wa" cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
+    WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1 </dev/null || true
+  done
   ctest --preset "$arch" -j"$jobs" --timeout 300 || status=1
-  WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
+  for prefix in "${prefixes[@]}"; do
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
+  done
 done
 exit $status

@@ -22,5 +22,5 @@ if [ ! -f "$prefix/.ready" ]; then
   exec 9>&-
 fi
 # One persistent server for the whole run keeps each start fast; a no-op when it runs.
-wineserver -p 2>/dev/null || true
+wineserver -p </dev/null >/dev/null 2>&1 || true
 exec "$wine" "$@"

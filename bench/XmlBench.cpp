@@ -179,7 +179,7 @@ long long FileSize(const std::wstring& path) {
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-int Bench() {
+int Bench(const std::vector<size_t>& sizes) {
     platform::ComInit com;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -188,7 +188,7 @@ int Bench() {
 
     std::printf("size MB | repeats | floor s (load/ser/parse/save) | harness s (load/ser/norm/parse/save) | ratio | "
                 "normalise GB/s | peak/text floor | peak/text harness\n");
-    for (size_t mb : {1, 10, 100}) {
+    for (size_t mb : sizes) {
         const std::wstring in = folder + L"in" + std::to_wstring(mb) + L".xml";
         const std::wstring outFloor = folder + L"floor_out.xml";
         const std::wstring outHarness = folder + L"harness_out.xml";
@@ -249,7 +249,11 @@ int Bench() {
 int wmain(int argc, wchar_t** argv) {
     try {
         if (argc == 5 && std::wcscmp(argv[1], L"--peak") == 0) return PeakChild(argv[2], argv[3], argv[4]);
-        return Bench();
+        // Sizes in MB from the command line; 1, 10 and 100 when none are given.
+        std::vector<size_t> sizes;
+        for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<size_t>(std::wcstoul(argv[i], nullptr, 10)));
+        if (sizes.empty()) sizes = {1, 10, 100};
+        return Bench(sizes);
     } catch (const platform::Exception& e) {
         std::fwprintf(stderr, L"xml_bench: %ls\n", e.Message().c_str());
         return 1;

@@ -12,18 +12,18 @@ int ScreenPixelsPerInch() {
 
 int FontHeightForPoints(int points) { return -MulDiv(points, ScreenPixelsPerInch(), 72); }
 
-UniqueFont CreateFontFor(const FontSpec& spec) {
+UniqueFont CreateFontFor(const FontSpec& wanted) {
     LOGFONTW lf{};
-    lf.lfHeight = FontHeightForPoints(spec.points);
-    lf.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfHeight = FontHeightForPoints(wanted.points);
+    lf.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
     lf.lfPitchAndFamily = DEFAULT_PITCH;
-    lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
+    lstrcpynW(lf.lfFaceName, wanted.face, LF_FACESIZE);
     UniqueFont font(CreateFontIndirectW(&lf));
-    if (!font) throw Exception(L"Cannot create font " + std::wstring(spec.face));
+    if (!font) throw Exception(L"Cannot create font " + std::wstring(wanted.face));
     return font;
 }
 

@@ -30,7 +30,7 @@ int FontHeightForPoints(int points);
 
 // Creates the font (default character set, regular or bold); throws
 // platform::Exception when the system refuses.
-UniqueFont CreateFontFor(const FontSpec& spec);
+UniqueFont CreateFontFor(const FontSpec& wanted);
 
 // Text height of a font (tmHeight), as the auto-sizing and the scaling use it.
 int TextHeight(HFONT font);

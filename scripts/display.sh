@@ -1,6 +1,6 @@
 # Sourced: makes sure a display is there for Wine's windows. Starts a virtual
 # one (Xvfb) when none is reachable and stops it when the shell exits.
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1 && ! timeout 5 xset q >/dev/null 2>&1; then
+if [ -z "${DISPLAY:-}" ] || ! timeout 5 xdpyinfo >/dev/null 2>&1; then
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

@@ -79,8 +79,14 @@ void HandleUncaughtException() noexcept {
     } catch (const Exception& e) {
         ShowDefaultError(e.Message());
     } catch (const std::exception& e) {
-        const std::string what = e.what();
-        ShowDefaultError(std::wstring(what.begin(), what.end()));
+        // The narrow text is in the ANSI code page; widen it as such, not
+        // byte by byte (a byte above 0x7F would become a wrong character).
+        const char* const what = e.what();
+        const int length = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+        std::wstring text(length > 0 ? static_cast<size_t>(length) : 1u, L'\0');
+        if (length > 0) MultiByteToWideChar(CP_ACP, 0, what, -1, &text[0], length);
+        text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0u);
+        ShowDefaultError(text);
     } catch (...) {
         ShowDefaultError(L"Unknown exception");
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "platform/Application.h"
 #include "platform/AppTitle.h"
@@ -104,6 +106,21 @@ TEST_F(ErrorBoxesTest, ExceptionInAHandlerGoesToTheDefaultDisplayAndTheProgramGo
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(L"Invalid class typecast.", boxes[0].text);
     EXPECT_TRUE(IsWindow(form->Handle()));
+}
+
+TEST_F(ErrorBoxesTest, NarrowExceptionTextIsWidenedFromTheAnsiCodePage) {
+    // A byte above 0x7F in what() is a character of the ANSI code page, not a
+    // negative number to be sign-extended into UTF-16.
+    const char narrow[] = "Fout \xE9\xE9n";
+    wchar_t wide[32] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, narrow, -1, wide, 32), 0);
+    platform::TButton& button = form->AddButton(platform::ControlArgs{L"Knop", 10, 10, 80, 25, L"Knop", 0});
+    button.OnClick = [&](platform::TObject*) { throw std::runtime_error(narrow); };
+    const std::vector<MessageBoxView> boxes =
+        DriveMessageBoxes([&] { SendMessageW(button.Handle(), BM_CLICK, 0, 0); });
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(std::wstring(wide) + L".", boxes[0].text);
+    EXPECT_EQ(std::wstring::npos, boxes[0].text.find(L'\xFFE9'));
 }
 
 TEST_F(ErrorBoxesTest, ExceptionInOnCreateIsShownAndTheFormIsCompleted) {

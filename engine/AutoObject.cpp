@@ -172,7 +172,7 @@ platform::Variant AutoObject::Call(const std::wstring& name, WORD flags, std::ve
     std::wstring nameCopy = name;
     LPOLESTR names[] = {&nameCopy[0]};
     DISPID id = DISPID_UNKNOWN;
-    const HRESULT lookup = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    const HRESULT lookup = dispatch_->GetIDsOfNames(IID_NULL, names, 1, GetThreadLocale(), &id);
     if (FAILED(lookup)) ThrowLookupError(lookup, name);
 
     ArgBlock block(args);

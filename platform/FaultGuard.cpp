@@ -40,7 +40,24 @@ struct Guard {
     void* context;
     volatile LONG faulted;
     Guard* outer;
+#if defined(__i386__) || defined(_M_IX86)
+    // The frame-based handler chain on entry. A fault abandons the guarded
+    // code's frames without unwinding them, so the chain in the thread block
+    // still lists their (now dead) registration records until it is reset.
+    decltype(NT_TIB::ExceptionList) exceptionList;
+#endif
 };
+
+#if defined(__i386__) || defined(_M_IX86)
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // a false alarm on the fs: read of NtCurrentTeb
+#endif
+NT_TIB* ThreadBlock() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb()); }
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 DWORD g_tls = TLS_OUT_OF_INDEXES;
 std::once_flag g_once;
@@ -72,11 +89,18 @@ void Install() {
 // right behind RtlCaptureContext with the registers it saved, and reads
 // everything else from *guard.
 __declspec(noinline) void CallWithRecoveryPoint(Guard* guard) {
+#if defined(__i386__) || defined(_M_IX86)
+    guard->exceptionList = ThreadBlock()->ExceptionList;
+#endif
     RtlCaptureContext(&guard->resume);
     if (guard->faulted == 0) {
         TlsSetValue(g_tls, guard);
         guard->function(guard->context);
         TlsSetValue(g_tls, guard->outer);
+    } else {
+#if defined(__i386__) || defined(_M_IX86)
+        ThreadBlock()->ExceptionList = guard->exceptionList;
+#endif
     }
 }
 #endif

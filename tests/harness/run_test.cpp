@@ -12,6 +12,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Msxml.h"
 #include "tests/harness/FormFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"
@@ -26,22 +27,8 @@ const std::wstring kForeign = L"\u03a9\u0416\u6587";
 const std::wstring kOld = L"oud";  // what the labels show before a run
 const wchar_t kElapsedPattern[] = L"\\d+[.,]\\d\\d";
 
-std::string Narrow(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], n, nullptr, nullptr);
-    return bytes;
-}
-
-std::string ReadBytes(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes(GetFileSize(h, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(h);
-    return bytes;
-}
+using testsupport::ReadBytes;
+using testsupport::Utf8;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -69,7 +56,7 @@ Received ReadReport(const std::wstring& outputPath) {
     V_BSTR(source.Get()) = platform::Bstr(outputPath).Detach();
     VARIANT_BOOL ok = VARIANT_FALSE;
     doc->load(*source.Get(), &ok);
-    EXPECT_EQ(ok, VARIANT_TRUE) << Narrow(outputPath);
+    EXPECT_EQ(ok, VARIANT_TRUE) << Utf8(outputPath);
     auto text = [&](const wchar_t* xpath) {
         platform::ComPtr<IXMLDOMNode> node;
         platform::Bstr query(std::wstring{xpath});
@@ -99,7 +86,7 @@ protected:
     std::wstring Input(const std::wstring& relative, const std::wstring& mode = L"echo",
                        const std::wstring& content = L"<r>1.5 2,5</r>") {
         const std::wstring xml = L"<?xml version=\"1.0\"?><invoer rekentest=\"" + mode + L"\">" + content + L"</invoer>";
-        return dir.MakeFile(relative, Narrow(xml));
+        return dir.MakeFile(relative, Utf8(xml));
     }
 
     void SetLabels(const std::wstring& reken, const std::wstring& uitvoer, const std::wstring& foutcode) {
@@ -146,7 +133,7 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
         {L"kapotte invoer", "<?xml version=\"1.0\"?><invoer rekentest=\"echo\">", Empty, false, nullptr, L""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Narrow(c.mode));
+        SCOPED_TRACE(Utf8(c.mode));
         const std::wstring input = c.content ? dir.MakeFile(std::wstring(c.mode) + L".xml", c.content)
                                              : Input(std::wstring(c.mode) + L".xml", c.mode);
         const std::wstring output = harness::OutputPath(input);
@@ -157,7 +144,7 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
             case Empty: EXPECT_EQ(form->LblReken->Caption(), L""); break;
             case Elapsed:
                 EXPECT_TRUE(std::regex_match(form->LblReken->Caption(), std::wregex(kElapsedPattern)))
-                    << Narrow(form->LblReken->Caption());
+                    << Utf8(form->LblReken->Caption());
                 break;
         }
         EXPECT_EQ(form->LblUitvoer->Caption(), c.output ? output : kOld);
@@ -171,7 +158,7 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
             if (*c.box) {
                 EXPECT_EQ(boxes[0].text, BoxText(c.box));
             } else {
-                EXPECT_EQ(boxes[0].text.rfind(BoxText(L""), 0), 0u) << Narrow(boxes[0].text);
+                EXPECT_EQ(boxes[0].text.rfind(BoxText(L""), 0), 0u) << Utf8(boxes[0].text);
                 EXPECT_GT(boxes[0].text.size(), BoxText(L"").size());
             }
         }
@@ -223,9 +210,9 @@ TEST_P(RunTest, WhatTheEngineReceives) {
             EXPECT_NE(got.h, std::to_wstring(reinterpret_cast<LONG_PTR>(form->Handle())));
         }
         const std::wstring& invoer = got.invoer;
-        EXPECT_EQ(invoer.rfind(normalises ? c.version : decl, 0), 0u) << Narrow(invoer);
-        EXPECT_TRUE(Contains(invoer, normalises ? c.numbers : L"1.5 2,5")) << Narrow(invoer);
-        EXPECT_TRUE(Contains(invoer, L"<!-- " + (normalises ? c.inner : decl) + L" -->")) << Narrow(invoer);
+        EXPECT_EQ(invoer.rfind(normalises ? c.version : decl, 0), 0u) << Utf8(invoer);
+        EXPECT_TRUE(Contains(invoer, normalises ? c.numbers : L"1.5 2,5")) << Utf8(invoer);
+        EXPECT_TRUE(Contains(invoer, L"<!-- " + (normalises ? c.inner : decl) + L" -->")) << Utf8(invoer);
     }
 }
 
@@ -258,7 +245,7 @@ TEST_P(RunTest, FailedSaveKeepsTheEarlierOutput) {
     CloseHandle(held);
 
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Contains(boxes[0].text, output)) << Narrow(boxes[0].text);
+    EXPECT_TRUE(Contains(boxes[0].text, output)) << Utf8(boxes[0].text);
     EXPECT_EQ(boxes[0].text.rfind(BoxText(L""), 0), 0u);
     EXPECT_TRUE(std::regex_match(form->LblReken->Caption(), std::wregex(kElapsedPattern)));
     EXPECT_EQ(form->LblUitvoer->Caption(), kOld);
@@ -280,7 +267,7 @@ TEST_P(RunTest, SeparatorChangeOfTheRegionalSettingsTakesEffectOnTheNextRun) {
     } restore{original};
 
     for (const wchar_t* separator : {L",", L"."}) {
-        SCOPED_TRACE(Narrow(separator));
+        SCOPED_TRACE(Utf8(separator));
         ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator));
         SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG,
                             5000, nullptr);
@@ -288,7 +275,7 @@ TEST_P(RunTest, SeparatorChangeOfTheRegionalSettingsTakesEffectOnTheNextRun) {
         const std::wstring input = Input(L"in.xml");
         ASSERT_TRUE(Press(input).empty());
         const std::wstring reken = form->LblReken->Caption();
-        EXPECT_EQ(reken.size() >= 4 ? reken[reken.size() - 3] : 0, separator[0]) << Narrow(reken);
+        EXPECT_EQ(reken.size() >= 4 ? reken[reken.size() - 3] : 0, separator[0]) << Utf8(reken);
         const std::wstring numbers = GetParam()->normalises ? (separator[0] == L',' ? L"1,5 2,5" : L"1.5 2.5") : L"1.5 2,5";
         EXPECT_TRUE(Contains(ReadReport(harness::OutputPath(input)).invoer, numbers));
     }
@@ -317,7 +304,7 @@ TEST(QelHistoryTest, OnlyHistoryTwo) {
         EXPECT_TRUE(testsupport::DriveMessageBoxes([button] { SendMessageW(button, BM_CLICK, 0, 0); }).empty());
         const Received got = ReadReport(harness::OutputPath(input));
         EXPECT_EQ(got.hist1, L"");
-        EXPECT_TRUE(Contains(got.hist2, L"<h>3,5</h>")) << Narrow(got.hist2);
+        EXPECT_TRUE(Contains(got.hist2, L"<h>3,5</h>")) << Utf8(got.hist2);
         EXPECT_TRUE(Contains(got.invoer, L"1,5"));
         EXPECT_EQ(form.LblFoutcode->Caption(), L"0");
     }

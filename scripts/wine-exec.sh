@@ -22,5 +22,10 @@ if [ ! -f "$prefix/.ready" ]; then
   exec 9>&-
 fi
 # One persistent server for the whole run keeps each start fast; a no-op when it runs.
-wineserver -p </dev/null >/dev/null 2>&1 || true
+# When this call started it, bring up Wine's background processes (services,
+# desktop) detached from our output: they live as long as the server and would
+# otherwise hold the caller's pipe open (ctest would wait for it).
+if wineserver -p </dev/null >/dev/null 2>&1; then
+  "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
 exec "$wine" "$@"

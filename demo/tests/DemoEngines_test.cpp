@@ -2,17 +2,18 @@
 // by ProgID, called late bound by method name with the harness's argument
 // kinds, reading and writing real MSXML texts.
 #include <gtest/gtest.h>
-#include <msxml2.h>
 #include <oaidl.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "harness/Normalise.h"
 #include "platform/Bstr.h"
 #include "platform/ComInit.h"
 #include "platform/ComPtr.h"
 #include "platform/Variant.h"
+#include "platform/XmlDocument.h"
 
 using platform::Bstr;
 using platform::ComPtr;
@@ -306,23 +307,10 @@ TEST_F(DemoEngines, UnusableInputFailsWithADutchDescriptionAndLeavesTheOutputAlo
 // way the harness does, give the results the README shows.
 TEST_F(DemoEngines, ExampleFilesGiveTheDocumentedResults) {
     auto load = [](const wchar_t* file, bool rewrite) {
-        ComPtr<IXMLDOMDocument> document;
-        CLSID clsid{};
-        EXPECT_EQ(S_OK, CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid));
-        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, document.PutVoid()));
-        Variant path;
-        V_VT(path.Get()) = VT_BSTR;
-        V_BSTR(path.Get()) = Bstr(Folder() + L"examples\\" + file).Detach();
-        VARIANT_BOOL loaded = VARIANT_FALSE;
-        EXPECT_EQ(S_OK, document->load(*path.Get(), &loaded));
-        Bstr xml;
-        document->get_xml(xml.Put());
-        std::wstring text = xml.Text();
-        if (rewrite) {
-            for (wchar_t& c : text) if (c == L'.') c = L',';
-            const size_t version = text.find(L"version=\"1,0\"");
-            if (version != std::wstring::npos) text[version + 10] = L'.';
-        }
+        platform::XmlDocument document;
+        document.LoadFromFile(Folder() + L"examples\\" + file);
+        std::wstring text = document.Text();
+        if (rewrite) harness::NormaliseInPlace(text, L',');
         return text;
     };
     struct Case { const wchar_t* progId; std::wstring input, history1, history2; long code; std::wstring line; };

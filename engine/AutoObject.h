@@ -7,34 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/DispArg.h"
+#include "engine/VariantConvert.h"
 #include "platform/ComPtr.h"
 #include "platform/Variant.h"
 
 namespace engine {
-
-// One positional argument of a call. By-reference arguments point at the
-// caller's own variable; after the call it holds what the engine left there.
-class DispArg {
-public:
-    static DispArg Int(long value);              // VT_I4
-    static DispArg IntRef(long& variable);       // VT_I4 | VT_BYREF
-    static DispArg Str(const std::wstring& text);  // VT_BSTR
-    static DispArg StrRef(std::wstring& variable);  // VT_BSTR | VT_BYREF
-
-    enum class Kind { Int, IntRef, Str, StrRef };
-    Kind kind() const { return kind_; }
-    long intValue() const { return int_; }
-    long* intRef() const { return intRef_; }
-    const std::wstring& strValue() const { return str_; }
-    std::wstring* strRef() const { return strRef_; }
-
-private:
-    Kind kind_ = Kind::Int;
-    long int_ = 0;
-    long* intRef_ = nullptr;
-    std::wstring str_;
-    std::wstring* strRef_ = nullptr;
-};
 
 class AutoObject {
 public:
@@ -52,17 +30,12 @@ public:
     // arguments positionally (given here in call order). Throws on failure
     // (see the binding's messages); an empty object throws
     // EVariantInvalidOpError and reaches no engine.
-    platform::Variant Call(const std::wstring& name, WORD flags, std::vector<DispArg>& args) const;
+    platform::Variant Call(const std::wstring& name, WORD flags, const std::vector<DispArg>& args) const;
     platform::Variant Call(const std::wstring& name, WORD flags) const;
 
 private:
     explicit AutoObject(platform::ComPtr<IDispatch> d) : dispatch_(std::move(d)) {}
     platform::ComPtr<IDispatch> dispatch_;
 };
-
-// The system's variant conversion: empty gives "" / 0; null or a text that is
-// no number throws EVariantTypeCastError.
-std::wstring VariantToText(const platform::Variant& value);
-long VariantToInt(const platform::Variant& value);
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Conversion of a call's result through the system's variant coercion.
-#include "engine/AutoObject.h"
+#include "engine/VariantConvert.h"
 
 #include "platform/Exception.h"
 

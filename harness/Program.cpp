@@ -1,20 +1,14 @@
 #include "harness/Program.h"
 
-#include "harness/Utest.h"
-#include "platform/Application.h"
+#include "harness/ProgramScope.h"
 
 namespace harness {
 
 int RunProgram(const Identity& identity, int showCommand) {
-    platform::TApplication application;
-    application.Initialize();
-    application.CreateForm(Form1, identity);
-    application.Run(showCommand);
-
-    application.DestroyForms();
-    Form1 = nullptr;
-    RekenDll.Clear();
-    application.Finalize();
+    ProgramScope program;
+    program.CreateMainForm(identity);
+    program.App().Run(showCommand);
+    program.Shutdown();
     return 0;
 }
 

@@ -59,14 +59,11 @@ TForm1::TForm1(const harness::Identity& identity)
     OnCreate = [this](platform::TObject* sender) { FormCreate(sender); };
 }
 
+platform::TControl& TForm1::InputLabel() const { return *FindComponent(identity_.inputLabel); }
+
 void TForm1::FormCreate(platform::TObject* /*Sender*/) {
-    if (identity_.hasHistories) {
-        for (platform::TLabel* label : {LblVersie, LblInput, LblHist1, LblHist2, LblUitvoer, LblFoutcode, LblReken})
-            label->SetCaption(L"");
-    } else {
-        for (platform::TLabel* label : {LblVersie, LblInvoer, LblUitvoer, LblFoutcode, LblReken})
-            label->SetCaption(L"");
-    }
+    for (const wchar_t* const* name = identity_.startupLabels; *name != nullptr; ++name)
+        FindComponent(*name)->SetCaption(L"");
 
     try {
         RekenDll = engine::AutoObject::Create(identity_.progId);

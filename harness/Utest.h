@@ -55,6 +55,8 @@ private:
     // The dialog's settings from the form resource (UtestSelect.cpp); called
     // while the window is built.
     void SetUpDlgXml();
+    // The label that shows the input path in this variant.
+    platform::TControl& InputLabel() const;
 
     // Chosen files; empty means none chosen.
     std::wstring InvoerPad;

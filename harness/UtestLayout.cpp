@@ -1,14 +1,17 @@
 #include "harness/UtestLayout.h"
 
+#include "harness/Identity.h"
+
 namespace harness {
 namespace {
 
 using K = ControlKind;
 using H = ClickHandler;
 
+}  // namespace
+
 // Left, top, width, height in design pixels; caption; Tag.
-const std::vector<LayoutRow>& WithHistories() {
-    static const std::vector<LayoutRow> rows{
+const Layout kLayoutWithHistories{
         {K::Label, {L"LblVersie", 120, 24, 57, 16, L"", 0}, H::None},
         {K::Label, {L"LblInput", 236, 77, 69, 16, L"", 0}, H::None},
         {K::Label, {L"LblUitvoer", 120, 257, 75, 16, L"", 0}, H::None},
@@ -27,12 +30,9 @@ const std::vector<LayoutRow>& WithHistories() {
         {K::StaticText, {L"StaticText7", 136, 140, 89, 20, L"Historie2 XML:", 0}, H::None},
         {K::Button, {L"Button4", 40, 104, 81, 25, L"Select XML", 1}, H::Button1Click},
         {K::Button, {L"Button5", 40, 136, 81, 25, L"Select XML", 2}, H::Button1Click},
-    };
-    return rows;
-}
+};
 
-const std::vector<LayoutRow>& InputOnly() {
-    static const std::vector<LayoutRow> rows{
+const Layout kLayoutInputOnly{
         {K::Label, {L"LblVersie", 120, 24, 57, 16, L"", 0}, H::None},
         {K::Label, {L"LblInvoer", 120, 105, 69, 16, L"", 0}, H::None},
         {K::Label, {L"LblUitvoer", 120, 193, 75, 16, L"", 0}, H::None},
@@ -45,14 +45,8 @@ const std::vector<LayoutRow>& InputOnly() {
         {K::Button, {L"Button2", 40, 160, 185, 25, L"Bereken uitvoer", 0}, H::Button2Click},
         {K::StaticText, {L"StaticText4", 40, 216, 61, 20, L"Foutcode", 0}, H::None},
         {K::StaticText, {L"StaticText5", 40, 264, 61, 20, L"Rekentijd", 0}, H::None},
-    };
-    return rows;
-}
+};
 
-}  // namespace
-
-const std::vector<LayoutRow>& LayoutFor(const Identity& identity) {
-    return identity.hasHistories ? WithHistories() : InputOnly();
-}
+const Layout& LayoutFor(const Identity& identity) { return *identity.layout; }
 
 }  // namespace harness

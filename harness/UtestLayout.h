@@ -1,8 +1,8 @@
 #pragma once
 // The form resource of TForm1: its controls in creation order, per variant.
+// A program's identity row names its variant.
 #include <vector>
 
-#include "harness/Identity.h"
 #include "platform/Control.h"
 
 namespace harness {
@@ -16,7 +16,14 @@ struct LayoutRow {
     ClickHandler onClick;
 };
 
-// The rows for the identity's variant (with or without the history files).
-const std::vector<LayoutRow>& LayoutFor(const Identity& identity);
+using Layout = std::vector<LayoutRow>;
+
+// With the input and the two history files; with the input file only.
+extern const Layout kLayoutWithHistories;
+extern const Layout kLayoutInputOnly;
+
+struct Identity;
+// The rows of the identity's variant.
+const Layout& LayoutFor(const Identity& identity);
 
 }  // namespace harness

@@ -15,6 +15,9 @@ void TForm1::SetUpDlgXml() {
 }
 
 void TForm1::Button1Click(platform::TObject* Sender) {
+    // A click let through by an engine's own message loop must not change the
+    // files of the run under way.
+    if (IsBusy()) return;
     // A cancelled or failed pick changes nothing and reports nothing.
     if (!DlgXml.Execute(Handle())) return;
 
@@ -32,7 +35,7 @@ void TForm1::Button1Click(platform::TObject* Sender) {
         switch (target) {
             case 0: {
                 InvoerPad = DlgXml.FileName;
-                (identity_.hasHistories ? LblInput : LblInvoer)->SetCaption(InvoerPad);
+                InputLabel().SetCaption(InvoerPad);
                 // A new input file: the results shown belong to the previous one.
                 LblUitvoer->SetCaption(L"");
                 LblFoutcode->SetCaption(L"");

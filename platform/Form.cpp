@@ -97,6 +97,14 @@ bool TForm::Visible() const noexcept { return Handle() && IsWindowVisible(Handle
 
 void TForm::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
+TForm::BusyScope::BusyScope(TForm& form) noexcept : form_(form) { ++form_.busy_; }
+
+TForm::BusyScope::~BusyScope() {
+    if (--form_.busy_ > 0 || !form_.closePending_) return;
+    form_.closePending_ = false;
+    if (form_.Handle()) form_.Close();
+}
+
 std::wstring TForm::Caption() const {
     const int length = GetWindowTextLengthW(Handle());
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -200,6 +208,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RestoreFocus();
             return 0;
         case WM_CLOSE:
+            if (IsBusy()) {
+                closePending_ = true;
+                return 0;
+            }
             if (Application && Application->MainForm() == this)
                 Application->Terminate();
             else

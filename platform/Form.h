@@ -53,6 +53,22 @@ public:
     bool Visible() const noexcept;
     // As the close box.
     void Close();
+
+    // Marks a handler's work as under way for as long as it lives. Work that
+    // lets messages through (an engine with a message loop of its own) can
+    // then be kept from starting again inside itself: IsBusy() says so, and a
+    // request to close waits until the work has ended.
+    class BusyScope {
+    public:
+        explicit BusyScope(TForm& form) noexcept;
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TForm& form_;
+    };
+    bool IsBusy() const noexcept { return busy_ > 0; }
     std::wstring Caption() const;
 
     // Fonts (owned by the form): the window font, the text font of labels and
@@ -85,6 +101,8 @@ private:
     std::vector<std::unique_ptr<TControl>> controls_;
     HWND savedFocus_ = nullptr;
     int nextId_ = 100;
+    int busy_ = 0;
+    bool closePending_ = false;
     bool created_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Owning VARIANT: cleared on destruction and before reuse.
+#include <windows.h>
 #include <oleauto.h>
 #include <utility>
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/Identity.h"
+#include "harness/ProgramScope.h"
 #include "harness/Utest.h"
 #include "platform/Application.h"
 
@@ -35,30 +36,8 @@ inline std::string VariantName(const ::testing::TestParamInfo<const harness::Ide
     return std::string(name.begin(), name.end());
 }
 
-// One application object with COM for the test's lifetime.
-class AppScope {
-public:
-    AppScope() : app_(std::make_unique<platform::TApplication>()) { app_->Initialize(); }
-    ~AppScope() { Shutdown(); }
-    AppScope(const AppScope&) = delete;
-    AppScope& operator=(const AppScope&) = delete;
-
-    platform::TApplication& App() { return *app_; }
-    // Builds Form1 as the program does (constructor, then FormCreate).
-    TForm1& CreateMainForm(const harness::Identity& identity) {
-        return app_->CreateForm(Form1, identity);
-    }
-    // Shutdown in the programs' order: windows, engine, COM.
-    void Shutdown() {
-        if (!app_) return;
-        app_->DestroyForms();
-        Form1 = nullptr;
-        RekenDll.Clear();
-        app_.reset();
-    }
-
-private:
-    std::unique_ptr<platform::TApplication> app_;
-};
+// One application object with COM for the test's lifetime, Form1 built
+// through it as the programs do, and the programs' shutdown order.
+using AppScope = harness::ProgramScope;
 
 }  // namespace formtest

@@ -1,0 +1,91 @@
+#include "harness/RunCore.h"
+
+#include <vector>
+
+#include "engine/DispArg.h"
+#include "harness/Elapsed.h"
+#include "harness/Normalise.h"
+#include "harness/RunPaths.h"
+#include "platform/Files.h"
+#include "platform/XmlDocument.h"
+
+namespace harness {
+namespace {
+
+// A file as the XML facility serialises it after parsing, with the decimal
+// marks rewritten where the program does so. The document goes when this returns.
+std::wstring LoadText(const std::wstring& path, const Identity& identity, wchar_t separator) {
+    platform::XmlDocument document;
+    document.LoadFromFile(path);
+    std::wstring text = document.Text();
+    if (identity.normalises) NormaliseInPlace(text, separator);
+    return text;
+}
+
+// A chosen history that is gone is passed as an empty text, without a word.
+std::wstring LoadHistory(const std::wstring& path, const Identity& identity, wchar_t separator) {
+    if (!platform::FileExists(path)) return std::wstring();
+    return LoadText(path, identity, separator);
+}
+
+engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, long& integer) {
+    switch (identity.firstArgument) {
+        case FirstArgument::IntegerByRef:
+            return engine::DispArg::IntRef(integer);
+        case FirstArgument::WindowHandle:
+            break;
+    }
+    // Window handles are 32-bit values, also in a 64-bit process.
+    return engine::DispArg::Int(static_cast<long>(reinterpret_cast<LONG_PTR>(settings.window)));
+}
+
+}  // namespace
+
+EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+                        const RunSettings& settings) {
+    std::wstring invoer = LoadText(files.input, identity, settings.decimalSeparator);
+    std::wstring hist1, hist2;
+    if (identity.hasHistories) {
+        hist1 = LoadHistory(files.hist1, identity, settings.decimalSeparator);
+        hist2 = LoadHistory(files.hist2, identity, settings.decimalSeparator);
+    }
+
+    EngineAnswer answer;
+    long integer = 0;  // what the engine leaves here is not used
+    const Stopwatch stopwatch;
+    std::vector<engine::DispArg> args{FirstArg(identity, settings, integer),
+                                      engine::DispArg::Str(FolderArgument(files.input)),
+                                      engine::DispArg::StrRef(invoer)};
+    if (identity.hasHistories) {
+        args.push_back(engine::DispArg::StrRef(hist1));
+        args.push_back(engine::DispArg::StrRef(hist2));
+    }
+    args.push_back(engine::DispArg::StrRef(answer.outputText));
+    answer.resultCode = engine::VariantToInt(engine.Call(identity.computeMethod, DISPATCH_METHOD, args));
+    answer.elapsedMilliseconds = stopwatch.ElapsedMilliseconds();
+    return answer;
+}
+
+std::wstring SaveOutput(const std::wstring& outputText, const std::wstring& outputPath) {
+    if (outputText.empty()) return std::wstring();
+    platform::XmlDocument output;
+    output.LoadFromText(outputText);
+    output.SaveToFile(outputPath);
+    return outputPath;
+}
+
+std::wstring RunOutputPath(const RunFiles& files) {
+    return files.output.empty() ? OutputPath(files.input) : files.output;
+}
+
+RunResult Run(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+              const RunSettings& settings) {
+    const EngineAnswer answer = CallEngine(identity, engine, files, settings);
+    RunResult result;
+    result.resultCode = answer.resultCode;
+    result.elapsedMilliseconds = answer.elapsedMilliseconds;
+    result.outputPath = SaveOutput(answer.outputText, RunOutputPath(files));
+    return result;
+}
+
+}  // namespace harness

@@ -92,7 +92,35 @@ std::wstring Report(const Call& c, const wchar_t* declaration) {
     return r;
 }
 
+// Calls of this process that are under way; more than one means a call came
+// in while another was running (through a message loop of the engine's own).
+long g_depth = 0;
+long g_deepest = 0;  // the most calls under way at once since the last reset
+
+// Handles the messages waiting for this thread, as an engine with a progress
+// window or a box of its own does while it computes.
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+HRESULT ComputeMode(Call& c);
+
 HRESULT Compute(Call& c) {
+    if (++g_depth > g_deepest) g_deepest = g_depth;
+    const HRESULT hr = ComputeMode(c);
+    --g_depth;
+    return hr;
+}
+
+HRESULT ComputeMode(Call& c) {
     if (c.invoer == nullptr || c.uitvoer == nullptr || c.result == nullptr) return E_POINTER;
     if (c.a == nullptr && c.hist1 != nullptr) return E_POINTER;
     if (c.hist1 != nullptr && c.hist2 == nullptr) return E_POINTER;
@@ -108,6 +136,15 @@ HRESULT Compute(Call& c) {
             return E_UNEXPECTED;
         }
         if (mode == L"leeg") return S_OK;
+        if (mode == L"pomp") {
+            // The report says how many calls were under way at once, at most,
+            // while this one let messages through: 1 unless one came in.
+            g_deepest = g_depth;
+            PumpMessages();
+            std::wstring report = Report(c, plain);
+            report.insert(report.find(L"<ontvangen") + 10, L" diepte=\"" + std::to_wstring(g_deepest) + L"\"");
+            return Put(c.uitvoer, report);
+        }
         if (mode == L"geenxml") return Put(c.uitvoer, L"dit is geen xml");
         if (mode == L"ansi") return Put(c.uitvoer, Report(c, L"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
         const std::wstring report = Report(c, plain);

@@ -13,7 +13,10 @@ TWinControl::TWinControl(TForm& parent, const ControlArgs& args, const wchar_t* 
                                 r.right - r.left, r.bottom - r.top, parent.Handle(),
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent.NextControlId())),
                                 GetModuleHandleW(nullptr), nullptr));
-    if (!hwnd_) throw Exception(L"Cannot create control " + Name());
+    if (!hwnd_) {
+        const DWORD error = GetLastError();
+        throw OSError(L"Cannot create control " + Name(), L"CreateWindowExW", error);
+    }
     SendMessageW(hwnd_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

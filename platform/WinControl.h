@@ -13,8 +13,8 @@ public:
     HWND Handle() const noexcept override { return hwnd_.Get(); }
 
 protected:
-    // `style` is added to WS_CHILD | WS_VISIBLE. Throws platform::Exception
-    // when the system refuses the window.
+    // `style` is added to WS_CHILD | WS_VISIBLE. Throws EOSError when the
+    // system refuses the window.
     TWinControl(TForm& parent, const ControlArgs& args, const wchar_t* windowClass, DWORD style, HFONT font);
     void CaptionChanged() override;
 

@@ -39,7 +39,7 @@ public:
 protected:
     Window() = default;
     // Registers the class (once per process) and creates the window.
-    // Throws platform::Exception when creation fails.
+    // Throws EOSError when registration or creation fails.
     void CreateHandle(const WindowClassArgs& cls, const WindowCreateArgs& args);
     // Destroys the window if it is still there.
     void DestroyHandle() noexcept;

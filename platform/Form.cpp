@@ -35,10 +35,9 @@ TForm::TForm(const FormArgs& args)
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.Get()), FALSE);
 }
 
-TForm::~TForm() {
-    controls_.clear();
-    DestroyHandle();
-}
+// The window goes first, while the controls are whole; the controls'
+// windows go with it.
+TForm::~TForm() { DestroyHandle(); }
 
 void TForm::Adopt(std::unique_ptr<TControl> control) {
     controls_.push_back(std::move(control));

@@ -46,7 +46,11 @@ void Window::CreateHandle(const WindowClassArgs& cls, const WindowCreateArgs& ar
 }
 
 void Window::DestroyHandle() noexcept {
-    if (hwnd_) DestroyWindow(hwnd_);  // WM_NCDESTROY clears hwnd_
+    const HWND hwnd = hwnd_;
+    if (!hwnd) return;
+    RemovePropW(hwnd, kObjectProperty);
+    hwnd_ = nullptr;
+    DestroyWindow(hwnd);
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -74,7 +78,6 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (message == WM_NCDESTROY) {
         RemovePropW(hwnd, kObjectProperty);
         self->hwnd_ = nullptr;
-        self->HandleDestroyed();
     }
     return result;
 }

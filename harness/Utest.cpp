@@ -68,14 +68,14 @@ void TForm1::FormCreate(platform::TObject* /*Sender*/) {
     try {
         RekenDll = engine::AutoObject::Create(identity_.progId);
     } catch (...) {
-        throw platform::Exception(identity_.loadFailure);
+        throw platform::Exception(identity_.loadFailure, std::current_exception());
     }
 
     std::wstring version;
     try {
         version = engine::VariantToText(RekenDll.Call(L"GetVersieDll", DISPATCH_METHOD | DISPATCH_PROPERTYGET));
     } catch (...) {
-        throw platform::Exception(L"Kan Versienummer niet uitlezen");
+        throw platform::Exception(L"Kan Versienummer niet uitlezen", std::current_exception());
     }
     LblVersie->SetCaption(version);
 }

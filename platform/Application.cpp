@@ -38,7 +38,6 @@ TApplication::~TApplication() {
     DestroyForms();
     Finalize();
     if (Application == this) Application = nullptr;
-    DestroyHandle();
 }
 
 void TApplication::Initialize() {

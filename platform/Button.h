@@ -2,22 +2,15 @@
 // TButton: a push button with the form's 8-point bold button font. It takes
 // the keyboard focus and is in the Tab order; a click, Space or Enter on it
 // runs OnClick.
-#include "platform/Control.h"
-#include "platform/Handles.h"
+#include "platform/WinControl.h"
 
 namespace platform {
 
-class TButton : public TControl {
+class TButton : public TWinControl {
 public:
     TButton(TForm& parent, const ControlArgs& args);
-    HWND Handle() const noexcept override { return hwnd_.Get(); }
     HFONT Font() const noexcept override;
-
-protected:
-    void CaptionChanged() override;
-
-private:
-    UniqueWindow hwnd_;
+    void Notify(WORD code) override;
 };
 
 }  // namespace platform

@@ -49,6 +49,13 @@ public:
     // Runs OnClick with this control as the sender.
     void Click();
 
+    // What the form passes on to the control, so that the form needs to know
+    // no control kind. A windowed control gets the notification codes of its
+    // window's WM_COMMAND; a control without a window paints itself into the
+    // form's client area (`dc`) when its place needs painting.
+    virtual void Notify(WORD /*code*/) {}
+    virtual void Paint(HDC /*dc*/) const {}
+
     TForm& Parent() const noexcept { return parent_; }
 
 protected:

@@ -4,6 +4,64 @@
 
 namespace platform {
 
+Exception::Exception(std::wstring message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+
+Exception::Exception(std::wstring message, std::exception_ptr cause)
+    : message_(std::move(message)), utf8_(ToUtf8(message_)), cause_(std::move(cause)) {}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(length > 0 ? static_cast<size_t>(length) : 0u, '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr,
+                            nullptr);
+    return utf8;
+}
+
+std::wstring ExceptionText(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    // The narrow text is in the ANSI code page; widen it as such, not byte by
+    // byte (a byte above 0x7F would become a wrong character).
+    const char* const what = e.what();
+    const int length = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+    std::wstring text(length > 0 ? static_cast<size_t>(length) : 1u, L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, what, -1, &text[0], length);
+    text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0u);
+    return text;
+}
+
+std::wstring DescribeWithCauses(const std::exception& e) {
+    std::wstring text = ExceptionText(e);
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    for (std::exception_ptr cause = own ? own->Cause() : nullptr; cause;) {
+        try {
+            std::rethrow_exception(cause);
+        } catch (const Exception& inner) {
+            text += L"\ncaused by: " + inner.Message();
+            cause = inner.Cause();
+        } catch (const std::exception& inner) {
+            text += L"\ncaused by: " + ExceptionText(inner);
+            cause = nullptr;
+        } catch (...) {
+            text += L"\ncaused by: unknown exception";
+            cause = nullptr;
+        }
+    }
+    return text;
+}
+
+EOSError OSError(const std::wstring& what, const wchar_t* call, DWORD code) {
+    std::wstring text = SysErrorMessage(code);
+    if (text.empty()) {
+        wchar_t buffer[32];
+        std::swprintf(buffer, 32, L"error %lu", static_cast<unsigned long>(code));
+        text = buffer;
+    }
+    return EOSError(what + L". " + call + L": " + text, call, code);
+}
+
 std::wstring SysErrorMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(

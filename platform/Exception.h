@@ -1,7 +1,9 @@
 #pragma once
 // The exception family of our class-library layer. Every failure that a
 // guarded handler reports travels as an Exception (or a class derived from it)
-// carrying a UTF-16 message.
+// carrying a UTF-16 message. A failure that replaces another one for the user
+// (a fixed message) keeps the one it replaces as its cause, for logs and
+// reports; the user sees only Message().
 #include <exception>
 #include <string>
 #include <windows.h>
@@ -10,14 +12,28 @@ namespace platform {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::wstring message) : message_(std::move(message)) {}
+    explicit Exception(std::wstring message);
+    Exception(std::wstring message, std::exception_ptr cause);
     const std::wstring& Message() const noexcept { return message_; }
-    // Narrow text for tooling only (gtest output); the program shows Message().
-    const char* what() const noexcept override { return "platform::Exception"; }
+    // The message as UTF-8, for logs and tooling; the program shows Message().
+    const char* what() const noexcept override { return utf8_.c_str(); }
+    // The failure this one replaces; null when there is none.
+    const std::exception_ptr& Cause() const noexcept { return cause_; }
 
 private:
     std::wstring message_;
+    std::string utf8_;
+    std::exception_ptr cause_;
 };
+
+// The message of `e` followed by the message of each cause, one per line
+// ("caused by: ..."), for logs and reports.
+std::wstring DescribeWithCauses(const std::exception& e);
+
+// UTF-16 to UTF-8, and the text of any exception as UTF-16 (a platform
+// exception's message; else what(), read in the ANSI code page).
+std::string ToUtf8(const std::wstring& text);
+std::wstring ExceptionText(const std::exception& e);
 
 // "Invalid class typecast": an object was taken as a class it does not have.
 class EInvalidCast : public Exception {
@@ -62,6 +78,24 @@ public:
 private:
     std::wstring source_;
 };
+
+// A failing Win32 call: its name, GetLastError() and the system's text for it.
+class EOSError : public Exception {
+public:
+    EOSError(std::wstring message, std::wstring call, DWORD code)
+        : Exception(std::move(message)), call_(std::move(call)), code_(code) {}
+    const std::wstring& Call() const noexcept { return call_; }
+    DWORD ErrorCode() const noexcept { return code_; }
+
+private:
+    std::wstring call_;
+    DWORD code_;
+};
+
+// The EOSError for the error `code` of `call`, with the message "<what>.
+// <call>: <system text>" (the code's number when the system has no text).
+// Take GetLastError() right after the failing call, before building `what`.
+EOSError OSError(const std::wstring& what, const wchar_t* call, DWORD code);
 
 // A structured exception (access violation and the like) raised inside a guarded call.
 class EExternalException : public Exception {

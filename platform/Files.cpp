@@ -9,7 +9,12 @@
 namespace platform {
 namespace {
 
-std::wstring LastErrorText() { return SysErrorMessage(GetLastError()); }
+// The message names the file; the failing call and its error code travel as
+// the cause.
+[[noreturn]] void RaiseCannotCreate(const std::wstring& path, const wchar_t* call, DWORD error) {
+    const std::wstring what = L"Cannot create file \"" + path + L"\"";
+    throw EInOutError(what + L". " + SysErrorMessage(error), std::make_exception_ptr(OSError(what, call, error)));
+}
 
 // A temporary file that is deleted unless it was moved into place.
 class TempFile {
@@ -44,8 +49,7 @@ std::wstring ReserveTempBeside(const std::wstring& path) {
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
-    SetLastError(error);
-    throw EInOutError(L"Cannot create file \"" + path + L"\". " + LastErrorText());
+    RaiseCannotCreate(path, L"CreateFileW", error);
 }
 
 }  // namespace
@@ -60,7 +64,7 @@ void SaveReplacing(const std::wstring& path, const std::function<void(const std:
     TempFile temp(ReserveTempBeside(path));
     write(temp.Path());
     if (!MoveFileExW(temp.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EInOutError(L"Cannot create file \"" + path + L"\". " + LastErrorText());
+        RaiseCannotCreate(path, L"MoveFileExW", GetLastError());
     temp.Release();
 }
 

@@ -23,7 +23,10 @@ UniqueFont CreateFontFor(const FontSpec& wanted) {
     lf.lfPitchAndFamily = DEFAULT_PITCH;
     lstrcpynW(lf.lfFaceName, wanted.face, LF_FACESIZE);
     UniqueFont font(CreateFontIndirectW(&lf));
-    if (!font) throw Exception(L"Cannot create font " + std::wstring(wanted.face));
+    if (!font) {
+        const DWORD error = GetLastError();
+        throw OSError(L"Cannot create font " + std::wstring(wanted.face), L"CreateFontIndirectW", error);
+    }
     return font;
 }
 

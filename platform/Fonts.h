@@ -29,7 +29,7 @@ int ScreenPixelsPerInch();
 int FontHeightForPoints(int points);
 
 // Creates the font (default character set, regular or bold); throws
-// platform::Exception when the system refuses.
+// EOSError when the system refuses.
 UniqueFont CreateFontFor(const FontSpec& wanted);
 
 // Text height of a font (tmHeight), as the auto-sizing and the scaling use it.

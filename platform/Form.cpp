@@ -35,33 +35,13 @@ TForm::TForm(const FormArgs& args)
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.Get()), FALSE);
 }
 
-TForm::~TForm() {
-    controls_.clear();
-    DestroyHandle();
-}
+// The window goes first, while the controls are whole; the controls'
+// windows go with it.
+TForm::~TForm() { DestroyHandle(); }
 
-TLabel& TForm::AddLabel(const ControlArgs& args) {
-    auto control = std::make_unique<TLabel>(*this, args);
-    TLabel& ref = *control;
+void TForm::Adopt(std::unique_ptr<TControl> control) {
     controls_.push_back(std::move(control));
     ContentChanged();
-    return ref;
-}
-
-TStaticText& TForm::AddStaticText(const ControlArgs& args) {
-    auto control = std::make_unique<TStaticText>(*this, args);
-    TStaticText& ref = *control;
-    controls_.push_back(std::move(control));
-    ContentChanged();
-    return ref;
-}
-
-TButton& TForm::AddButton(const ControlArgs& args) {
-    auto control = std::make_unique<TButton>(*this, args);
-    TButton& ref = *control;
-    controls_.push_back(std::move(control));
-    ContentChanged();
-    return ref;
 }
 
 TControl* TForm::FindComponent(const std::wstring& name) const {
@@ -131,19 +111,10 @@ void TForm::ContentChanged() {
     if (Handle()) scroller_.Update(Handle(), ContentSize());
 }
 
-void TForm::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(Handle(), &ps);
-    PaintLabels(dc, ps.rcPaint);
-    EndPaint(Handle(), &ps);
-}
-
-void TForm::PaintLabels(HDC dc, const RECT& area) const {
+void TForm::PaintControls(HDC dc, const RECT& area) const {
     for (const auto& c : controls_) {
-        if (const auto* label = dynamic_cast<const TLabel*>(c.get())) {
-            RECT r = label->BoundsRect(), overlap;
-            if (IntersectRect(&overlap, &r, &area)) label->Paint(dc);
-        }
+        RECT r = c->BoundsRect(), overlap;
+        if (IntersectRect(&overlap, &r, &area)) c->Paint(dc);
     }
 }
 
@@ -155,72 +126,88 @@ void TForm::RestoreFocus() {
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT:
-            Paint();
-            return 0;
-        case WM_PRINTCLIENT: {
-            // Drawing into a given DC (PrintWindow, snapshots): background and labels.
-            const HDC dc = reinterpret_cast<HDC>(wParam);
-            RECT client{};
-            GetClientRect(Handle(), &client);
-            if (lParam & PRF_ERASEBKGND) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-            PaintLabels(dc, client);
-            return 0;
-        }
-        case WM_CTLCOLORSTATIC: {
-            const HDC dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        case WM_COMMAND:
-            if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
-                if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam))) {
-                    if (dynamic_cast<TButton*>(control)) control->Click();
-                }
-                return 0;
-            }
-            break;
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) ContentChanged();
-            break;
+        case WM_PAINT: return OnPaint();
+        case WM_PRINTCLIENT: return OnPrintClient(reinterpret_cast<HDC>(wParam), lParam);
+        case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wParam));
+        case WM_COMMAND: return OnCommand(wParam, lParam);
+        case WM_SIZE: return OnSize(wParam, lParam);
         case WM_HSCROLL:
-            if (lParam == 0) {
-                scroller_.HandleScroll(Handle(), SB_HORZ, LOWORD(wParam));
-                return 0;
-            }
-            break;
-        case WM_VSCROLL:
-            if (lParam == 0) {
-                scroller_.HandleScroll(Handle(), SB_VERT, LOWORD(wParam));
-                return 0;
-            }
-            break;
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                const HWND focus = GetFocus();
-                if (focus && IsChild(Handle(), focus)) savedFocus_ = focus;
-            } else if (!HIWORD(wParam)) {
-                RestoreFocus();
-            }
-            return 0;
-        case WM_SETFOCUS:
-            RestoreFocus();
-            return 0;
-        case WM_CLOSE:
-            if (IsBusy()) {
-                closePending_ = true;
-                return 0;
-            }
-            if (Application && Application->MainForm() == this)
-                Application->Terminate();
-            else
-                ShowWindow(Handle(), SW_HIDE);
-            return 0;
-        default:
-            break;
+        case WM_VSCROLL: return OnScroll(message, wParam, lParam);
+        case WM_ACTIVATE: return OnActivate(wParam);
+        case WM_SETFOCUS: return OnSetFocus();
+        case WM_CLOSE: return OnClose();
+        default: return DefaultHandler(message, wParam, lParam);
     }
-    return DefaultHandler(message, wParam, lParam);
+}
+
+LRESULT TForm::OnPaint() {
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(Handle(), &ps);
+    PaintControls(dc, ps.rcPaint);
+    EndPaint(Handle(), &ps);
+    return 0;
+}
+
+// Drawing into a given DC (PrintWindow, snapshots): background and controls
+// without a window.
+LRESULT TForm::OnPrintClient(HDC dc, LPARAM flags) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (flags & PRF_ERASEBKGND) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    PaintControls(dc, client);
+    return 0;
+}
+
+LRESULT TForm::OnCtlColorStatic(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT TForm::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0) return DefaultHandler(WM_COMMAND, wParam, lParam);  // menu or accelerator
+    if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam))) control->Notify(HIWORD(wParam));
+    return 0;
+}
+
+LRESULT TForm::OnSize(WPARAM wParam, LPARAM lParam) {
+    if (wParam != SIZE_MINIMIZED) ContentChanged();
+    return DefaultHandler(WM_SIZE, wParam, lParam);
+}
+
+LRESULT TForm::OnScroll(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) return DefaultHandler(message, wParam, lParam);  // a scroll bar control's
+    scroller_.HandleScroll(Handle(), message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam));
+    return 0;
+}
+
+// Keeps the focused control while the form is inactive and gives it back.
+LRESULT TForm::OnActivate(WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) savedFocus_ = focus;
+    } else if (!HIWORD(wParam)) {
+        RestoreFocus();
+    }
+    return 0;
+}
+
+LRESULT TForm::OnSetFocus() {
+    RestoreFocus();
+    return 0;
+}
+
+// The main form's close ends the program; any other form only hides.
+LRESULT TForm::OnClose() {
+    if (IsBusy()) {
+        closePending_ = true;
+        return 0;
+    }
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        ShowWindow(Handle(), SW_HIDE);
+    return 0;
 }
 
 }  // namespace platform

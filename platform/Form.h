@@ -36,10 +36,18 @@ public:
     ~TForm() override;
 
     // Building from the layout table, in creation order (which is also the
-    // Tab order of the controls that take the focus).
-    TLabel& AddLabel(const ControlArgs& args);
-    TStaticText& AddStaticText(const ControlArgs& args);
-    TButton& AddButton(const ControlArgs& args);
+    // Tab order of the controls that take the focus). T is any control class
+    // constructed from (TForm&, const ControlArgs&).
+    template <class T>
+    T& Add(const ControlArgs& args) {
+        auto control = std::make_unique<T>(*this, args);
+        T& ref = *control;
+        Adopt(std::move(control));
+        return ref;
+    }
+    TLabel& AddLabel(const ControlArgs& args) { return Add<TLabel>(args); }
+    TStaticText& AddStaticText(const ControlArgs& args) { return Add<TStaticText>(args); }
+    TButton& AddButton(const ControlArgs& args) { return Add<TButton>(args); }
 
     TControl* FindComponent(const std::wstring& name) const;
     TControl* FindControl(HWND hwnd) const;
@@ -88,10 +96,21 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void Adopt(std::unique_ptr<TControl> control);
     SIZE ContentSize() const;
-    void Paint();
-    void PaintLabels(HDC dc, const RECT& area) const;
+    void PaintControls(HDC dc, const RECT& area) const;
     void RestoreFocus();
+
+    // One handler per message; each returns what the window procedure returns.
+    LRESULT OnPaint();
+    LRESULT OnPrintClient(HDC dc, LPARAM flags);
+    LRESULT OnCtlColorStatic(HDC dc);
+    LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSize(WPARAM wParam, LPARAM lParam);
+    LRESULT OnScroll(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnActivate(WPARAM wParam);
+    LRESULT OnSetFocus();
+    LRESULT OnClose();
 
     UniqueFont windowFont_;
     UniqueFont textFont_;

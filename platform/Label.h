@@ -12,8 +12,7 @@ public:
     TLabel(TForm& parent, const ControlArgs& args);
     HFONT Font() const noexcept override;
     COLORREF Color() const noexcept { return color_; }
-    // Draws the label; `dc` is the form's client area.
-    void Paint(HDC dc) const;
+    void Paint(HDC dc) const override;
 
 protected:
     void AdjustBounds() override;

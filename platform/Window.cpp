@@ -32,15 +32,25 @@ void Window::CreateHandle(const WindowClassArgs& cls, const WindowCreateArgs& ar
         wc.hbrBackground = cls.background;
         wc.hIcon = cls.icon;
         wc.lpszClassName = cls.className;
-        if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class " + std::wstring(cls.className));
+        if (!RegisterClassExW(&wc)) {
+            const DWORD error = GetLastError();
+            throw OSError(L"Cannot register window class " + std::wstring(cls.className), L"RegisterClassExW", error);
+        }
     }
     const HWND hwnd = CreateWindowExW(args.exStyle, cls.className, args.caption.c_str(), args.style, args.x, args.y,
                                       args.width, args.height, args.parentOrOwner, nullptr, instance, this);
-    if (!hwnd) throw Exception(L"Cannot create window: " + SysErrorMessage(GetLastError()));
+    if (!hwnd) {
+        const DWORD error = GetLastError();
+        throw OSError(L"Cannot create window " + std::wstring(cls.className), L"CreateWindowExW", error);
+    }
 }
 
 void Window::DestroyHandle() noexcept {
-    if (hwnd_) DestroyWindow(hwnd_);  // WM_NCDESTROY clears hwnd_
+    const HWND hwnd = hwnd_;
+    if (!hwnd) return;
+    RemovePropW(hwnd, kObjectProperty);
+    hwnd_ = nullptr;
+    DestroyWindow(hwnd);
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +78,6 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (message == WM_NCDESTROY) {
         RemovePropW(hwnd, kObjectProperty);
         self->hwnd_ = nullptr;
-        self->HandleDestroyed();
     }
     return result;
 }
@@ -76,17 +85,8 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 void HandleUncaughtException() noexcept {
     try {
         throw;
-    } catch (const Exception& e) {
-        ShowDefaultError(e.Message());
     } catch (const std::exception& e) {
-        // The narrow text is in the ANSI code page; widen it as such, not
-        // byte by byte (a byte above 0x7F would become a wrong character).
-        const char* const what = e.what();
-        const int length = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
-        std::wstring text(length > 0 ? static_cast<size_t>(length) : 1u, L'\0');
-        if (length > 0) MultiByteToWideChar(CP_ACP, 0, what, -1, &text[0], length);
-        text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0u);
-        ShowDefaultError(text);
+        ShowDefaultError(ExceptionText(e));
     } catch (...) {
         ShowDefaultError(L"Unknown exception");
     }

@@ -5,6 +5,14 @@
 // crosses the window procedure: the platform's exceptions are shown in the
 // application's default error display, anything else in the same box with a
 // generic text.
+//
+// Destruction: the destructor destroys the window when it is still there, so
+// a derived class need not. The object is unlinked before the window is
+// destroyed, so the messages of the destruction (WM_DESTROY and the like) go
+// to the system's default handling and never reach a HandleMessage of an
+// object that is being torn down. A derived class whose members the window's
+// messages use while those members die (child windows it owns, for one)
+// calls DestroyHandle() first in its own destructor.
 #include <windows.h>
 
 #include <string>
@@ -39,16 +47,15 @@ public:
 protected:
     Window() = default;
     // Registers the class (once per process) and creates the window.
-    // Throws platform::Exception when creation fails.
+    // Throws EOSError when registration or creation fails.
     void CreateHandle(const WindowClassArgs& cls, const WindowCreateArgs& args);
-    // Destroys the window if it is still there.
+    // Unlinks the object, then destroys the window (and its child windows)
+    // if it is still there. Handle() is null afterwards.
     void DestroyHandle() noexcept;
 
     // Every message of the window; the default passes it to DefWindowProcW.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
-    // Called at WM_NCDESTROY, after which Handle() is null.
-    virtual void HandleDestroyed() {}
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -80,7 +80,8 @@ void XmlDocument::LoadFromFile(const std::wstring& path) {
     const HRESULT opened = SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
                                                   FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.Put());
     if (FAILED(opened))
-        throw EInOutError(L"Cannot open file \"" + path + L"\". " + OleErrorMessage(opened));
+        throw EInOutError(L"Cannot open file \"" + path + L"\". " + OleErrorMessage(opened),
+                          std::make_exception_ptr(EOleSysError(OleErrorMessage(opened), opened)));
     Variant source = UnknownVariant(stream.Detach());
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = doc_->load(*source.Get(), &ok);
@@ -119,7 +120,9 @@ void XmlDocument::SaveToFile(const std::wstring& path) {
         V_VT(target.Get()) = VT_BSTR;
         V_BSTR(target.Get()) = Bstr(tempPath).Detach();
         const HRESULT hr = doc_->save(*target.Get());
-        if (FAILED(hr)) throw EInOutError(L"Cannot create file \"" + path + L"\". " + OleErrorMessage(hr));
+        if (FAILED(hr))
+            throw EInOutError(L"Cannot create file \"" + path + L"\". " + OleErrorMessage(hr),
+                              std::make_exception_ptr(EOleSysError(OleErrorMessage(hr), hr)));
     });
 }
 

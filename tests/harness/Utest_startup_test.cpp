@@ -145,8 +145,32 @@ TEST_P(StartupTest, FormCreateRaisesThePlatformExceptionWithTheMessage) {
         FAIL() << "no exception";
     } catch (const platform::Exception& e) {
         EXPECT_EQ(GetParam()->loadFailure, e.Message());
+        // The failure it replaces stays reachable for logs, HRESULT and all.
+        ASSERT_TRUE(e.Cause());
+        try {
+            std::rethrow_exception(e.Cause());
+        } catch (const platform::EOleSysError& cause) {
+            EXPECT_EQ(REGDB_E_CLASSNOTREG, cause.ErrorCode());
+        } catch (...) {
+            ADD_FAILURE() << "the cause is no COM failure";
+        }
+        EXPECT_NE(std::wstring::npos, platform::DescribeWithCauses(e).find(L"\ncaused by: "));
     }
     EXPECT_TRUE(RekenDll.Empty());
+}
+
+TEST_P(StartupTest, FailingVersionQueryKeepsTheEnginesOwnErrorAsTheCause) {
+    ScopedEnv version(L"REKENTEST_VERSIE", L"fout");
+    TForm1 standalone(*GetParam());
+    try {
+        standalone.FormCreate(&standalone);
+        FAIL() << "no exception";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(L"Kan Versienummer niet uitlezen", e.Message());
+        EXPECT_EQ(L"Kan Versienummer niet uitlezen\ncaused by: Versie niet beschikbaar",
+                  platform::DescribeWithCauses(e));
+    }
+    RekenDll.Clear();
 }
 
 TEST_P(StartupTest, FormCreateRunsOnceAfterTheWindowIsBuilt) {

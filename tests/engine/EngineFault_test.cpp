@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "EngineTestSupport.h"
 #include "platform/FaultGuard.h"
@@ -59,6 +60,74 @@ TEST_F(EngineTest, CrashingEngineIsReportedAndProcessGoesOn) {
         AutoObject other = AutoObject::Create(L"QelReken.QelData");
         EXPECT_EQ(engine::VariantToText(other.Call(L"GetVersieDll", DISPATCH_METHOD | DISPATCH_PROPERTYGET)),
                   L"RekenTest 1.0");
+    }
+}
+
+// What the engine meets inside a call: what it handles itself stays inside
+// and the call answers as usual; the rest ends the call with a message and
+// the process goes on. Each twice, with a normal call after each.
+TEST_F(EngineTest, TheEngineHandlesWhatItCanAndTheGuardTakesTheRest) {
+    const std::wstring inModule = L" in module 'RekenTest.dll'";
+    const struct {
+        const wchar_t* mode;
+        DWORD code;              // 0: handled inside, the call answers
+        const wchar_t* message;  // the start of the message; ends in `inModule` when `located`
+        bool located;
+    } cases[] = {
+        {L"peilen", 0, nullptr, false},
+        {L"cppvang", 0, nullptr, false},
+#ifdef _WIN64  // the test engine has an own structured handler on x86_64 only
+        {L"sehvang", 0, nullptr, false},
+#endif
+        {L"crash", EXCEPTION_ACCESS_VIOLATION, L"Access violation at address ", true},
+        {L"nuldeling", EXCEPTION_INT_DIVIDE_BY_ZERO, L"Division by zero at address ", true},
+        {L"ongeldig", EXCEPTION_ILLEGAL_INSTRUCTION, L"Illegal instruction at address ", true},
+        {L"uitzondering", 0xE06D7363, L"External exception E06D7363", false},
+        {L"cppweg", 0x20474343, L"External exception 20474343", false},
+        {L"stapel", EXCEPTION_STACK_OVERFLOW, L"Stack overflow at address ", true},
+    };
+    AutoObject engine = AutoObject::Create(L"DovReken.DovData");
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(c.mode)) + " round " + std::to_string(round));
+            std::wstring output = L"vooraf";
+            if (c.code == 0) {
+                try {
+                    EXPECT_EQ(engine::VariantToInt(Compute(engine, c.mode, output)), 0);
+                } catch (const platform::Exception& e) {
+                    ADD_FAILURE() << testing::PrintToString(e.Message());
+                }
+                EXPECT_NE(output.find(L"<ontvangen methode=\"GetUitvoerDov\""), std::wstring::npos);
+                EXPECT_NE(output.find(L"rekentest=&quot;" + std::wstring(c.mode)), std::wstring::npos)
+                    << testing::PrintToString(output);
+            } else {
+                try {
+                    Compute(engine, c.mode, output);
+                    ADD_FAILURE() << "nothing thrown";
+                } catch (const platform::EExternalException& e) {
+                    EXPECT_EQ(e.ExceptionCode(), c.code);
+                    const std::wstring& m = e.Message();
+                    if (c.located) {
+                        EXPECT_EQ(m.rfind(c.message, 0), 0u) << testing::PrintToString(m);
+                        const size_t at = m.find(inModule);
+                        EXPECT_NE(at, std::wstring::npos) << testing::PrintToString(m);
+                        EXPECT_EQ(at, std::wcslen(c.message) + sizeof(void*) * 2) << testing::PrintToString(m);
+                        if (c.code == EXCEPTION_ACCESS_VIOLATION)
+                            EXPECT_EQ(m.substr(at + inModule.size()), L". Write of address " + Hex(0));
+                        else
+                            EXPECT_EQ(at + inModule.size(), m.size()) << testing::PrintToString(m);
+                    } else {
+                        EXPECT_EQ(m, c.message);
+                    }
+                } catch (const platform::Exception& e) {
+                    ADD_FAILURE() << testing::PrintToString(e.Message());
+                }
+                EXPECT_EQ(output, L"vooraf");
+            }
+            std::wstring after;
+            EXPECT_EQ(engine::VariantToInt(Compute(engine, L"echo", after)), 0);
+            EXPECT_NE(after.find(L"GetUitvoerDov"), std::wstring::npos);
+        }
     }
 }
 

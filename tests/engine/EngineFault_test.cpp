@@ -7,6 +7,9 @@
 
 #include "EngineTestSupport.h"
 #include "platform/FaultGuard.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 using engine::AutoObject;
 using engine::DispArg;
@@ -83,7 +86,9 @@ TEST_F(EngineTest, TheEngineHandlesWhatItCanAndTheGuardTakesTheRest) {
         {L"nuldeling", EXCEPTION_INT_DIVIDE_BY_ZERO, L"Division by zero at address ", true},
         {L"ongeldig", EXCEPTION_ILLEGAL_INSTRUCTION, L"Illegal instruction at address ", true},
         {L"uitzondering", 0xE06D7363, L"External exception E06D7363", false},
+#ifdef _WIN64  // 32-bit GCC code throws through its own unwind tables, not the system's exceptions
         {L"cppweg", 0x20474343, L"External exception 20474343", false},
+#endif
         {L"stapel", EXCEPTION_STACK_OVERFLOW, L"Stack overflow at address ", true},
     };
     AutoObject engine = AutoObject::Create(L"DovReken.DovData");
@@ -130,6 +135,23 @@ TEST_F(EngineTest, TheEngineHandlesWhatItCanAndTheGuardTakesTheRest) {
         }
     }
 }
+
+#ifdef _WIN64  // the test engine has a termination handler on x86_64 only
+// The guard unwinds the engine's frames before the call fails: the engine's
+// own termination handler runs.
+TEST_F(EngineTest, UnhandledFaultUnwindsTheEnginesFrames) {
+    testsupport::TempFolder dir(L"unwind");
+    const std::wstring path = dir / L"rekentest.log";
+    testsupport::ScopedEnv log(L"REKENTEST_LOG", path.c_str());
+    AutoObject engine = AutoObject::Create(L"DovReken.DovData");
+    for (int round = 0; round < 2; ++round) {
+        std::wstring output;
+        const std::wstring m = MessageOf<platform::EExternalException>([&] { Compute(engine, L"opruimen", output); });
+        EXPECT_EQ(m.rfind(L"Access violation at address ", 0), 0u) << testing::PrintToString(m);
+    }
+    EXPECT_EQ(testsupport::ReadBytes(path), "create\r\nopgeruimd\r\nopgeruimd\r\n");
+}
+#endif
 
 TEST(FaultGuard, OtherFaultsAndNesting) {
     platform::FaultInfo fault;

@@ -145,6 +145,37 @@ rekentest_seh_write:
     .seh_endproc
 )");
 bool WriteUnderOwnHandler(volatile int* target) { return rekentest_seh_write(target) != 0; }
+
+// A write through `target` inside a termination handler's region (__finally):
+// the system calls the handler while it unwinds the engine's frames, which it
+// logs as "opgeruimd".
+extern "C" void rekentest_seh_finally(BOOLEAN abnormal, void*) {
+    if (abnormal) LogLine(L"opgeruimd");
+}
+extern "C" void rekentest_seh_cleanup(volatile int* target);
+asm(R"(
+    .text
+    .p2align 4
+    .def rekentest_seh_cleanup; .scl 3; .type 32; .endef
+    .seh_proc rekentest_seh_cleanup
+rekentest_seh_cleanup:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except, @unwind
+    .seh_handlerdata
+    .long 1
+    .rva .Lrekentest_finally, .Lrekentest_finally_end, rekentest_seh_finally
+    .long 0
+    .text
+.Lrekentest_finally:
+    movl $1, (%rcx)
+    nop
+.Lrekentest_finally_end:
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
 #endif
 
 // Reads its own frame after the inner call, so the frames stay and pile up.
@@ -164,6 +195,15 @@ HRESULT MeetException(const std::wstring& mode) {
 #ifdef REKENTEST_OWN_HANDLER
         volatile int* volatile target = nullptr;
         return WriteUnderOwnHandler(target) ? S_OK : Fail(L"Eigen handler nam de fout niet.");
+#else
+        return E_NOTIMPL;
+#endif
+    }
+    if (mode == L"opruimen") {
+#ifdef __x86_64__
+        volatile int* volatile target = nullptr;
+        rekentest_seh_cleanup(target);
+        return E_UNEXPECTED;
 #else
         return E_NOTIMPL;
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "platform/FaultGuard.h"
@@ -36,6 +37,16 @@ void NestedFault(void* result) {
     int value = 0;
     *static_cast<int*>(result) = platform::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
 }
+
+// Reads its own frame after the inner call, so the frames stay and pile up.
+unsigned Deeper(unsigned depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == ~0u) return 0;
+    const unsigned below = Deeper(depth + 1);
+    return below + static_cast<unsigned char>(frame[0]);
+}
+void Overflow(void* result) { *static_cast<unsigned*>(result) = Deeper(0); }
 
 }  // namespace
 
@@ -183,4 +194,25 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
     EXPECT_EQ(nested, 2);
     // And no guard is left behind.
     EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+}
+
+// Every thread that calls through the guard, a worker's as well as the
+// window's, gets its stack back after an overflow.
+TEST(FaultGuard, StackOverflowOnAnyThread) {
+    auto twiceThenFine = [] {
+        for (int round = 0; round < 2; ++round) {
+            platform::FaultInfo fault;
+            unsigned result = 0;
+            EXPECT_FALSE(platform::RunGuarded(&Overflow, &result, fault));
+            EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+            EXPECT_EQ(platform::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
+        }
+        platform::FaultInfo fault;
+        int value = 0;
+        EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+        EXPECT_EQ(value, 42);
+    };
+    twiceThenFine();
+    std::thread worker(twiceThenFine);
+    worker.join();
 }

@@ -146,6 +146,7 @@ rekentest_seh_write:
 )");
 bool WriteUnderOwnHandler(volatile int* target) { return rekentest_seh_write(target) != 0; }
 
+#define REKENTEST_OWN_CLEANUP 1
 // A write through `target` inside a termination handler's region (__finally):
 // the system calls the handler while it unwinds the engine's frames, which it
 // logs as "opgeruimd".
@@ -200,7 +201,7 @@ HRESULT MeetException(const std::wstring& mode) {
 #endif
     }
     if (mode == L"opruimen") {
-#ifdef __x86_64__
+#ifdef REKENTEST_OWN_CLEANUP
         volatile int* volatile target = nullptr;
         rekentest_seh_cleanup(target);
         return E_UNEXPECTED;

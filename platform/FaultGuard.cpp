@@ -57,9 +57,11 @@ bool ArmStack() noexcept {
     ULONG previous = kOverflowRoom;
     const ULONG room = SetThreadStackGuarantee(&previous) ? (previous > kOverflowRoom ? previous : kOverflowRoom) : 0;
     if (room == 0) return false;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const SIZE_T page = system.dwPageSize;
+    static const SIZE_T page = [] {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        return static_cast<SIZE_T>(system.dwPageSize);
+    }();
     volatile char marker = 0;
     char* const sp = const_cast<char*>(&marker);
     MEMORY_BASIC_INFORMATION here;
@@ -74,6 +76,10 @@ bool ArmStack() noexcept {
     DWORD old = 0;
     return VirtualProtect(spot, page, PAGE_READWRITE | PAGE_GUARD, &old) != FALSE;
 }
+
+// Whether this thread's stack is known to be ready for an overflow; only an
+// overflow changes that, and the memory queries are slow under Wine.
+thread_local bool t_stackArmed = false;
 
 [[noreturn]] void EndAfterStackOverflow(const FaultInfo& fault) noexcept;
 
@@ -217,9 +223,12 @@ bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexc
 namespace platform {
 
 bool RunGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
-    ArmStack();
+    if (!t_stackArmed) t_stackArmed = ArmStack();
     if (CallGuarded(function, context, fault)) return true;
-    if (fault.code == EXCEPTION_STACK_OVERFLOW && !ArmStack()) EndAfterStackOverflow(fault);
+    if (fault.code == EXCEPTION_STACK_OVERFLOW) {
+        t_stackArmed = ArmStack();
+        if (!t_stackArmed) EndAfterStackOverflow(fault);
+    }
     return false;
 }
 

@@ -48,11 +48,12 @@ constexpr ULONG kOverflowRoom = 64 * 1024;
 
 // Makes sure a stack overflow on this thread can be handled: asks the system
 // to keep room for it, and puts back the guard page that an earlier overflow
-// used up. Windows grows the stack through a guard page that walks down and
-// raises the overflow when it reaches the kept room; Wine commits the whole
-// stack and watches one guard page at its very bottom, which leaves too
-// little room unless a guard page sits above the kept room. False when the
-// stack cannot be made safe.
+// used up. Windows commits the stack from the top down to a guard page that
+// walks down as it grows, and raises the overflow when it reaches the kept
+// room; the overflow leaves no guard page. Wine commits the whole stack and
+// watches one guard page at its very bottom, which leaves too little room
+// unless a guard page sits above the kept room. False when the stack cannot
+// be made safe.
 bool ArmStack() noexcept {
     ULONG previous = kOverflowRoom;
     const ULONG room = SetThreadStackGuarantee(&previous) ? (previous > kOverflowRoom ? previous : kOverflowRoom) : 0;
@@ -71,10 +72,17 @@ bool ArmStack() noexcept {
     if (spot + 4 * page > sp) return false;
     MEMORY_BASIC_INFORMATION at;
     if (VirtualQuery(spot, &at, sizeof at) == 0) return false;
-    if (at.State != MEM_COMMIT) return true;  // not grown that far: the system's guard page lies above
+    char* guard = spot;
+    if (at.State != MEM_COMMIT) {  // not committed that far down: the guard belongs on the lowest committed page
+        guard = static_cast<char*>(at.BaseAddress) + at.RegionSize;
+        if (VirtualQuery(guard, &at, sizeof at) == 0 || at.AllocationBase != here.AllocationBase ||
+            at.State != MEM_COMMIT)
+            return false;
+    }
     if (at.Protect & PAGE_GUARD) return true;
+    if (guard + 4 * page > sp) return false;
     DWORD old = 0;
-    return VirtualProtect(spot, page, PAGE_READWRITE | PAGE_GUARD, &old) != FALSE;
+    return VirtualProtect(guard, page, PAGE_READWRITE | PAGE_GUARD, &old) != FALSE;
 }
 
 // Whether this thread's stack is known to be ready for an overflow; only an

@@ -143,8 +143,8 @@ platform_fault_guard_resume:
     .seh_endproc
 )");
 
-extern "C" EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
-                                                              void* dispatch) {
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame,
+                                                                                    CONTEXT* context, void* dispatch) {
     if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
     platform::FaultInfo* fault = *reinterpret_cast<platform::FaultInfo**>(static_cast<char*>(frame) + 32);
     platform::Keep(*record, *fault);
@@ -207,8 +207,8 @@ _platform_fault_guard_resume:
     jmp L_platform_fault_guard_back
 )");
 
-extern "C" EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                                      void*) {
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD* record,
+                                                                                            void* frame, CONTEXT*, void*) {
     if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
     platform::FaultInfo* fault = static_cast<platform::FaultInfo**>(frame)[2];
     platform::Keep(*record, *fault);

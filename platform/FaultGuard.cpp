@@ -1,8 +1,6 @@
 #include "platform/FaultGuard.h"
 
 #include <cwchar>
-#include <mutex>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -31,113 +29,215 @@ bool IsHardwareFault(DWORD code) {
     }
 }
 
-#ifndef _MSC_VER
-// The recovery point of a guarded call on this thread.
-struct Guard {
-    CONTEXT resume;
-    FaultInfo fault;
-    void (*function)(void*);
-    void* context;
-    volatile LONG faulted;
-    Guard* outer;
-#if defined(__i386__) || defined(_M_IX86)
-    // The frame-based handler chain on entry. A fault abandons the guarded
-    // code's frames without unwinding them, so the chain in the thread block
-    // still lists their (now dead) registration records until it is reset.
-    decltype(NT_TIB::ExceptionList) exceptionList;
-#endif
-};
-
-#if defined(__i386__) || defined(_M_IX86)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"  // a false alarm on the fs: read of NtCurrentTeb
-#endif
-NT_TIB* ThreadBlock() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb()); }
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
-DWORD g_tls = TLS_OUT_OF_INDEXES;
-std::once_flag g_once;
-
-LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers) {
-    Guard* guard = static_cast<Guard*>(TlsGetValue(g_tls));
-    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-    if (guard == nullptr || !IsHardwareFault(record->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    guard->fault.code = record->ExceptionCode;
-    guard->fault.address = record->ExceptionAddress;
-    if ((record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
-        record->NumberParameters >= 2) {
-        guard->fault.accessKind = record->ExceptionInformation[0];
-        guard->fault.accessAddress = reinterpret_cast<const void*>(record->ExceptionInformation[1]);
-    }
-    guard->faulted = 1;
-    TlsSetValue(g_tls, guard->outer);
-    // Back to the point captured before the call, as if it had just returned.
-    *pointers->ContextRecord = guard->resume;
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-void Install() {
-    g_tls = TlsAlloc();
-    if (g_tls != TLS_OUT_OF_INDEXES) AddVectoredExceptionHandler(1, &OnException);
-}
-
-// Kept out of line and free of objects: after a fault, execution comes back
-// right behind RtlCaptureContext with the registers it saved, and reads
-// everything else from *guard.
-__declspec(noinline) void CallWithRecoveryPoint(Guard* guard) {
-#if defined(__i386__) || defined(_M_IX86)
-    guard->exceptionList = ThreadBlock()->ExceptionList;
-#endif
-    RtlCaptureContext(&guard->resume);
-    if (guard->faulted == 0) {
-        TlsSetValue(g_tls, guard);
-        guard->function(guard->context);
-        TlsSetValue(g_tls, guard->outer);
-    } else {
-#if defined(__i386__) || defined(_M_IX86)
-        ThreadBlock()->ExceptionList = guard->exceptionList;
-#endif
+// What the guard keeps of an exception: the record lives below the guard's
+// frame and is gone once those frames are unwound.
+void Keep(const EXCEPTION_RECORD& record, FaultInfo& fault) noexcept {
+    fault = FaultInfo{};
+    fault.code = record.ExceptionCode;
+    fault.address = record.ExceptionAddress;
+    if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+        record.NumberParameters >= 2) {
+        fault.accessKind = record.ExceptionInformation[0];
+        fault.accessAddress = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
     }
 }
-#endif
+
+// Room kept below the stack's guard page to handle an overflow in: the
+// dispatch, the unwind and the guard's handler run there.
+constexpr ULONG kOverflowRoom = 64 * 1024;
+
+// Makes sure a stack overflow on this thread can be handled: asks the system
+// to keep room for it, and puts back the guard page that an earlier overflow
+// used up. Windows commits the stack from the top down to a guard page that
+// walks down as it grows, and raises the overflow when it reaches the kept
+// room; the overflow leaves no guard page. Wine commits the whole stack and
+// watches one guard page at its very bottom, which leaves too little room
+// unless a guard page sits above the kept room. False when the stack cannot
+// be made safe.
+bool ArmStack() noexcept {
+    ULONG previous = kOverflowRoom;
+    const ULONG room = SetThreadStackGuarantee(&previous) ? (previous > kOverflowRoom ? previous : kOverflowRoom) : 0;
+    if (room == 0) return false;
+    static const SIZE_T page = [] {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        return static_cast<SIZE_T>(system.dwPageSize);
+    }();
+    volatile char marker = 0;
+    char* const sp = const_cast<char*>(&marker);
+    MEMORY_BASIC_INFORMATION here;
+    if (VirtualQuery(sp, &here, sizeof here) == 0) return false;
+    char* const bottom = static_cast<char*>(here.AllocationBase);
+    char* const spot = bottom + page + (room + page - 1) / page * page;
+    if (spot + 4 * page > sp) return false;
+    MEMORY_BASIC_INFORMATION at;
+    if (VirtualQuery(spot, &at, sizeof at) == 0) return false;
+    char* guard = spot;
+    if (at.State != MEM_COMMIT) {  // not committed that far down: the guard belongs on the lowest committed page
+        guard = static_cast<char*>(at.BaseAddress) + at.RegionSize;
+        if (VirtualQuery(guard, &at, sizeof at) == 0 || at.AllocationBase != here.AllocationBase ||
+            at.State != MEM_COMMIT)
+            return false;
+    }
+    if (at.Protect & PAGE_GUARD) return true;
+    if (guard + 4 * page > sp) return false;
+    DWORD old = 0;
+    return VirtualProtect(guard, page, PAGE_READWRITE | PAGE_GUARD, &old) != FALSE;
+}
+
+// Whether this thread's stack is known to be ready for an overflow; only an
+// overflow changes that, and the memory queries are slow under Wine.
+thread_local bool t_stackArmed = false;
+
+[[noreturn]] void EndAfterStackOverflow(const FaultInfo& fault) noexcept;
 
 }  // namespace
+}  // namespace platform
 
-bool RunGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
-#ifdef _MSC_VER
+// The guard itself: an exception handler on a frame of its own around the
+// call. The system asks it only after every handler of the called code has
+// declined; it then keeps what happened, unwinds the called code's frames
+// and resumes on its own frame with the result 0.
+#if defined(_MSC_VER)
+
+namespace platform {
+namespace {
+bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
     __try {
         function(context);
         return true;
-    } __except (IsHardwareFault(GetExceptionCode()) ? (fault.code = GetExceptionCode(),
-                                                        fault.address = GetExceptionInformation()->ExceptionRecord->ExceptionAddress,
-                                                        fault.accessKind = GetExceptionInformation()->ExceptionRecord->ExceptionInformation[0],
-                                                        fault.accessAddress = reinterpret_cast<const void*>(
-                                                            GetExceptionInformation()->ExceptionRecord->ExceptionInformation[1]),
-                                                        EXCEPTION_EXECUTE_HANDLER)
-                                                     : EXCEPTION_CONTINUE_SEARCH) {
+    } __except (Keep(*GetExceptionInformation()->ExceptionRecord, fault), EXCEPTION_EXECUTE_HANDLER) {
         return false;
     }
+}
+}  // namespace
+}  // namespace platform
+
+#elif defined(__x86_64__)
+
+// int platform_fault_guard_call(function, context, FaultInfo*): 1 when the
+// function returned, 0 when the guard took an exception. The FaultInfo
+// pointer waits at [frame + 32] for the handler.
+extern "C" int platform_fault_guard_call(void (*)(void*), void*, platform::FaultInfo*);
+extern "C" char platform_fault_guard_resume[];
+extern "C" EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+asm(R"(
+    .text
+    .p2align 4
+    .def platform_fault_guard_call; .scl 3; .type 32; .endef
+    .seh_proc platform_fault_guard_call
+platform_fault_guard_call:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler platform_fault_guard_handler, @except
+    movq %r8, 32(%rsp)
+    movq %rcx, %rax
+    movq %rdx, %rcx
+    callq *%rax
+    movl $1, %eax
+platform_fault_guard_resume:
+    nop
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
+
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame,
+                                                                                    CONTEXT* context, void* dispatch) {
+    if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
+    platform::FaultInfo* fault = *reinterpret_cast<platform::FaultInfo**>(static_cast<char*>(frame) + 32);
+    platform::Keep(*record, *fault);
+    // Unwound as the system's own unwind, not as the exception itself: a
+    // GCC frame would otherwise run its cleanups and resume the exception
+    // towards a handler that GCC itself never found.
+    RtlUnwindEx(frame, platform_fault_guard_resume, nullptr, nullptr, context,
+                static_cast<DISPATCHER_CONTEXT*>(dispatch)->HistoryTable);
+    return ExceptionContinueSearch;  // not reached
+}
+
+namespace platform {
+namespace {
+bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
+    return platform_fault_guard_call(function, context, &fault) != 0;
+}
+}  // namespace
+}  // namespace platform
+
+#elif defined(__i386__)
+
+// The same on the thread's chain of registration records: the record
+// {next, handler, FaultInfo*} lives on the guard's frame, 24 bytes below
+// its frame pointer. The handler unwinds the records above it and jumps back
+// with platform_fault_guard_resume(record).
+extern "C" int platform_fault_guard_call(void (*)(void*), void*, platform::FaultInfo*);
+extern "C" [[noreturn]] void platform_fault_guard_resume(void*);
+extern "C" EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+asm(R"(
+    .text
+    .p2align 4
+_platform_fault_guard_call:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl 16(%ebp)
+    pushl $_platform_fault_guard_handler
+    pushl %fs:0
+    movl %esp, %fs:0
+    pushl 12(%ebp)
+    call *8(%ebp)
+    addl $4, %esp
+    movl $1, %eax
+L_platform_fault_guard_back:
+    movl (%esp), %ecx
+    movl %ecx, %fs:0
+    addl $12, %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+_platform_fault_guard_resume:
+    movl 4(%esp), %eax
+    movl %eax, %esp
+    leal 24(%eax), %ebp
+    xorl %eax, %eax
+    jmp L_platform_fault_guard_back
+)");
+
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD* record,
+                                                                                            void* frame, CONTEXT*, void*) {
+    if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
+    platform::FaultInfo* fault = static_cast<platform::FaultInfo**>(frame)[2];
+    platform::Keep(*record, *fault);
+    RtlUnwind(frame, nullptr, nullptr, nullptr);
+    platform_fault_guard_resume(frame);
+}
+
+namespace platform {
+namespace {
+bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
+    return platform_fault_guard_call(function, context, &fault) != 0;
+}
+}  // namespace
+}  // namespace platform
+
 #else
-    std::call_once(g_once, &Install);
-    if (g_tls == TLS_OUT_OF_INDEXES) {  // no guard to be had: call plainly
-        function(context);
-        return true;
-    }
-    std::vector<Guard> storage(1);  // CONTEXT wants 16-byte alignment; the heap gives it
-    Guard& guard = storage[0];
-    guard.function = function;
-    guard.context = context;
-    guard.faulted = 0;
-    guard.outer = static_cast<Guard*>(TlsGetValue(g_tls));
-    CallWithRecoveryPoint(&guard);
-    if (guard.faulted == 0) return true;
-    fault = guard.fault;
-    return false;
+#error "no fault guard for this target"
 #endif
+
+namespace platform {
+
+bool RunGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
+    if (!t_stackArmed) t_stackArmed = ArmStack();
+    if (CallGuarded(function, context, fault)) return true;
+    if (fault.code == EXCEPTION_STACK_OVERFLOW) {
+        t_stackArmed = ArmStack();
+        if (!t_stackArmed) EndAfterStackOverflow(fault);
+    }
+    return false;
 }
 
 namespace {
@@ -179,13 +279,18 @@ const wchar_t* What(DWORD code) {
     case EXCEPTION_INT_OVERFLOW: return L"Integer overflow";
     case EXCEPTION_PRIV_INSTRUCTION: return L"Privileged instruction";
     case EXCEPTION_STACK_OVERFLOW: return L"Stack overflow";
-    default: return L"External exception";
+    default: return L"Exception";
     }
 }
 
 }  // namespace
 
 std::wstring FaultMessage(const FaultInfo& fault) {
+    if (!IsHardwareFault(fault.code)) {
+        wchar_t code[16];
+        std::swprintf(code, 16, L"%lX", static_cast<unsigned long>(fault.code));
+        return L"External exception " + std::wstring(code);
+    }
     std::wstring text = What(fault.code);
     text += L" at address " + Hex(fault.address);
     const std::wstring module = ModuleName(fault.address);
@@ -196,5 +301,19 @@ std::wstring FaultMessage(const FaultInfo& fault) {
     }
     return text;
 }
+
+namespace {
+
+// Back on the guard's frame after an overflow whose guard page could not be
+// put back: a second overflow would end the process without a word.
+void EndAfterStackOverflow(const FaultInfo& fault) noexcept {
+    const std::wstring text =
+        FaultMessage(fault) + L".\nThe stack cannot be made safe again; the program ends now.";
+    MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_SETFOREGROUND);
+    TerminateProcess(GetCurrentProcess(), fault.code);
+    ExitProcess(fault.code);
+}
+
+}  // namespace
 
 }  // namespace platform

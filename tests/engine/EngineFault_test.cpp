@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "platform/FaultGuard.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 using engine::AutoObject;
 using engine::DispArg;
@@ -32,6 +37,16 @@ void NestedFault(void* result) {
     int value = 0;
     *static_cast<int*>(result) = platform::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
 }
+
+// Reads its own frame after the inner call, so the frames stay and pile up.
+unsigned Deeper(unsigned depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == ~0u) return 0;
+    const unsigned below = Deeper(depth + 1);
+    return below + static_cast<unsigned char>(frame[0]);
+}
+void Overflow(void* result) { *static_cast<unsigned*>(result) = Deeper(0); }
 
 }  // namespace
 
@@ -61,6 +76,93 @@ TEST_F(EngineTest, CrashingEngineIsReportedAndProcessGoesOn) {
                   L"RekenTest 1.0");
     }
 }
+
+// What the engine meets inside a call: what it handles itself stays inside
+// and the call answers as usual; the rest ends the call with a message and
+// the process goes on. Each twice, with a normal call after each.
+TEST_F(EngineTest, TheEngineHandlesWhatItCanAndTheGuardTakesTheRest) {
+    const std::wstring inModule = L" in module 'RekenTest.dll'";
+    const struct {
+        const wchar_t* mode;
+        DWORD code;              // 0: handled inside, the call answers
+        const wchar_t* message;  // the start of the message; ends in `inModule` when `located`
+        bool located;
+    } cases[] = {
+        {L"peilen", 0, nullptr, false},
+        {L"cppvang", 0, nullptr, false},
+#ifdef _WIN64  // the test engine has an own structured handler on x86_64 only
+        {L"sehvang", 0, nullptr, false},
+#endif
+        {L"crash", EXCEPTION_ACCESS_VIOLATION, L"Access violation at address ", true},
+        {L"nuldeling", EXCEPTION_INT_DIVIDE_BY_ZERO, L"Division by zero at address ", true},
+        {L"ongeldig", EXCEPTION_ILLEGAL_INSTRUCTION, L"Illegal instruction at address ", true},
+        {L"uitzondering", 0xE06D7363, L"External exception E06D7363", false},
+#ifdef _WIN64  // 32-bit GCC code throws through its own unwind tables, not the system's exceptions
+        {L"cppweg", 0x20474343, L"External exception 20474343", false},
+#endif
+        {L"stapel", EXCEPTION_STACK_OVERFLOW, L"Stack overflow at address ", true},
+    };
+    AutoObject engine = AutoObject::Create(L"DovReken.DovData");
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(c.mode)) + " round " + std::to_string(round));
+            std::wstring output = L"vooraf";
+            if (c.code == 0) {
+                try {
+                    EXPECT_EQ(engine::VariantToInt(Compute(engine, c.mode, output)), 0);
+                } catch (const platform::Exception& e) {
+                    ADD_FAILURE() << testing::PrintToString(e.Message());
+                }
+                EXPECT_NE(output.find(L"<ontvangen methode=\"GetUitvoerDov\""), std::wstring::npos);
+                EXPECT_NE(output.find(L"rekentest=&quot;" + std::wstring(c.mode)), std::wstring::npos)
+                    << testing::PrintToString(output);
+            } else {
+                try {
+                    Compute(engine, c.mode, output);
+                    ADD_FAILURE() << "nothing thrown";
+                } catch (const platform::EExternalException& e) {
+                    EXPECT_EQ(e.ExceptionCode(), c.code);
+                    const std::wstring& m = e.Message();
+                    if (c.located) {
+                        EXPECT_EQ(m.rfind(c.message, 0), 0u) << testing::PrintToString(m);
+                        const size_t at = m.find(inModule);
+                        EXPECT_NE(at, std::wstring::npos) << testing::PrintToString(m);
+                        EXPECT_EQ(at, std::wcslen(c.message) + sizeof(void*) * 2) << testing::PrintToString(m);
+                        if (c.code == EXCEPTION_ACCESS_VIOLATION)
+                            EXPECT_EQ(m.substr(at + inModule.size()), L". Write of address " + Hex(0));
+                        else
+                            EXPECT_EQ(at + inModule.size(), m.size()) << testing::PrintToString(m);
+                    } else {
+                        EXPECT_EQ(m, c.message);
+                    }
+                } catch (const platform::Exception& e) {
+                    ADD_FAILURE() << testing::PrintToString(e.Message());
+                }
+                EXPECT_EQ(output, L"vooraf");
+            }
+            std::wstring after;
+            EXPECT_EQ(engine::VariantToInt(Compute(engine, L"echo", after)), 0);
+            EXPECT_NE(after.find(L"GetUitvoerDov"), std::wstring::npos);
+        }
+    }
+}
+
+#ifdef _WIN64  // the test engine has a termination handler on x86_64 only
+// The guard unwinds the engine's frames before the call fails: the engine's
+// own termination handler runs.
+TEST_F(EngineTest, UnhandledFaultUnwindsTheEnginesFrames) {
+    testsupport::TempFolder dir(L"unwind");
+    const std::wstring path = dir / L"rekentest.log";
+    testsupport::ScopedEnv log(L"REKENTEST_LOG", path.c_str());
+    AutoObject engine = AutoObject::Create(L"DovReken.DovData");
+    for (int round = 0; round < 2; ++round) {
+        std::wstring output;
+        const std::wstring m = MessageOf<platform::EExternalException>([&] { Compute(engine, L"opruimen", output); });
+        EXPECT_EQ(m.rfind(L"Access violation at address ", 0), 0u) << testing::PrintToString(m);
+    }
+    EXPECT_EQ(testsupport::ReadBytes(path), "create\r\nopgeruimd\r\nopgeruimd\r\n");
+}
+#endif
 
 TEST(FaultGuard, OtherFaultsAndNesting) {
     platform::FaultInfo fault;
@@ -92,4 +194,25 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
     EXPECT_EQ(nested, 2);
     // And no guard is left behind.
     EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+}
+
+// Every thread that calls through the guard, a worker's as well as the
+// window's, gets its stack back after an overflow.
+TEST(FaultGuard, StackOverflowOnAnyThread) {
+    auto twiceThenFine = [] {
+        for (int round = 0; round < 2; ++round) {
+            platform::FaultInfo fault;
+            unsigned result = 0;
+            EXPECT_FALSE(platform::RunGuarded(&Overflow, &result, fault));
+            EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+            EXPECT_EQ(platform::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
+        }
+        platform::FaultInfo fault;
+        int value = 0;
+        EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+        EXPECT_EQ(value, 42);
+    };
+    twiceThenFine();
+    std::thread worker(twiceThenFine);
+    worker.join();
 }

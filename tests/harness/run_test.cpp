@@ -281,6 +281,55 @@ TEST_P(RunTest, SeparatorChangeOfTheRegionalSettingsTakesEffectOnTheNextRun) {
     }
 }
 
+// Exceptions inside the engine during a run: what the engine handles itself
+// leaves a normal run; what nothing in it handles shows the error box, and
+// the program runs on. Each twice.
+TEST_P(RunTest, ExceptionsInsideTheEngine) {
+    const struct {
+        const wchar_t* mode;
+        const wchar_t* box;  // nullptr: a normal run; else the message, or its start when `located`
+        bool located;        // names the place: "... at address X in module 'RekenTest.dll'..."
+    } cases[] = {
+        {L"peilen", nullptr, false},
+        {L"cppvang", nullptr, false},
+        {L"crash", L"Access violation at address ", true},
+        {L"uitzondering", L"External exception E06D7363", false},
+        {L"stapel", L"Stack overflow at address ", true},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(Utf8(c.mode) + " round " + std::to_string(round));
+            const std::wstring input = Input(std::wstring(c.mode) + L".xml", c.mode);
+            const std::wstring output = harness::OutputPath(input);
+            const auto boxes = Press(input);
+            if (c.box == nullptr) {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_TRUE(std::regex_match(form->LblReken->Caption(), std::wregex(kElapsedPattern)));
+                EXPECT_EQ(form->LblFoutcode->Caption(), L"0");
+                EXPECT_EQ(form->LblUitvoer->Caption(), output);
+                EXPECT_EQ(ReadReport(output).method, GetParam()->computeMethod);
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].title, L"Error");
+            const std::wstring& text = boxes[0].text;
+            if (c.located) {
+                EXPECT_EQ(text.rfind(BoxText(c.box), 0), 0u) << Utf8(text);
+                EXPECT_TRUE(Contains(text, L" in module 'RekenTest.dll'")) << Utf8(text);
+            } else {
+                EXPECT_EQ(text, BoxText(c.box));
+            }
+            EXPECT_EQ(form->LblReken->Caption(), L"");
+            EXPECT_EQ(form->LblUitvoer->Caption(), kOld);
+            EXPECT_EQ(form->LblFoutcode->Caption(), kOld);
+            EXPECT_FALSE(Exists(output));
+        }
+    }
+    const std::wstring input = Input(L"daarna.xml");
+    EXPECT_TRUE(Press(input).empty());
+    EXPECT_EQ(form->LblFoutcode->Caption(), L"0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RunTest, ::testing::ValuesIn(formtest::kVariants), formtest::VariantName);
 
 // TestQelReken's histories: a chosen history file that is gone is passed empty,

@@ -1,6 +1,8 @@
 #include "Engine.h"
 
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "Module.h"
@@ -63,6 +65,173 @@ HRESULT Fail(const wchar_t* description) {
 void Crash() {
     volatile int* volatile target = nullptr;
     *target = 1;
+}
+
+// Exceptions inside the engine. The handled ones stay inside and the call goes
+// on as `echo`; the others leave the engine as they would leave a real one.
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// The system's memory probes fault inside themselves and handle it there.
+bool ProbesSeeBadMemory() {
+    void* unmapped = reinterpret_cast<void*>(0x10);
+    void* readOnly = &__ImageBase;  // the module's own headers
+    return IsBadReadPtr(unmapped, 4) && IsBadWritePtr(unmapped, 4) && IsBadWritePtr(readOnly, 4) &&
+           !IsBadReadPtr(readOnly, 4);
+}
+
+volatile bool g_really = true;
+volatile int g_zero = 0;
+
+void ThrowInside() {
+    if (g_really) throw std::runtime_error("binnen");
+}
+
+bool CatchesOwnException() {
+    try {
+        ThrowInside();
+    } catch (const std::runtime_error& e) {
+        return std::strcmp(e.what(), "binnen") == 0;
+    }
+    return false;
+}
+
+// A write through `target` under a structured exception handler of the
+// engine's own, built as a compiler builds __try/__except: the system's
+// __C_specific_handler with a scope table. True when the handler took a fault.
+#if defined(_MSC_VER)
+#define REKENTEST_OWN_HANDLER 1
+bool WriteUnderOwnHandler(volatile int* target) {
+    __try {
+        *target = 1;
+        return false;
+    } __except (GetExceptionCode() == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_EXECUTE_HANDLER
+                                                                 : EXCEPTION_CONTINUE_SEARCH) {
+        return true;
+    }
+}
+#elif defined(__x86_64__)
+#define REKENTEST_OWN_HANDLER 1
+extern "C" LONG rekentest_seh_filter(EXCEPTION_POINTERS* pointers, void*) {
+    return pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_EXECUTE_HANDLER
+                                                                                  : EXCEPTION_CONTINUE_SEARCH;
+}
+extern "C" int rekentest_seh_write(volatile int* target);
+asm(R"(
+    .text
+    .p2align 4
+    .def rekentest_seh_write; .scl 3; .type 32; .endef
+    .seh_proc rekentest_seh_write
+rekentest_seh_write:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except
+    .seh_handlerdata
+    .long 1
+    .rva .Lrekentest_try, .Lrekentest_try_end, rekentest_seh_filter, .Lrekentest_except
+    .text
+.Lrekentest_try:
+    movl $1, (%rcx)
+    nop
+.Lrekentest_try_end:
+    xorl %eax, %eax
+    addq $40, %rsp
+    ret
+.Lrekentest_except:
+    movl $1, %eax
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
+bool WriteUnderOwnHandler(volatile int* target) { return rekentest_seh_write(target) != 0; }
+
+#define REKENTEST_OWN_CLEANUP 1
+// A write through `target` inside a termination handler's region (__finally):
+// the system calls the handler while it unwinds the engine's frames, which it
+// logs as "opgeruimd".
+extern "C" void rekentest_seh_finally(BOOLEAN abnormal, void*) {
+    if (abnormal) LogLine(L"opgeruimd");
+}
+extern "C" void rekentest_seh_cleanup(volatile int* target);
+asm(R"(
+    .text
+    .p2align 4
+    .def rekentest_seh_cleanup; .scl 3; .type 32; .endef
+    .seh_proc rekentest_seh_cleanup
+rekentest_seh_cleanup:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except, @unwind
+    .seh_handlerdata
+    .long 1
+    .rva .Lrekentest_finally, .Lrekentest_finally_end, rekentest_seh_finally
+    .long 0
+    .text
+.Lrekentest_finally:
+    movl $1, (%rcx)
+    nop
+.Lrekentest_finally_end:
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
+#endif
+
+// Reads its own frame after the inner call, so the frames stay and pile up.
+unsigned Recurse(unsigned depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == ~0u) return 0;
+    const unsigned below = Recurse(depth + 1);
+    return below + static_cast<unsigned char>(frame[0]);
+}
+
+// What one of the modes above does; S_FALSE when `mode` is none of them.
+HRESULT MeetException(const std::wstring& mode) {
+    if (mode == L"peilen") return ProbesSeeBadMemory() ? S_OK : Fail(L"Geheugenpeiling zag geen fout.");
+    if (mode == L"cppvang") return CatchesOwnException() ? S_OK : Fail(L"Eigen uitzondering niet gevangen.");
+    if (mode == L"sehvang") {
+#ifdef REKENTEST_OWN_HANDLER
+        volatile int* volatile target = nullptr;
+        return WriteUnderOwnHandler(target) ? S_OK : Fail(L"Eigen handler nam de fout niet.");
+#else
+        return E_NOTIMPL;
+#endif
+    }
+    if (mode == L"opruimen") {
+#ifdef REKENTEST_OWN_CLEANUP
+        volatile int* volatile target = nullptr;
+        rekentest_seh_cleanup(target);
+        return E_UNEXPECTED;
+#else
+        return E_NOTIMPL;
+#endif
+    }
+    if (mode == L"nuldeling") {
+        volatile int quotient = 10 / g_zero;
+        (void)quotient;
+        return E_UNEXPECTED;
+    }
+    if (mode == L"ongeldig") {
+#ifdef _MSC_VER
+        __ud2();
+#else
+        __builtin_trap();
+#endif
+        return E_UNEXPECTED;
+    }
+    if (mode == L"uitzondering") {
+        RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return E_UNEXPECTED;
+    }
+    if (mode == L"cppweg") throw std::runtime_error("naar buiten");
+    if (mode == L"stapel") {
+        Recurse(0);
+        return E_UNEXPECTED;
+    }
+    return S_FALSE;
 }
 
 struct Call {
@@ -135,6 +304,8 @@ HRESULT ComputeMode(Call& c) {
             Crash();
             return E_UNEXPECTED;
         }
+        const HRESULT met = MeetException(mode);
+        if (met != S_FALSE && met != S_OK) return met;
         if (mode == L"leeg") return S_OK;
         if (mode == L"pomp") {
             // The report says how many calls were under way at once, at most,

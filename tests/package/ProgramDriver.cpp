@@ -1,11 +1,13 @@
 // Drives a shipped window program from outside, as a tester would: starts it,
-// checks the engine's version it shows, optionally picks input files and runs
-// the engine, then closes it (or leaves it open for a screenshot).
+// optionally picks input files and runs the engine, then closes it (or leaves
+// it open for a screenshot).
 //
-//   ProgramDriver PROGRAM.exe VERSION [--keep] [INPUT.xml [HIST1.xml HIST2.xml]]
+//   ProgramDriver PROGRAM.exe [--keep] [INPUT.xml [HIST1.xml HIST2.xml]]
 //
-// Prints what the window shows; exit code 0 when the version was shown, the run
-// gave result code 0 and (without --keep) the program ended with exit code 0.
+// Exit code 0 when the window came without a message box, the run wrote
+// INPUT_out.xml without a box and (without --keep) the program ended with exit
+// code 0. The labels (version, result code, time) are painted by the form and
+// have no window of their own: the caller reads them from Wine's text trace.
 #include <windows.h>
 
 #include <cstdio>
@@ -82,20 +84,6 @@ std::vector<Child> Children(HWND form) {
     return children;
 }
 
-// The value shown on the caption's row, right of the caption: "Versie DLL",
-// "Foutcode", "Uitvoer XML:".
-std::wstring ValueBeside(HWND form, const std::wstring& caption) {
-    const auto children = Children(form);
-    for (const auto& c : children) {
-        if (c.text != caption) continue;
-        for (const auto& v : children)
-            if (v.hwnd != c.hwnd && v.rect.left >= c.rect.right - 40 && v.rect.left > c.rect.left &&
-                v.rect.top < c.rect.bottom && v.rect.bottom > c.rect.top && !v.text.empty())
-                return v.text;
-    }
-    return {};
-}
-
 std::vector<HWND> ButtonsNamed(HWND form, const std::vector<std::wstring>& captions) {
     std::vector<Child> found;
     for (const auto& c : Children(form))
@@ -140,7 +128,7 @@ bool PickFile(DWORD pid, HWND button, const std::wstring& file) {
 }
 
 int Drive(int argc, wchar_t** argv) {
-    std::wstring program, version;
+    std::wstring program;
     std::vector<std::wstring> files;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -149,13 +137,11 @@ int Drive(int argc, wchar_t** argv) {
             keep = true;
         else if (program.empty())
             program = arg;
-        else if (version.empty())
-            version = arg;
         else
             files.push_back(arg);
     }
-    if (program.empty() || version.empty()) {
-        fwprintf(stderr, L"usage: ProgramDriver PROGRAM.exe VERSION [--keep] [INPUT.xml [HIST1.xml HIST2.xml]]\n");
+    if (program.empty()) {
+        fwprintf(stderr, L"usage: ProgramDriver PROGRAM.exe [--keep] [INPUT.xml [HIST1.xml HIST2.xml]]\n");
         return 2;
     }
 
@@ -186,13 +172,12 @@ int Drive(int argc, wchar_t** argv) {
         Fail(L"no main window", pid);
         return stop();
     }
-    std::wstring shown;
-    WaitFor([&] { return (shown = ValueBeside(form, L"Versie DLL")) == version; }, 10000);
-    Say(L"version", shown);
-    if (shown != version) {
-        Fail(L"expected version " + version, pid);
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+    if (TopLevel(pid, L"#32770")) {
+        Fail(L"a message box at start-up", pid);
         return stop();
     }
+    Say(L"window", TextOf(form));
 
     if (!files.empty()) {
         const auto pick = ButtonsNamed(form, {L"Kies een xml", L"Select XML"});
@@ -207,21 +192,27 @@ int Drive(int argc, wchar_t** argv) {
             Fail(L"no button Bereken uitvoer", pid);
             return stop();
         }
+        std::wstring output = files[0];
+        const size_t dot = output.find_last_of(L'.');
+        output = output.substr(0, dot == std::wstring::npos ? output.size() : dot) + L"_out.xml";
+        DeleteFileW(output.c_str());
         PostMessageW(run[0], BM_CLICK, 0, 0);
-        std::wstring time;
-        if (!WaitFor([&] { return !(time = ValueBeside(form, L"Rekentijd")).empty(); })) {
-            Fail(L"the run did not end", pid);
+        if (!WaitFor([&] { return GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES; })) {
+            Fail(L"no output " + output, pid);
             return stop();
         }
-        const std::wstring code = ValueBeside(form, L"Foutcode");
-        Say(L"output", ValueBeside(form, L"Uitvoer XML:"));
-        Say(L"result code", code);
-        Say(L"time", time);
-        if (code != L"0") {
-            Fail(L"result code " + code, pid);
+        // A round trip through the window's queue: the run's handler is done.
+        SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+        if (TopLevel(pid, L"#32770")) {
+            Fail(L"a message box after the run", pid);
             return stop();
         }
+        Say(L"output", output);
     }
+    // Painted once more, so that the trace shows the labels as they are now.
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+    Sleep(500);
     if (keep) {
         Say(L"open", program);
         return 0;

@@ -42,7 +42,7 @@ grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$top/licences/gcc.txt" || fail "licence
 check_binary() {
   local file=$1 rel=${1#$top/} base
   base=$(basename "$file")
-  local headers; headers=$("$objdump" -p "$file" 2>&1) || { fail "$rel: objdump cannot read it"; return; }
+  local headers; headers=$("$objdump" -p "$file" 2>&1) || { fail "$rel: not $format ($objdump cannot read it)"; return; }
   "$objdump" -f "$file" | grep -q "file format $format\$" || fail "$rel: not $format"
 
   local subsystem; subsystem=$(awk '$1 == "Subsystem" { print $2 }' <<<"$headers")

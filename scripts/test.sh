@@ -34,4 +34,28 @@ for arch in "${archs[@]}"; do
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
   done
 done
+
+# The release zips, from the builds above: static checks of every binary of
+# both bitnesses, the 64-bit zip end to end under Wine, and a second build from
+# a fresh clone that must give the same bytes.
+echo "=== release zips"
+started=$(date +%s)
+if scripts/package.sh "${archs[@]}"; then
+  version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt")
+  zips=()
+  for arch in "${archs[@]}"; do
+    bits=32; [ "$arch" = x86_64 ] && bits=64
+    zips+=("dist/RekenTest-$version-win$bits.zip")
+  done
+  for zip in "${zips[@]}"; do tests/package/check-zip.sh "$zip" || status=1; done
+  if [ -f "dist/RekenTest-$version-win64.zip" ]; then
+    tests/package/check-zip-faults.sh "dist/RekenTest-$version-win64.zip" build/x86_64/bin/ProgramDriver.exe || status=1
+    tests/package/e2e-win64.sh "dist/RekenTest-$version-win64.zip" build/x86_64 || status=1
+  fi
+  tests/package/reproducible.sh "${zips[@]}" || status=1
+else
+  echo "FAIL: scripts/package.sh"
+  status=1
+fi
+echo "=== release zips: $(( $(date +%s) - started )) s"
 exit $status

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RekenVersion.h"
 #include "harness/Identity.h"
 #include "platform/AppTitle.h"
 #include "tests/harness/FormFixture.h"
@@ -276,7 +277,7 @@ TEST_P(ProgramTest, CarriesIconVersionInformationAndManifest) {
     EXPECT_EQ(GetParam()->caption, VersionString(api, info, L"FileDescription"));
     EXPECT_EQ(GetParam()->deliverable + std::wstring(L".exe"), VersionString(api, info, L"OriginalFilename"));
     EXPECT_EQ(GetParam()->deliverable, VersionString(api, info, L"ProductName"));
-    EXPECT_EQ(L"1.0.0.0", VersionString(api, info, L"FileVersion"));
+    EXPECT_EQ(REKEN_VERSION_WFILE, VersionString(api, info, L"FileVersion"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ProgramTest, ::testing::ValuesIn(formtest::kVariants), formtest::VariantName);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Windows release: Release builds for i686 and x86_64, packed as
+# dist/RekenTest-<version>-win32.zip and dist/RekenTest-<version>-win64.zip.
+# The same commit gives byte-identical zips: file times come from the commit,
+# entries are sorted, and the binaries carry no link time.
+#
+# Usage: scripts/package.sh [--out DIR] [i686|x86_64 ...]   (default: both, into dist/)
+#   BUILD_ROOT=... builds in DIR/<arch> instead of build/<arch> (the builds of
+#   scripts/test.sh are reused). JOBS=... limits parallel compiles.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+
+out=$root/dist
+archs=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --out) out=$2; shift 2 ;;
+    i686|x86_64) archs+=("$1"); shift ;;
+    *) echo "usage: scripts/package.sh [--out DIR] [i686|x86_64 ...]" >&2; exit 2 ;;
+  esac
+done
+[ ${#archs[@]} -eq 0 ] && archs=(i686 x86_64)
+case $out in /*) ;; *) out=$root/$out ;; esac
+build_root=${BUILD_ROOT:-$root/build}
+case $build_root in /*) ;; *) build_root=$root/$build_root ;; esac
+
+./scripts/setup.sh
+# Every file in the zips gets the commit's time (UTC, as zip keeps local time).
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+export TZ=UTC LC_ALL=C SOURCE_DATE_EPOCH=$epoch
+[ -n "$(git status --porcelain 2>/dev/null)" ] &&
+  echo "note: the working tree has changes that are not committed; they are packed too"
+
+# Text for Windows: CRLF line ends (cmd.exe misreads labels in LF-only scripts).
+crlf() { sed 's/\r*$/\r/' "$1"; }
+
+mkdir -p "$out"
+for arch in "${archs[@]}"; do
+  case $arch in i686) bits=32 ;; x86_64) bits=64 ;; esac
+  build=$build_root/$arch
+  echo "=== $arch: build the shipped programs and engines in $build"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target shipped -j"${JOBS:-$(nproc)}"
+
+  version=$(awk '$1 == "version" { print $2 }' "$build/shipped.txt")
+  name=RekenTest-$version-win$bits
+  stage=$build/package
+  top=$stage/$name
+  rm -rf "$stage"
+  mkdir -p "$top/demo/examples" "$top/licences"
+  batch=""
+  while read -r kind file; do
+    case $kind in
+      program)
+        cp "$file" "$top/"
+        if [ "$(basename "$file")" = RekenBatch.exe ]; then
+          batch="  RekenBatch.exe     runs the engines over case folders (demo\\cases); RekenBatch --help"
+        fi ;;
+      engine) cp "$file" "$top/demo/" ;;
+    esac
+  done < "$build/shipped.txt"
+  cp demo/examples/*.xml "$top/demo/examples/"
+  [ -d demo/cases ] && cp -r demo/cases "$top/demo/cases"
+  for f in register-demo-engines.cmd unregister-demo-engines.cmd; do
+    crlf "packaging/$f" | sed "s/@BITS@/$bits/g; s/@VERSION@/$version/g" > "$top/$f"
+  done
+  crlf packaging/README.txt | sed "s/@BITS@/$bits/g; s/@VERSION@/$version/g; s/@ZIPNAME@/$name.zip/g" |
+    awk -v batch="$batch" '/^@BATCH@/ { if (batch != "") print batch "\r"; next } { print }' > "$top/README.txt"
+  crlf LICENSE > "$top/LICENSE.txt"
+  crlf packaging/THIRD-PARTY-NOTICES.txt > "$top/THIRD-PARTY-NOTICES.txt"
+  for f in packaging/licences/*.txt; do crlf "$f" > "$top/licences/$(basename "$f")"; done
+
+  # Same modes and times everywhere, entries in byte order, no extra fields.
+  find "$top" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+  find "$top" -exec touch -h -d "@$epoch" {} +
+  zip=$out/$name.zip
+  rm -f "$zip"
+  (cd "$stage" && find "$name" -print | sort | zip -q -X -9 "$zip" -@)
+  echo "=== $zip"
+done

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The 64-bit zip as a tester uses it, under Wine: unzipped into a fresh folder
+# with a fresh Wine prefix, the demo engines registered by the zip's own script
+# run with Wine's cmd, each window program started (its demo engine's version
+# shown), one run per program over the example files, and the batch runner
+# over the demo cases when the zip has one.
+# Usage: tests/package/e2e-win64.sh dist/RekenTest-<version>-win64.zip BUILD_DIR
+#   BUILD_DIR: an x86_64 build with the ProgramDriver target built.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+zip=$(realpath "$1") build=$(realpath "$2")
+name=$(basename "$zip" .zip)
+driver=$build/bin/ProgramDriver.exe
+[ -f "$driver" ] || { echo "missing $driver: build the target ProgramDriver" >&2; exit 2; }
+
+work=$build/package-e2e
+prefix=$work/wineprefix
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true
+rm -rf "$work"
+mkdir -p "$work/unpacked"
+unzip -q "$zip" -d "$work/unpacked"
+top=$work/unpacked/$name
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+run_wine() { "$root/scripts/wine-exec.sh" "$prefix" win64 "$@"; }
+cleanup() { WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL e2e $name: $*"; failures=$((failures + 1)); }
+# Output goes to files, never a pipe: Wine's server would keep a pipe open.
+log=$work/log.txt
+
+# Before registration the engine is missing: the driver must see that fail.
+if run_wine "$driver" "$(winpath "$top/TestDovReken.exe")" >"$log" 2>&1 </dev/null; then
+  fail "TestDovReken found its engine before registration"
+fi
+
+# On 32-bit Windows the 64-bit zip refuses, and registers nothing.
+code=0
+run_wine cmd /c "set PROCESSOR_ARCHITECTURE=x86&& call $(winpath "$top/register-demo-engines.cmd") /q" \
+  >"$log" 2>&1 </dev/null || code=$?
+[ $code = 1 ] && grep -q "this Windows is 32-bit" "$log" ||
+  { fail "on 32-bit Windows: exit code $code, expected 1 and the message"; cat "$log"; }
+
+code=0
+run_wine cmd /c "$(winpath "$top/register-demo-engines.cmd")" /q >"$log" 2>&1 </dev/null || code=$?
+cat "$log"
+[ $code = 0 ] && grep -q "All three demo engines are registered for 64-bit programs" "$log" ||
+  fail "register-demo-engines.cmd: exit code $code"
+
+examples=$top/demo/examples
+# The form paints its labels itself: Wine's text trace shows what it drew where.
+# Version at (120,24); the result code at (120,CODE_Y).
+while read -r program engine code_y files; do
+  args=()
+  for f in $files; do args+=("$(winpath "$examples/$f")"); done
+  code=0
+  WINEDEBUG=-all,trace+text run_wine "$driver" "$(winpath "$top/$program.exe")" "${args[@]}" \
+    >"$log" 2>&1 </dev/null || code=$?
+  grep -av ':trace:' "$log" | sed "s/^/  $program: /"
+  [ $code = 0 ] || fail "$program: the driver ended with $code"
+  grep -aq "DrawTextExW L\"$engine demo 1.0\", [0-9]*, \[(120,24)" "$log" ||
+    fail "$program: the version \"$engine demo 1.0\" was not shown"
+  grep -aq "DrawTextExW L\"0\", 1, \[(120,$code_y)" "$log" || fail "$program: result code 0 was not shown"
+  out=${files%% *}; out=$examples/${out%.xml}_out.xml
+  grep -q "<resultaat engine=\"$engine demo 1.0\"" "$out" 2>/dev/null || fail "$program: no output in $out"
+done <<'CASES'
+TestQelReken QelReken 281 QelInvoer.xml QelHistorie1.xml QelHistorie2.xml
+TestDovReken DovReken 217 DovInvoer.xml
+TestZepReken ZepReken 217 ZepInvoer.xml
+CASES
+
+if [ -f "$top/RekenBatch.exe" ]; then
+  code=0
+  run_wine "$(winpath "$top/RekenBatch.exe")" "$(winpath "$top/demo/cases")" >"$log" 2>&1 </dev/null || code=$?
+  [ $code = 0 ] || { fail "RekenBatch over demo\\cases: exit code $code"; cat "$log"; }
+  version=${name#RekenTest-}; version=${version%-win64}
+  run_wine "$(winpath "$top/RekenBatch.exe")" --version >"$log" 2>&1 </dev/null || true
+  grep -q "$version" "$log" || fail "RekenBatch --version does not print $version"
+fi
+
+code=0
+run_wine cmd /c "$(winpath "$top/unregister-demo-engines.cmd")" /q >"$log" 2>&1 </dev/null || code=$?
+[ $code = 0 ] && grep -q "unregistered" "$log" || { fail "unregister-demo-engines.cmd: exit code $code"; cat "$log"; }
+
+[ $failures = 0 ] && echo "ok e2e $name: registered, each program showed its engine's version and ran it (result code 0), unregistered"
+[ $failures = 0 ]

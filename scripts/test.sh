@@ -29,7 +29,9 @@ for arch in "${archs[@]}"; do
     scripts/wine-exec.sh "$prefix" "$wa" cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
     WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1 </dev/null || true
   done
-  ctest --preset "$arch" -j"$jobs" --timeout 300 || status=1
+  # A Wine process now and then hangs on exit after its test passed (a background
+  # process of Wine holding its output open); a test that really fails fails twice.
+  ctest --preset "$arch" -j"$jobs" --timeout 300 --repeat until-pass:2 || status=1
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
   done

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <memory>
 
+#include "comserver/Module.h"
 #include "demo/DemoError.h"
-#include "demo/Module.h"
 #include "demo/TypeInfo.h"
 #include "platform/ComPtr.h"
 
@@ -40,7 +40,7 @@ public:
         }
     }
 
-    virtual ~DispatchObject() { ModuleRelease(); }
+    virtual ~DispatchObject() { comserver::UnlockModule(); }
     DispatchObject(const DispatchObject&) = delete;
     DispatchObject& operator=(const DispatchObject&) = delete;
 
@@ -95,7 +95,7 @@ public:
 
 protected:
     explicit DispatchObject(platform::ComPtr<ITypeInfo> typeInfo) : typeInfo_(std::move(typeInfo)) {
-        ModuleAddRef();
+        comserver::LockModule();
     }
 
 private:

@@ -1,35 +1,22 @@
 // The DovReken demo engine: "DovReken.DovData" in DovReken.dll.
 #include "demo/Arguments.h"
 #include "demo/Calculation.h"
-#include "demo/DispatchObject.h"
-#include "demo/EngineIdentity.h"
-#include "demo/ErrorInfo.h"
+#include "demo/EngineObject.h"
 #include "demo/Numbers.h"
 #include "demo/RekenDemo.h"
 
 namespace demo {
 namespace {
 
-class DovData final : public DispatchObject<IDovData> {
+class DovData final : public EngineObject<IDovData> {
 public:
-    explicit DovData(platform::ComPtr<ITypeInfo> typeInfo) : DispatchObject(std::move(typeInfo)) {}
-
-    STDMETHODIMP GetVersieDll(VARIANT* versie) override {
-        return Guarded([&] {
-            RequireSlot(versie, L"versie");
-            PutResult(versie, std::wstring(ThisEngine().version));
-        });
-    }
+    explicit DovData(platform::ComPtr<ITypeInfo> typeInfo) : EngineObject(std::move(typeInfo)) {}
 
     // H (the caller's window) and S (the input's folder) play no part in the summary.
     STDMETHODIMP GetUitvoerDov(long, BSTR, BSTR* invoer, BSTR* uitvoer, VARIANT* code) override {
-        return Guarded([&] {
-            RequireSlot(uitvoer, L"uitvoer");
-            RequireSlot(code, L"code");
-            // TestDovReken has rewritten every number to the user's decimal separator.
-            const Outcome outcome = Summarise(ThisEngine().version, InText(invoer, L"invoer"), UserDecimalSeparator());
-            PutText(uitvoer, outcome.output);
-            PutResult(code, outcome.code);
+        // TestDovReken has rewritten every number to the user's decimal separator.
+        return Calculation(uitvoer, code, [&] {
+            return Summarise(ThisEngine().version, InText(invoer, L"invoer"), UserDecimalSeparator());
         });
     }
 };

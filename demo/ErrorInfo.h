@@ -8,12 +8,16 @@
 #include <new>
 #include <string>
 
+#include "comserver/ErrorInfo.h"
 #include "demo/DemoError.h"
+#include "demo/EngineIdentity.h"
 
 namespace demo {
 
 // Sets the error object (source: this engine's ProgID) and returns code.
-HRESULT ReportError(HRESULT code, const std::wstring& description) noexcept;
+inline HRESULT ReportError(HRESULT code, const std::wstring& description) noexcept {
+    return comserver::ReportError(code, GUID_NULL, ThisEngine().progId, description);
+}
 
 // Runs work; S_OK when it returns, else the failure reported through ReportError.
 template <class Work>

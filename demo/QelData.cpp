@@ -1,38 +1,24 @@
 // The QelReken demo engine: "QelReken.QelData" in QelReken.dll.
 #include "demo/Arguments.h"
 #include "demo/Calculation.h"
-#include "demo/DispatchObject.h"
-#include "demo/EngineIdentity.h"
-#include "demo/ErrorInfo.h"
+#include "demo/EngineObject.h"
 #include "demo/Numbers.h"
 #include "demo/RekenDemo.h"
 
 namespace demo {
 namespace {
 
-class QelData final : public DispatchObject<IQelData> {
+class QelData final : public EngineObject<IQelData> {
 public:
-    explicit QelData(platform::ComPtr<ITypeInfo> typeInfo) : DispatchObject(std::move(typeInfo)) {}
-
-    STDMETHODIMP GetVersieDll(VARIANT* versie) override {
-        return Guarded([&] {
-            RequireSlot(versie, L"versie");
-            PutResult(versie, std::wstring(ThisEngine().version));
-        });
-    }
+    explicit QelData(platform::ComPtr<ITypeInfo> typeInfo) : EngineObject(std::move(typeInfo)) {}
 
     // A and S (the input's folder) play no part in the comparison; A is left as it is.
     STDMETHODIMP GetUitvoerQel(long*, BSTR, BSTR* invoer, BSTR* hist1, BSTR* hist2, BSTR* uitvoer,
                                VARIANT* code) override {
-        return Guarded([&] {
-            RequireSlot(uitvoer, L"uitvoer");
-            RequireSlot(code, L"code");
-            // TestQelReken has rewritten every number to the user's decimal separator.
-            const Outcome outcome = CompareWithHistories(ThisEngine().version, InText(invoer, L"invoer"),
-                                                         InText(hist1, L"hist1"), InText(hist2, L"hist2"),
-                                                         UserDecimalSeparator());
-            PutText(uitvoer, outcome.output);
-            PutResult(code, outcome.code);
+        // TestQelReken has rewritten every number to the user's decimal separator.
+        return Calculation(uitvoer, code, [&] {
+            return CompareWithHistories(ThisEngine().version, InText(invoer, L"invoer"), InText(hist1, L"hist1"),
+                                        InText(hist2, L"hist2"), UserDecimalSeparator());
         });
     }
 };

@@ -4,7 +4,7 @@
 #include <oleauto.h>
 
 #include "demo/DemoError.h"
-#include "demo/Module.h"
+#include "comserver/Module.h"
 #include "platform/ComPtr.h"
 
 namespace demo {
@@ -12,7 +12,7 @@ namespace demo {
 platform::ComPtr<ITypeInfo> LoadTypeInfo(REFIID iid) {
     // REGKIND_NONE: reading our own resource must not touch the registry.
     platform::ComPtr<ITypeLib> library;
-    Check(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, library.Put()),
+    Check(LoadTypeLibEx(comserver::ModulePath().c_str(), REGKIND_NONE, library.Put()),
           L"De typebibliotheek van de rekenmodule ontbreekt.");
     platform::ComPtr<ITypeInfo> info;
     Check(library->GetTypeInfoOfGuid(iid, info.Put()), L"De typebibliotheek van de rekenmodule is onvolledig.");

@@ -1,34 +1,21 @@
 // The ZepReken demo engine: "ZepReken.ZepData" in ZepReken.dll.
 #include "demo/Arguments.h"
 #include "demo/Calculation.h"
-#include "demo/DispatchObject.h"
-#include "demo/EngineIdentity.h"
-#include "demo/ErrorInfo.h"
+#include "demo/EngineObject.h"
 #include "demo/RekenDemo.h"
 
 namespace demo {
 namespace {
 
-class ZepData final : public DispatchObject<IZepData> {
+class ZepData final : public EngineObject<IZepData> {
 public:
-    explicit ZepData(platform::ComPtr<ITypeInfo> typeInfo) : DispatchObject(std::move(typeInfo)) {}
-
-    STDMETHODIMP GetVersieDll(VARIANT* versie) override {
-        return Guarded([&] {
-            RequireSlot(versie, L"versie");
-            PutResult(versie, std::wstring(ThisEngine().version));
-        });
-    }
+    explicit ZepData(platform::ComPtr<ITypeInfo> typeInfo) : EngineObject(std::move(typeInfo)) {}
 
     // H (the caller's window) and S (the input's folder) play no part in the summary.
     STDMETHODIMP GetUitvoerZep(long, BSTR, BSTR* invoer, BSTR* uitvoer, VARIANT* code) override {
-        return Guarded([&] {
-            RequireSlot(uitvoer, L"uitvoer");
-            RequireSlot(code, L"code");
-            // TestZepReken passes the file's text as it is: numbers keep their full stop.
-            const Outcome outcome = Summarise(ThisEngine().version, InText(invoer, L"invoer"), L'.');
-            PutText(uitvoer, outcome.output);
-            PutResult(code, outcome.code);
+        // TestZepReken passes the file's text as it is: numbers keep their full stop.
+        return Calculation(uitvoer, code, [&] {
+            return Summarise(ThisEngine().version, InText(invoer, L"invoer"), L'.');
         });
     }
 };

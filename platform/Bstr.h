@@ -23,7 +23,6 @@ public:
     BSTR Get() const noexcept { return s_; }
     BSTR* Put() noexcept { Reset(); return &s_; }
     BSTR Detach() noexcept { return std::exchange(s_, nullptr); }
-    size_t Length() const noexcept { return s_ ? SysStringLen(s_) : 0; }
     std::wstring Text() const { return s_ ? std::wstring(s_, SysStringLen(s_)) : std::wstring(); }
 
 private:

@@ -14,7 +14,6 @@ public:
     ComInit& operator=(const ComInit&) = delete;
 
     bool Succeeded() const noexcept { return SUCCEEDED(hr_) && !done_; }
-    HRESULT Result() const noexcept { return hr_; }
     // Balances a successful CoInitialize once; later calls do nothing.
     void Uninitialize() noexcept {
         if (SUCCEEDED(hr_) && !done_) CoUninitialize();

@@ -1,8 +1,10 @@
 #pragma once
 // TForm: a top-level window built hidden from a layout table, owned by the
 // application window. Its controls keep their places on resize; scroll bars
-// appear when the window is smaller than its controls. Value labels are
-// painted by the form itself. OnCreate runs once, when the whole window is
+// appear when the window is smaller than its controls. Controls without a
+// window of their own (value labels) paint themselves into the form's client
+// area when the form paints; a windowed control gets the notifications of its
+// window from the form. OnCreate runs once, when the whole window is
 // built and before it is shown; an exception from it goes to the
 // application's default error display and the window is completed all the
 // same.

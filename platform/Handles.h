@@ -1,7 +1,6 @@
 #pragma once
-// Owning and borrowing handle types. A borrowing type is a plain view of a
-// handle that someone else closes; an owning type closes its handle exactly
-// once, moves, and never copies.
+// Owning handle types and scoped GDI helpers. An owning type closes its
+// handle exactly once, moves, and never copies.
 #include <windows.h>
 
 #include <utility>
@@ -56,21 +55,6 @@ using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueHook = UniqueHandle<HookTraits>;
-
-// Borrowed window handle: a view that never destroys the window.
-class WindowRef {
-public:
-    WindowRef(HWND h = nullptr) noexcept : h_(h) {}
-    HWND Get() const noexcept { return h_; }
-    explicit operator bool() const noexcept { return h_ != nullptr && IsWindow(h_); }
-    RECT WindowRect() const noexcept { RECT r{}; GetWindowRect(h_, &r); return r; }
-    RECT ClientRect() const noexcept { RECT r{}; GetClientRect(h_, &r); return r; }
-    bool Visible() const noexcept { return IsWindowVisible(h_) != FALSE; }
-    LONG_PTR Style() const noexcept { return GetWindowLongPtrW(h_, GWL_STYLE); }
-
-private:
-    HWND h_;
-};
 
 // The screen's device context for measuring, released on scope exit.
 class ScreenDC {

@@ -11,7 +11,7 @@ constexpr UINT kTextFlags = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_EXPANDTABS | D
 
 }  // namespace
 
-TLabel::TLabel(TForm& parent, const ControlArgs& args) : TControl(parent, args), color_(clMoneyGreen) {
+TLabel::TLabel(TForm& parent, const ControlArgs& args) : TControl(parent, args) {
     AdjustBounds();
 }
 
@@ -29,7 +29,7 @@ void TLabel::AdjustBounds() {
 
 void TLabel::Paint(HDC dc) const {
     RECT r = BoundsRect();
-    UniqueBrush brush(CreateSolidBrush(color_));
+    UniqueBrush brush(CreateSolidBrush(clMoneyGreen));
     FillRect(dc, &r, brush.Get());
     SelectedObject font(dc, Font());
     const int oldMode = SetBkMode(dc, TRANSPARENT);

@@ -11,14 +11,10 @@ class TLabel : public TControl {
 public:
     TLabel(TForm& parent, const ControlArgs& args);
     HFONT Font() const noexcept override;
-    COLORREF Color() const noexcept { return color_; }
     void Paint(HDC dc) const override;
 
 protected:
     void AdjustBounds() override;
-
-private:
-    COLORREF color_;
 };
 
 }  // namespace platform

@@ -16,7 +16,6 @@ public:
         return MulDiv(designPixels, textHeight_, kDesignTextHeight);
     }
     int TextHeight() const noexcept { return textHeight_; }
-    bool Identity() const noexcept { return textHeight_ == kDesignTextHeight; }
 
 private:
     int textHeight_;

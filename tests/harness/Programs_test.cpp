@@ -76,11 +76,7 @@ std::vector<std::string> ReadLines(const std::wstring& path) {
     return lines;
 }
 
-std::wstring TextOf(HWND hwnd) {
-    wchar_t text[256] = {};
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return text;
-}
+using testsupport::TextOf;
 
 // One run of a program, ended at the latest when the object goes.
 class ProgramRun {

@@ -6,62 +6,60 @@
 #include <cstdlib>
 #include <vector>
 
+#include "harness/UtestLayout.h"
 #include "platform/Colors.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"
+#include "tests/support/UiDriver.h"
 
 namespace {
 
 using formtest::AppScope;
 using harness::Identity;
 
-enum class Kind { Label, StaticText, Button };
+using harness::ControlKind;
+using harness::LayoutRow;
 
-struct Expected {
-    const wchar_t* name;
-    Kind kind;
-    int left, top, width, height;  // design pixels
-    const wchar_t* caption;        // the caption as designed (labels: empty)
-    int tag;
+// The layout table (harness/UtestLayout.cpp) is the one source of the places
+// and sizes; the tests check that the window is built from it. What the
+// design fixes beyond the table's numbers is pinned here: the captions and
+// Tags the user sees, which value label belongs to which caption text, the
+// reading order from top to bottom, and the top-left anchors.
+struct Pinned {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> captions;  // name, caption
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> rows;      // caption text, its value label
+    std::vector<const wchar_t*> topToBottom;
 };
 
-const std::vector<Expected> kQel{
-    {L"LblVersie", Kind::Label, 120, 24, 57, 16, L"", 0},
-    {L"LblInput", Kind::Label, 236, 77, 69, 16, L"", 0},
-    {L"LblUitvoer", Kind::Label, 120, 257, 75, 16, L"", 0},
-    {L"LblFoutcode", Kind::Label, 120, 281, 75, 16, L"", 0},
-    {L"LblReken", Kind::Label, 120, 329, 52, 16, L"", 0},
-    {L"LblHist1", Kind::Label, 236, 109, 85, 16, L"", 0},
-    {L"LblHist2", Kind::Label, 236, 141, 85, 16, L"", 0},
-    {L"Button1", Kind::Button, 40, 72, 81, 25, L"Select XML", 0},
-    {L"StaticText1", Kind::StaticText, 40, 24, 70, 20, L"Versie DLL", 0},
-    {L"StaticText2", Kind::StaticText, 136, 76, 76, 20, L"Invoer  XML:", 0},
-    {L"StaticText3", Kind::StaticText, 40, 256, 79, 20, L"Uitvoer XML:", 0},
-    {L"Button2", Kind::Button, 40, 224, 185, 25, L"Bereken uitvoer", 0},
-    {L"StaticText4", Kind::StaticText, 40, 280, 61, 20, L"Foutcode", 0},
-    {L"StaticText5", Kind::StaticText, 40, 328, 61, 20, L"Rekentijd", 0},
-    {L"StaticText6", Kind::StaticText, 136, 108, 89, 20, L"Historie1 XML:", 0},
-    {L"StaticText7", Kind::StaticText, 136, 140, 89, 20, L"Historie2 XML:", 0},
-    {L"Button4", Kind::Button, 40, 104, 81, 25, L"Select XML", 1},
-    {L"Button5", Kind::Button, 40, 136, 81, 25, L"Select XML", 2},
+const Pinned kQelPinned{
+    {{L"Button1", L"Select XML"}, {L"Button4", L"Select XML"}, {L"Button5", L"Select XML"},
+     {L"Button2", L"Bereken uitvoer"}, {L"StaticText1", L"Versie DLL"}, {L"StaticText2", L"Invoer  XML:"},
+     {L"StaticText6", L"Historie1 XML:"}, {L"StaticText7", L"Historie2 XML:"}, {L"StaticText3", L"Uitvoer XML:"},
+     {L"StaticText4", L"Foutcode"}, {L"StaticText5", L"Rekentijd"}},
+    {{L"StaticText1", L"LblVersie"}, {L"StaticText2", L"LblInput"}, {L"StaticText6", L"LblHist1"},
+     {L"StaticText7", L"LblHist2"}, {L"StaticText3", L"LblUitvoer"}, {L"StaticText4", L"LblFoutcode"},
+     {L"StaticText5", L"LblReken"}},
+    {L"StaticText1", L"Button1", L"Button4", L"Button5", L"Button2", L"StaticText3", L"StaticText4", L"StaticText5"},
 };
 
-const std::vector<Expected> kDovZep{
-    {L"LblVersie", Kind::Label, 120, 24, 57, 16, L"", 0},
-    {L"LblInvoer", Kind::Label, 120, 105, 69, 16, L"", 0},
-    {L"LblUitvoer", Kind::Label, 120, 193, 75, 16, L"", 0},
-    {L"LblFoutcode", Kind::Label, 120, 217, 75, 16, L"", 0},
-    {L"LblReken", Kind::Label, 120, 265, 52, 16, L"", 0},
-    {L"Button1", Kind::Button, 40, 72, 185, 25, L"Kies een xml", 0},
-    {L"StaticText1", Kind::StaticText, 40, 24, 70, 20, L"Versie DLL", 0},
-    {L"StaticText2", Kind::StaticText, 40, 104, 73, 20, L"Invoer XML:", 0},
-    {L"StaticText3", Kind::StaticText, 40, 192, 79, 20, L"Uitvoer XML:", 0},
-    {L"Button2", Kind::Button, 40, 160, 185, 25, L"Bereken uitvoer", 0},
-    {L"StaticText4", Kind::StaticText, 40, 216, 61, 20, L"Foutcode", 0},
-    {L"StaticText5", Kind::StaticText, 40, 264, 61, 20, L"Rekentijd", 0},
+const Pinned kDovZepPinned{
+    {{L"Button1", L"Kies een xml"}, {L"Button2", L"Bereken uitvoer"}, {L"StaticText1", L"Versie DLL"},
+     {L"StaticText2", L"Invoer XML:"}, {L"StaticText3", L"Uitvoer XML:"}, {L"StaticText4", L"Foutcode"},
+     {L"StaticText5", L"Rekentijd"}},
+    {{L"StaticText1", L"LblVersie"}, {L"StaticText2", L"LblInvoer"}, {L"StaticText3", L"LblUitvoer"},
+     {L"StaticText4", L"LblFoutcode"}, {L"StaticText5", L"LblReken"}},
+    {L"StaticText1", L"Button1", L"StaticText2", L"Button2", L"StaticText3", L"StaticText4", L"StaticText5"},
 };
 
-const std::vector<Expected>& ExpectedFor(const Identity& id) { return id.hasHistories ? kQel : kDovZep; }
+const Pinned& PinnedFor(const Identity& id) { return id.hasHistories ? kQelPinned : kDovZepPinned; }
+
+const LayoutRow& RowOf(const Identity& id, const std::wstring& name) {
+    for (const LayoutRow& row : harness::LayoutFor(id))
+        if (row.args.name == name) return row;
+    ADD_FAILURE() << "no row " << testing::PrintToString(name);
+    static const LayoutRow none{};
+    return none;
+}
 
 // Independent measuring: a font made here, not the form's.
 struct Measure {
@@ -100,16 +98,8 @@ int PixelsPerInch() {
 // 8 and 10 points: -11 and -13 pixels at 96 pixels per inch.
 int Points(int points) { return -MulDiv(points, PixelsPerInch(), 72); }
 
-std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    return name;
-}
-std::wstring TextOf(HWND hwnd) {
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 256);
-    return text;
-}
+using testsupport::ClassOf;
+using testsupport::TextOf;
 LOGFONTW FontOf(HFONT font) {
     LOGFONTW lf{};
     GetObjectW(font, sizeof lf, &lf);
@@ -215,25 +205,67 @@ TEST_P(LayoutTest, WindowHasItsCaptionSizeAndPlace) {
     EXPECT_EQ(480, r.bottom - r.top);
 }
 
-TEST_P(LayoutTest, EveryComponentAsDesigned) {
-    const std::vector<Expected>& expected = ExpectedFor(*GetParam());
+TEST_P(LayoutTest, TheLayoutKeepsWhatTheDesignFixes) {
+    const Identity& id = *GetParam();
+    const Pinned& pinned = PinnedFor(id);
+    for (const auto& [name, caption] : pinned.captions) {
+        const LayoutRow& row = RowOf(id, name);
+        EXPECT_EQ(caption, row.args.caption) << testing::PrintToString(std::wstring(name));
+        const bool select = name == std::wstring(L"Button4") || name == std::wstring(L"Button5");
+        EXPECT_EQ(select ? (name == std::wstring(L"Button4") ? 1 : 2) : 0, row.args.tag) << "the select target";
+    }
+    for (const LayoutRow& row : harness::LayoutFor(id)) {
+        if (row.kind == ControlKind::Label) {
+            EXPECT_EQ(L"", row.args.caption) << "value labels start empty";
+        }
+    }
+    // A value label stands on its caption text's row, to the right of it.
+    for (const auto& [textName, labelName] : pinned.rows) {
+        const platform::ControlArgs& text = RowOf(id, textName).args;
+        const platform::ControlArgs& label = RowOf(id, labelName).args;
+        SCOPED_TRACE(testing::PrintToString(std::wstring(labelName)));
+        EXPECT_EQ(ControlKind::Label, RowOf(id, labelName).kind);
+        EXPECT_GE(label.top, text.top);
+        EXPECT_LT(label.top, text.top + text.height);
+        EXPECT_GE(label.left, text.left + text.width);
+    }
+    // Read from top to bottom, and the top-left corner where the design puts it.
+    for (size_t i = 1; i < pinned.topToBottom.size(); ++i)
+        EXPECT_LT(RowOf(id, pinned.topToBottom[i - 1]).args.top, RowOf(id, pinned.topToBottom[i]).args.top) << i;
+    EXPECT_EQ(40, RowOf(id, L"StaticText1").args.left);
+    EXPECT_EQ(24, RowOf(id, L"StaticText1").args.top);
+    EXPECT_EQ(40, RowOf(id, L"Button1").args.left);
+    EXPECT_EQ(72, RowOf(id, L"Button1").args.top);
+    EXPECT_EQ(40, RowOf(id, L"Button2").args.left);
+    // The select buttons share one handler; the compute button has its own.
+    for (const LayoutRow& row : harness::LayoutFor(id)) {
+        const std::wstring& name = row.args.name;
+        const harness::ClickHandler wanted = name == L"Button2" ? harness::ClickHandler::Button2Click
+                                             : row.kind == ControlKind::Button ? harness::ClickHandler::Button1Click
+                                                                               : harness::ClickHandler::None;
+        EXPECT_EQ(wanted, row.onClick) << testing::PrintToString(name);
+    }
+}
+
+TEST_P(LayoutTest, EveryComponentAsTheLayoutSays) {
+    const std::vector<LayoutRow>& expected = harness::LayoutFor(*GetParam());
     ASSERT_EQ(expected.size(), form->Components().size());
     const Measure text(Points(10)), button(Points(8), true);
     const int border = GetSystemMetrics(SM_CXBORDER), borderY = GetSystemMetrics(SM_CYBORDER);
     for (size_t i = 0; i < expected.size(); ++i) {
-        const Expected& e = expected[i];
+        const platform::ControlArgs& e = expected[i].args;
         const platform::TControl& c = *form->Components()[i];
         SCOPED_TRACE(testing::Message() << "component " << i);
         EXPECT_EQ(e.name, c.Name());
         EXPECT_EQ(e.tag, c.Tag());
         // After start-up the version label shows the engine's version.
-        const std::wstring caption = e.name == std::wstring(L"LblVersie") ? L"RekenTest 1.0" : e.caption;
+        const std::wstring caption = e.name == L"LblVersie" ? L"RekenTest 1.0" : e.caption;
         EXPECT_EQ(caption, c.Caption());
         EXPECT_EQ(Scaled(e.left), c.Left());
         EXPECT_EQ(Scaled(e.top), c.Top());
         LOGFONTW lf{};
-        switch (e.kind) {
-            case Kind::Label: {
+        switch (expected[i].kind) {
+            case ControlKind::Label: {
                 EXPECT_NE(nullptr, dynamic_cast<const platform::TLabel*>(&c));
                 EXPECT_EQ(nullptr, c.Handle()) << "painted by the form";
                 // Sized to its text; an empty caption measures as one blank.
@@ -245,7 +277,7 @@ TEST_P(LayoutTest, EveryComponentAsDesigned) {
                 EXPECT_EQ(FW_NORMAL, lf.lfWeight);
                 break;
             }
-            case Kind::StaticText: {
+            case ControlKind::StaticText: {
                 EXPECT_NE(nullptr, dynamic_cast<const platform::TStaticText*>(&c));
                 ASSERT_NE(nullptr, c.Handle());
                 EXPECT_EQ(L"static", [&] {
@@ -271,7 +303,7 @@ TEST_P(LayoutTest, EveryComponentAsDesigned) {
                 EXPECT_EQ(FW_NORMAL, lf.lfWeight);
                 break;
             }
-            case Kind::Button: {
+            case ControlKind::Button: {
                 EXPECT_NE(nullptr, dynamic_cast<const platform::TButton*>(&c));
                 ASSERT_NE(nullptr, c.Handle());
                 EXPECT_EQ(L"button", [&] {

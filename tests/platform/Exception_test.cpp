@@ -50,7 +50,9 @@ TEST(Exception, OSErrorCarriesTheCallItsCodeAndTheSystemText) {
                                       (c.systemText ? platform::SysErrorMessage(c.code)
                                                     : L"error " + std::to_wstring(c.code));
         EXPECT_EQ(expected, e.Message());
-        if (c.systemText) EXPECT_FALSE(platform::SysErrorMessage(c.code).empty());
+        if (c.systemText) {
+            EXPECT_FALSE(platform::SysErrorMessage(c.code).empty());
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/support/UiDriver.h"
+
 namespace testsupport {
 
 namespace {
@@ -15,19 +17,6 @@ using Clock = std::chrono::steady_clock;
 // Long enough for a slow Wine; only reached when something is wrong.
 constexpr auto AppearWait = std::chrono::seconds(30);
 constexpr auto CloseWait = std::chrono::seconds(15);
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-std::wstring TextOf(HWND window) {
-    const int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-    std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
 
 // The file-name box: the combo's edit (cmb13) or, in older templates, edt1.
 HWND FileNameBox(HWND dialog) {

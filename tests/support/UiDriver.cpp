@@ -3,22 +3,26 @@
 #include <algorithm>
 
 namespace testsupport {
-namespace {
 
 std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
+    wchar_t name[256] = {};
+    GetClassNameW(hwnd, name, 256);
     return name;
 }
 
-// Text of a window of any process: WM_GETTEXT works across processes.
 std::wstring TextOf(HWND hwnd) {
-    const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return std::wstring();
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT got = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG,
+                             5000, &got))
+        return std::wstring();
     text.resize(static_cast<size_t>(got));
     return text;
 }
+
+namespace {
 
 std::wstring WithoutMnemonics(const std::wstring& caption) {
     std::wstring out;

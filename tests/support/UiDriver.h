@@ -14,6 +14,12 @@
 
 namespace testsupport {
 
+// The text of a window of this process or another one (WM_GETTEXT works across
+// processes); empty when the window does not answer within 5 s.
+std::wstring TextOf(HWND hwnd);
+// The name of the window's class.
+std::wstring ClassOf(HWND hwnd);
+
 struct MessageBoxButton {
     std::wstring caption;  // "&OK" reads as "OK": mnemonic ampersands are removed
     int id = 0;

@@ -5,15 +5,14 @@
 #include <initguid.h>
 #include "rekentest.h"
 
-#include <new>
-
 #include "Engine.h"
 #include "Module.h"
-#include "Registration.h"
+#include "comserver/ClassFactory.h"
+#include "comserver/Registration.h"
 
 namespace {
 
-const rekentest::ClassEntry kClasses[] = {
+const comserver::ClassEntry kClasses[] = {
     {&CLSID_QelData, L"QelReken.QelData", L"RekenTest QelData"},
     {&CLSID_DovData, L"DovReken.DovData", L"RekenTest DovData"},
     {&CLSID_ZepData, L"ZepReken.ZepData", L"RekenTest ZepData"},
@@ -34,19 +33,17 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     // Lets a test make the harness start as if no engine were registered,
     // without touching the registry other test processes share.
     if (!rekentest::EnvVar(L"REKENTEST_AFWEZIG").empty()) return REGDB_E_CLASSNOTREG;
-    auto* factory = new (std::nothrow) rekentest::EngineFactory(true);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return comserver::ClassFactory::Create(&rekentest::CreateEngine, true, iid, object);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return rekentest::ModuleInUse() ? S_FALSE : S_OK; }
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return comserver::ModuleInUse() ? S_FALSE : S_OK; }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-    return rekentest::RegisterClasses(kClasses, sizeof kClasses / sizeof kClasses[0], rekentest::ModulePath(), false);
+    return comserver::RegisterClasses(kClasses, sizeof kClasses / sizeof kClasses[0], LIBID_RekenTestLib,
+                                      comserver::ModulePath(), comserver::ServerKind::InProcess);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    return rekentest::UnregisterClasses(kClasses, sizeof kClasses / sizeof kClasses[0]);
+    comserver::UnregisterClasses(kClasses, sizeof kClasses / sizeof kClasses[0], LIBID_RekenTestLib);
+    return S_OK;
 }

@@ -5,35 +5,9 @@
 #include <vector>
 
 namespace rekentest {
-namespace {
-
-LONG g_objects = 0;
-LONG g_locks = 0;
-LastReleaseHook g_hook = nullptr;
-
-void CheckLast() {
-    if (g_hook != nullptr && InterlockedCompareExchange(&g_objects, 0, 0) == 0 &&
-        InterlockedCompareExchange(&g_locks, 0, 0) == 0)
-        g_hook();
-}
-
-}  // namespace
-
-std::wstring ModulePath() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ModulePath), &module);
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::wstring();
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 HRESULT LoadOwnTypeLib(ITypeLib** lib) {
-    return LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, lib);
+    return LoadTypeLibEx(comserver::ModulePath().c_str(), REGKIND_NONE, lib);
 }
 
 HRESULT LoadEngineTypeInfo(ITypeInfo** info) {
@@ -60,21 +34,6 @@ HRESULT LoadEngineTypeInfo(ITypeInfo** info) {
     *info = dispatchInfo;
     return S_OK;
 }
-
-void ObjectCreated() { InterlockedIncrement(&g_objects); }
-void ObjectDestroyed() {
-    InterlockedDecrement(&g_objects);
-    CheckLast();
-}
-void LockModule() { InterlockedIncrement(&g_locks); }
-void UnlockModule() {
-    InterlockedDecrement(&g_locks);
-    CheckLast();
-}
-bool ModuleInUse() {
-    return InterlockedCompareExchange(&g_objects, 0, 0) != 0 || InterlockedCompareExchange(&g_locks, 0, 0) != 0;
-}
-void SetLastReleaseHook(LastReleaseHook hook) { g_hook = hook; }
 
 std::wstring EnvVar(const wchar_t* name, bool* set) {
     std::vector<wchar_t> buffer(256);

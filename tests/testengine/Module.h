@@ -1,29 +1,24 @@
 #pragma once
-// What the test engine's binary (DLL or EXE) knows about itself: its path,
-// its embedded type library, the count of live objects and the shutdown log.
+// What the test engine's binary (DLL or EXE) knows about itself: its embedded
+// type library, the count of live objects and the shutdown log. The module's
+// path and use count are the shared server module's (comserver).
 #include <oaidl.h>
 
 #include <string>
 
-namespace rekentest {
+#include "comserver/Module.h"
 
-// Full path of the module (DLL or EXE) this code is linked into.
-std::wstring ModulePath();
+namespace rekentest {
 
 // The type library embedded as resource TYPELIB 1 of this module.
 HRESULT LoadOwnTypeLib(ITypeLib** lib);
 HRESULT LoadEngineTypeInfo(ITypeInfo** info);
 
-// Live objects and server locks; the DLL may unload when both are zero.
-void ObjectCreated();
-void ObjectDestroyed();
-void LockModule();
-void UnlockModule();
-bool ModuleInUse();
-
-// The EXE is told when its last object or lock is gone.
-using LastReleaseHook = void (*)();
-void SetLastReleaseHook(LastReleaseHook hook);
+// Live objects and server locks keep the module in use.
+inline void ObjectCreated() { comserver::LockModule(); }
+inline void ObjectDestroyed() { comserver::UnlockModule(); }
+inline void LockModule() { comserver::LockModule(); }
+inline void UnlockModule() { comserver::UnlockModule(); }
 
 // Appends one line to the file named by REKENTEST_LOG, if any.
 void LogLine(const wchar_t* text);

@@ -13,11 +13,13 @@
 
 #include "Engine.h"
 #include "Module.h"
-#include "Registration.h"
+#include "comserver/ClassFactory.h"
+#include "comserver/Registration.h"
+#include "platform/ComPtr.h"
 
 namespace {
 
-const rekentest::ClassEntry kClasses[] = {{&CLSID_Lokaal, L"RekenTest.Lokaal", L"RekenTest Lokaal"}};
+const comserver::ClassEntry kClasses[] = {{&CLSID_Lokaal, L"RekenTest.Lokaal", L"RekenTest Lokaal"}};
 DWORD g_mainThread = 0;
 
 void Quit() { PostThreadMessageW(g_mainThread, WM_QUIT, 0, 0); }
@@ -33,16 +35,19 @@ int Serve() {
     g_mainThread = GetCurrentThreadId();
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, before anyone posts to it
-    rekentest::SetLastReleaseHook(&Quit);
-    auto* factory = new rekentest::EngineFactory(false);
+    comserver::SetLastReleaseHook(&Quit);
+    platform::ComPtr<IClassFactory> factory;
+    if (FAILED(comserver::ClassFactory::Create(&rekentest::CreateEngine, false, IID_IClassFactory, factory.PutVoid())))
+        return 1;
     DWORD cookie = 0;
-    const HRESULT hr = CoRegisterClassObject(CLSID_Lokaal, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    factory->Release();
+    const HRESULT hr =
+        CoRegisterClassObject(CLSID_Lokaal, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    factory.Reset();
     if (FAILED(hr)) return 1;
     // Started by hand, or the client gave up: do not linger without objects.
     const UINT_PTR idle = SetTimer(nullptr, 0, 60000, nullptr);
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.wParam == idle && !rekentest::ModuleInUse()) break;
+        if (msg.message == WM_TIMER && msg.wParam == idle && !comserver::ModuleInUse()) break;
         DispatchMessageW(&msg);
     }
     KillTimer(nullptr, idle);
@@ -65,9 +70,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (FAILED(CoInitialize(nullptr))) return 1;
     int rc = 0;
     if (action == L"regserver")
-        rc = FAILED(rekentest::RegisterClasses(kClasses, 1, rekentest::ModulePath(), true)) ? 1 : 0;
+        rc = FAILED(comserver::RegisterClasses(kClasses, 1, LIBID_RekenTestLib, comserver::ModulePath(),
+                                               comserver::ServerKind::Local))
+                 ? 1
+                 : 0;
     else if (action == L"unregserver")
-        rc = FAILED(rekentest::UnregisterClasses(kClasses, 1)) ? 1 : 0;
+        comserver::UnregisterClasses(kClasses, 1, LIBID_RekenTestLib);
     else
         rc = Serve();
     CoUninitialize();

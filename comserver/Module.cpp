@@ -1,13 +1,12 @@
-#include "demo/Module.h"
+#include "comserver/Module.h"
 
 #include <atomic>
 
-#include "demo/DemoError.h"
-
-namespace demo {
+namespace comserver {
 namespace {
 
-std::atomic<long> g_users{0};
+std::atomic<long> g_locks{0};
+std::atomic<LastReleaseHook> g_hook{nullptr};
 
 }  // namespace
 
@@ -22,7 +21,7 @@ std::wstring ModulePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(ModuleHandle(), &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) throw DemoError(HRESULT_FROM_WIN32(GetLastError()), L"Kan het pad van de rekenmodule niet bepalen.");
+        if (length == 0) return std::wstring();
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -31,8 +30,16 @@ std::wstring ModulePath() {
     }
 }
 
-void ModuleAddRef() noexcept { ++g_users; }
-void ModuleRelease() noexcept { --g_users; }
-bool ModuleInUse() noexcept { return g_users.load() != 0; }
+void LockModule() noexcept { ++g_locks; }
 
-}  // namespace demo
+void UnlockModule() noexcept {
+    if (--g_locks == 0) {
+        if (const LastReleaseHook hook = g_hook.load()) hook();
+    }
+}
+
+bool ModuleInUse() noexcept { return g_locks.load() != 0; }
+
+void SetLastReleaseHook(LastReleaseHook hook) noexcept { g_hook = hook; }
+
+}  // namespace comserver

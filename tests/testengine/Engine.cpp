@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Module.h"
+#include "comserver/ErrorInfo.h"
 
 namespace rekentest {
 namespace {
@@ -47,19 +48,7 @@ HRESULT Put(BSTR* slot, const std::wstring& text) {
 }
 
 HRESULT Fail(const wchar_t* description) {
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create))) {
-        create->SetGUID(IID_IRekenTest);
-        create->SetSource(const_cast<LPOLESTR>(L"RekenTest"));
-        create->SetDescription(const_cast<LPOLESTR>(description));
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
-    }
-    return E_FAIL;
+    return comserver::ReportError(E_FAIL, IID_IRekenTest, L"RekenTest", description);
 }
 
 void Crash() {
@@ -472,41 +461,6 @@ HRESULT CreateEngine(REFIID iid, void** object) {
     hr = engine->QueryInterface(iid, object);
     engine->Release();
     return hr;
-}
-
-EngineFactory::EngineFactory(bool locksModule) : locksModule_(locksModule) {
-    if (locksModule_) LockModule();
-}
-EngineFactory::~EngineFactory() {
-    if (locksModule_) UnlockModule();
-}
-
-HRESULT STDMETHODCALLTYPE EngineFactory::QueryInterface(REFIID iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-ULONG STDMETHODCALLTYPE EngineFactory::AddRef() { return InterlockedIncrement(&refs_); }
-ULONG STDMETHODCALLTYPE EngineFactory::Release() {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-}
-HRESULT STDMETHODCALLTYPE EngineFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return CreateEngine(iid, object);
-}
-HRESULT STDMETHODCALLTYPE EngineFactory::LockServer(BOOL lock) {
-    if (lock) LockModule();
-    else UnlockModule();
-    return S_OK;
 }
 
 }  // namespace rekentest

@@ -156,14 +156,6 @@ extern "C" __attribute__((used)) EXCEPTION_DISPOSITION platform_fault_guard_hand
     return ExceptionContinueSearch;  // not reached
 }
 
-namespace platform {
-namespace {
-bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
-    return platform_fault_guard_call(function, context, &fault) != 0;
-}
-}  // namespace
-}  // namespace platform
-
 #elif defined(__i386__)
 
 // The same on the thread's chain of registration records: the record
@@ -216,6 +208,11 @@ extern "C" __attribute__((used)) EXCEPTION_DISPOSITION __cdecl platform_fault_gu
     platform_fault_guard_resume(frame);
 }
 
+#else
+#error "no fault guard for this target"
+#endif
+
+#if !defined(_MSC_VER)
 namespace platform {
 namespace {
 bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexcept {
@@ -223,9 +220,6 @@ bool CallGuarded(void (*function)(void*), void* context, FaultInfo& fault) noexc
 }
 }  // namespace
 }  // namespace platform
-
-#else
-#error "no fault guard for this target"
 #endif
 
 namespace platform {

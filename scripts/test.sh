@@ -10,6 +10,8 @@ archs=("$@")
 [ ${#archs[@]} -eq 0 ] && archs=(i686 x86_64)
 jobs=$(nproc)
 status=0
+echo "=== format"
+scripts/check-format.sh || status=1
 for arch in "${archs[@]}"; do
   echo "=== $arch: build"
   cmake --preset "$arch" >/dev/null

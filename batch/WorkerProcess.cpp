@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "platform/Exception.h"
 
@@ -39,6 +40,17 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     channel_ = std::make_unique<Channel>(server);
 
     std::lock_guard<std::mutex> lock(StartLock());
+    // The runner's own standard handles must never stay open in a worker:
+    // a CI job waits for the end of that output. Made private here too, in
+    // case the handle list below is not honoured.
+    static const bool privateStd = [] {
+        for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            HANDLE h = GetStdHandle(which);
+            if (h && h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+        }
+        return true;
+    }();
+    (void)privateStd;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
@@ -55,14 +67,28 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     wchar_t separator[2] = {start.decimalSeparator, 0};
     std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " +
                            std::to_wstring(reinterpret_cast<ULONG_PTR>(client)) + L" --separator \"" + separator + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = nul;
+    // Only the pipe and NUL reach the worker: never the runner's own output
+    // handles, which a worker must not hold open for the caller.
+    HANDLE inherited[] = {client, nul};
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> attributes(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    const bool restricted = InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                      sizeof inherited, nullptr, nullptr);
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = nul;
+    if (restricted) si.lpAttributeList = list;
     // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
-    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, TRUE,
-                                        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr, nullptr, &si, &process_);
+    const BOOL started = CreateProcessW(
+        start.exe.c_str(), &command[0], nullptr, nullptr, TRUE,
+        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+        nullptr, &si.StartupInfo, &process_);
     const DWORD error = GetLastError();
+    if (restricted) DeleteProcThreadAttributeList(list);
     CloseHandle(client);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     if (!started) throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));

@@ -27,6 +27,12 @@ std::wstring TextOf(IXMLDOMNode* node) {
     return s.Text();
 }
 
+// The name without its prefix. (Wine's MSXML fails baseName on some nodes.)
+std::wstring LocalPart(const std::wstring& name) {
+    const size_t colon = name.find(L':');
+    return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
 bool IsNamespaceDeclaration(const std::wstring& name) {
     return name == L"xmlns" || name.compare(0, 6, L"xmlns:") == 0;
 }
@@ -34,7 +40,7 @@ bool IsNamespaceDeclaration(const std::wstring& name) {
 void ReadElement(IXMLDOMNode* node, XmlElement& element) {
     element.name = NodeName(node);
     element.namespaceUri = Optional([node](BSTR* s) { return node->get_namespaceURI(s); });
-    element.localName = Optional([node](BSTR* s) { return node->get_baseName(s); });
+    element.localName = LocalPart(element.name);
 
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     OleCheck(node->get_attributes(attributes.Put()));
@@ -42,13 +48,17 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element) {
     if (attributes) OleCheck(attributes->get_length(&count));
     for (long i = 0; i < count; ++i) {
         ComPtr<IXMLDOMNode> attribute;
-        OleCheck(attributes->get_item(i, attribute.Put()));
+        // Wine's MSXML cannot hand out a default namespace declaration
+        // (E_OUTOFMEMORY); declarations are left out anyway.
+        const HRESULT item = attributes->get_item(i, attribute.Put());
+        if (item == E_OUTOFMEMORY) continue;
+        OleCheck(item);
         XmlAttribute a;
         a.name = NodeName(attribute.Get());
         if (IsNamespaceDeclaration(a.name)) continue;
         IXMLDOMNode* at = attribute.Get();
         a.namespaceUri = Optional([at](BSTR* s) { return at->get_namespaceURI(s); });
-        a.localName = Optional([at](BSTR* s) { return at->get_baseName(s); });
+        a.localName = LocalPart(a.name);
         a.value = TextOf(at);
         element.attributes.push_back(std::move(a));
     }

@@ -335,3 +335,35 @@ TEST_F(DemoEngines, ExampleFilesGiveTheDocumentedResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// RekenBatch's exit code on a demo case folder (copied beside this test).
+DWORD RunBatchOnCases(const std::wstring& identity) {
+    const std::wstring exe = Folder() + L"..\\bin\\RekenBatch.exe";
+    // The expected outputs hold full stops; the suite runs with a comma.
+    std::wstring command = L"\"" + exe + L"\" " + identity + L" \"" + Folder() + L"cases\\" + identity +
+                           L"\" --tolerance 0 -j 1";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = nul.Get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return GetLastError();
+    Handle process(info.hProcess), thread(info.hThread);
+    if (WaitForSingleObject(process.Get(), 60000) == WAIT_TIMEOUT) TerminateProcess(process.Get(), 99);
+    DWORD code = 99;
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
+
+}  // namespace
+
+TEST_F(DemoEngines, CaseFoldersPassThroughRekenBatch) {
+    for (const wchar_t* identity : {L"Qel", L"Dov", L"Zep"})
+        EXPECT_EQ(0u, RunBatchOnCases(identity)) << std::string(identity, identity + 3);
+}

@@ -101,7 +101,18 @@ HANDLE MakeJob() {
     return job;
 }
 
+// Nothing the runner starts may keep its standard handles open: a caller (a
+// CI job) waits for the end of that output. Under Wine the first window of a
+// session starts the desktop process, which would otherwise inherit them.
+void KeepStandardHandlesPrivate() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h && h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+    }
+}
+
 int Runner(const std::vector<std::wstring>& args) {
+    KeepStandardHandlesPrivate();
     batch::Options options;
     try {
         options = batch::ParseOptions(args);

@@ -40,17 +40,6 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     channel_ = std::make_unique<Channel>(server);
 
     std::lock_guard<std::mutex> lock(StartLock());
-    // The runner's own standard handles must never stay open in a worker:
-    // a CI job waits for the end of that output. Made private here too, in
-    // case the handle list below is not honoured.
-    static const bool privateStd = [] {
-        for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-            HANDLE h = GetStdHandle(which);
-            if (h && h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-        }
-        return true;
-    }();
-    (void)privateStd;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
@@ -85,7 +74,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
     const BOOL started = CreateProcessW(
         start.exe.c_str(), &command[0], nullptr, nullptr, TRUE,
-        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
         nullptr, &si.StartupInfo, &process_);
     const DWORD error = GetLastError();
     if (restricted) DeleteProcThreadAttributeList(list);

@@ -39,20 +39,6 @@ HANDLE InheritableFile(const std::wstring& path) {
                        nullptr);
 }
 
-// Under Wine a finished program's console host may still hold its output
-// files open for a moment; what it wrote is complete.
-std::string ReadShared(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
 // Runs RekenBatch with `args`; its standard output and error are captured in files.
 BatchRun RunBatch(const std::wstring& args) {
     TempFolder streams(L"batchstreams");
@@ -85,8 +71,9 @@ BatchRun RunBatch(const std::wstring& args) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
-    run.out = FromUtf8(ReadShared(outPath));
-    run.err = FromUtf8(ReadShared(errPath));
+    // Read as soon as it has ended: nothing it started may still hold them.
+    run.out = FromUtf8(testsupport::ReadBytes(outPath));
+    run.err = FromUtf8(testsupport::ReadBytes(errPath));
     return run;
 }
 

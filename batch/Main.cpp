@@ -63,13 +63,12 @@ int UsageError(const std::wstring& message) {
 }
 
 int Worker(const std::vector<std::wstring>& args) {
-    // --worker <identity> --pipe <handle> --separator <c>
+    // --worker <identity> --pipe <name> --separator <c>
     if (args.size() < 6) return kUsage;
     const harness::Identity* identity = harness::FindIdentity(args[1].c_str());
     if (!identity) return kUsage;
-    const unsigned long long pipe = std::wcstoull(args[3].c_str(), nullptr, 10);
     const wchar_t separator = args[5].empty() ? L'.' : args[5][0];
-    return batch::RunWorker(*identity, pipe, separator);
+    return batch::RunWorker(*identity, args[3], separator);
 }
 
 std::wstring Lower(std::wstring s) {
@@ -102,8 +101,7 @@ HANDLE MakeJob() {
 }
 
 // Nothing the runner starts may keep its standard handles open: a caller (a
-// CI job) waits for the end of that output. Under Wine the first window of a
-// session starts the desktop process, which would otherwise inherit them.
+// CI job) waits for the end of that output.
 void KeepStandardHandlesPrivate() {
     for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         HANDLE h = GetStdHandle(which);

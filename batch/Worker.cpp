@@ -30,8 +30,11 @@ Message Hello(const engine::AutoObject& engine) {
 
 }  // namespace
 
-int RunWorker(const harness::Identity& identity, unsigned long long pipeHandle, wchar_t decimalSeparator) {
-    Channel channel(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(pipeHandle)));
+int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, wchar_t decimalSeparator) {
+    HANDLE pipe = CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) return 2;
+    Channel channel(pipe);
     platform::ComInit com;
     const platform::UniqueWindow window = MakeHiddenWindow();
     engine::AutoObject engine;

@@ -15,7 +15,7 @@
 
 namespace batch {
 
-// Runs the worker on the inherited pipe handle; returns the exit code.
-int RunWorker(const harness::Identity& identity, unsigned long long pipeHandle, wchar_t decimalSeparator);
+// Runs the worker on the runner's pipe of this name; returns the exit code.
+int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, wchar_t decimalSeparator);
 
 }  // namespace batch

@@ -9,13 +9,6 @@
 namespace batch {
 namespace {
 
-// Handles made inheritable for one worker must not reach another that starts
-// at the same moment.
-std::mutex& StartLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 std::wstring FreshPipeName() {
     static LONG counter = 0;
     wchar_t name[96];
@@ -39,50 +32,48 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
         throw platform::Exception(L"Cannot create a pipe for a worker. " + platform::SysErrorMessage(GetLastError()));
     channel_ = std::make_unique<Channel>(server);
 
-    std::lock_guard<std::mutex> lock(StartLock());
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr);
-    if (client == INVALID_HANDLE_VALUE)
-        throw platform::Exception(L"Cannot open a pipe for a worker. " + platform::SysErrorMessage(GetLastError()));
+    // The worker opens the pipe by its name and inherits nothing: no handle
+    // of the runner's (its output above all, which a caller waits on) may
+    // live on in a worker or in anything a worker starts.
     OVERLAPPED connect{};
     connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ConnectNamedPipe(server, &connect) && GetLastError() == ERROR_IO_PENDING)
-        WaitForSingleObject(connect.hEvent, 5000);
-    CloseHandle(connect.hEvent);
-    // The engine's own writes to the standard handles go nowhere.
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
+    bool connected = false, waiting = false;
+    if (ConnectNamedPipe(server, &connect) || GetLastError() == ERROR_PIPE_CONNECTED)
+        connected = true;
+    else
+        waiting = GetLastError() == ERROR_IO_PENDING;
     wchar_t separator[2] = {start.decimalSeparator, 0};
-    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " +
-                           std::to_wstring(reinterpret_cast<ULONG_PTR>(client)) + L" --separator \"" + separator + L"\"";
-    // Only the pipe and NUL reach the worker: never the runner's own output
-    // handles, which a worker must not hold open for the caller.
-    HANDLE inherited[] = {client, nul};
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    std::vector<unsigned char> attributes(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    const bool restricted = InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-                            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                      sizeof inherited, nullptr, nullptr);
-    STARTUPINFOEXW si{};
-    si.StartupInfo.cb = sizeof si;
-    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = nul;
-    if (restricted) si.lpAttributeList = list;
+    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + name +
+                           L" --separator \"" + separator + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere
     // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
-    const BOOL started = CreateProcessW(
-        start.exe.c_str(), &command[0], nullptr, nullptr, TRUE,
-        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS | (restricted ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
-        nullptr, &si.StartupInfo, &process_);
+    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, FALSE,
+                                        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, nullptr, nullptr, &si, &process_);
     const DWORD error = GetLastError();
-    if (restricted) DeleteProcThreadAttributeList(list);
-    CloseHandle(client);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-    if (!started) throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
+    if (!started) {
+        if (waiting) CancelIo(server);
+        CloseHandle(connect.hEvent);
+        throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
+    }
+    if (waiting) {
+        HANDLE both[] = {connect.hEvent, process_.hProcess};
+        connected = WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
+        if (!connected) {
+            CancelIo(server);
+            DWORD n = 0;
+            GetOverlappedResult(server, &connect, &n, TRUE);
+        }
+    }
+    CloseHandle(connect.hEvent);
     alive_ = true;
     if (start.job) AssignProcessToJobObject(start.job, process_.hProcess);
+    if (!connected) {
+        End();
+        engineFailure_ = L"The worker did not start: " + DeathReason();
+        return;
+    }
 
     Message hello;
     DWORD which = 0;

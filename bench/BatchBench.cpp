@@ -43,13 +43,18 @@ void MakeCases(const testsupport::TempFolder& folder, int count, const std::stri
     }
 }
 
-// Starts RekenBatch; `onLine(n)` is called after each line of its output.
+// Starts RekenBatch; `onLine(pid, n)` is called after each line of its output.
+// The output goes to a file that is followed while it grows: under Wine a pipe
+// given to RekenBatch stays open for a while after it has ended.
 template <class OnLine>
 double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullptr) {
+    testsupport::TempFolder streams(L"bench_streams");
+    const std::wstring outPath = streams / L"out.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE writeEnd = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE readEnd = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
     std::wstring command = L"\"" + exe + L"\" " + args;
     STARTUPINFOW si{};
@@ -64,13 +69,16 @@ double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullp
     }
     CloseHandle(writeEnd);
     char buffer[4096];
-    DWORD got = 0;
     int lines = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        for (DWORD i = 0; i < got; ++i)
-            if (buffer[i] == '\n') onLine(pi.dwProcessId, ++lines);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    auto follow = [&] {
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            for (DWORD i = 0; i < got; ++i)
+                if (buffer[i] == '\n') onLine(pi.dwProcessId, ++lines);
+    };
+    while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) follow();
     const double elapsed = Now() - start;
+    follow();
     if (exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
     CloseHandle(readEnd);
     CloseHandle(pi.hThread);
@@ -140,7 +148,8 @@ BOOL CALLBACK CountTop(HWND w, LPARAM p) {
 struct Sample {
     ULONG handles = 0;
     int windows = 0;
-    SIZE_T privateBytes = 0;
+    SIZE_T privateBytes = 0;  // PrivateUsage (Wine: the pagefile usage)
+    SIZE_T workingSet = 0;
 };
 
 Sample Measure(DWORD pid) {
@@ -152,7 +161,8 @@ Sample Measure(DWORD pid) {
     HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     PROCESS_MEMORY_COUNTERS_EX m{};
     m.cb = sizeof m;
-    if (p && GetProcessMemoryInfo(p, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) s.privateBytes = m.PrivateUsage;
+    if (p && GetProcessMemoryInfo(p, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) s.privateBytes = m.PrivateUsage ? m.PrivateUsage : m.PagefileUsage;
+    s.workingSet = m.WorkingSetSize;
     if (p) CloseHandle(p);
     return s;
 }
@@ -201,10 +211,10 @@ int wmain(int argc, wchar_t** argv) {
     // 2. Throughput with a CPU-bound call.
     {
         testsupport::TempFolder cpu(L"bench_cpu");
-        MakeCases(cpu, 24, " lussen=\"150\"");
+        MakeCases(cpu, 12, " lussen=\"1500\"");
         const double j1 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 1", none);
         const double j2 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 2", none);
-        std::printf("throughput: 24 CPU-bound cases: -j 1 %.2f s, -j 2 %.2f s -> %.2fx\n", j1, j2, j1 / j2);
+        std::printf("throughput: 12 CPU-bound cases: -j 1 %.2f s, -j 2 %.2f s -> %.2fx\n", j1, j2, j1 / j2);
     }
 
     // 3. Soak through one worker.
@@ -212,20 +222,31 @@ int wmain(int argc, wchar_t** argv) {
         testsupport::TempFolder soak(L"bench_soak");
         MakeCases(soak, soakCases, "");
         Sample first, last;
+        bool tookFirst = false, tookLast = false;
         DWORD worker = 0;
         auto sample = [&](DWORD runner, int line) {
             if (line == 1) worker = ChildOf(runner);
-            if (worker && line == 100) first = Measure(worker);
-            if (worker && line == soakCases - 1) last = Measure(worker);
+            // Lines may come in bursts: sample at the first sight of each mark,
+            // the second well before the worker ends.
+            if (worker && line >= 100 && !tookFirst) {
+                first = Measure(worker);
+                tookFirst = true;
+            }
+            if (worker && line >= soakCases - 50 && !tookLast) {
+                last = Measure(worker);
+                tookLast = true;
+            }
         };
         DWORD code = 0;
         const double t = RunBatch(L"Dov " + Q(soak.Path()) + L" -j 1", sample, &code);
         auto growth = [](double a, double b) { return a > 0 ? (b - a) / a * 100 : 0.0; };
         std::printf("soak: %d cases in %.1f s (exit %lu); after 100 / after %d: handles %lu / %lu (%+.2f%%), "
-                    "windows %d / %d, private bytes %zu / %zu (%+.2f%%)\n",
-                    soakCases, t, code, soakCases - 1, first.handles, last.handles,
+                    "windows %d / %d, private bytes %zu / %zu (%+.2f%%), working set %zu / %zu (%+.2f%%)\n",
+                    soakCases, t, code, soakCases - 50, first.handles, last.handles,
                     growth(first.handles, last.handles), first.windows, last.windows, first.privateBytes,
-                    last.privateBytes, growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)));
+                    last.privateBytes, growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
+                    first.workingSet, last.workingSet,
+                    growth(static_cast<double>(first.workingSet), static_cast<double>(last.workingSet)));
     }
     return 0;
 }

@@ -241,11 +241,13 @@ int wmain(int argc, wchar_t** argv) {
         const double t = RunBatch(L"Dov " + Q(soak.Path()) + L" -j 1", sample, &code);
         auto growth = [](double a, double b) { return a > 0 ? (b - a) / a * 100 : 0.0; };
         std::printf("soak: %d cases in %.1f s (exit %lu); after 100 / after %d: handles %lu / %lu (%+.2f%%), "
-                    "windows %d / %d, private bytes %zu / %zu (%+.2f%%), working set %zu / %zu (%+.2f%%)\n",
+                    "windows %d / %d, private bytes %llu / %llu (%+.2f%%), working set %llu / %llu (%+.2f%%)\n",
                     soakCases, t, code, soakCases - 50, first.handles, last.handles,
-                    growth(first.handles, last.handles), first.windows, last.windows, first.privateBytes,
-                    last.privateBytes, growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
-                    first.workingSet, last.workingSet,
+                    growth(first.handles, last.handles), first.windows, last.windows,
+                    static_cast<unsigned long long>(first.privateBytes),
+                    static_cast<unsigned long long>(last.privateBytes), growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
+                    static_cast<unsigned long long>(first.workingSet),
+                    static_cast<unsigned long long>(last.workingSet),
                     growth(static_cast<double>(first.workingSet), static_cast<double>(last.workingSet)));
     }
     return 0;

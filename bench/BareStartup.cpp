@@ -54,8 +54,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = L"bench.Bare";
     RegisterClassExW(&wc);
-    const HWND window = CreateWindowExW(0, wc.lpszClassName, L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, 696, 480, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, wc.lpszClassName, L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        696, 480, nullptr, nullptr, instance, nullptr);
     BSTR version = EngineVersion(L"DovReken.DovData");
     const int rc = version ? 0 : 1;
     CreateWindowExW(0, L"STATIC", version ? version : L"", WS_CHILD | WS_VISIBLE, 120, 24, 300, 16, window, nullptr,

@@ -27,7 +27,8 @@ bool RegisterDemoEngine(const std::wstring& dll) {
     const HMODULE module = LoadLibraryW(dll.c_str());
     if (!module) return false;
     using Register = HRESULT(STDAPICALLTYPE*)();
-    const auto function = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    const auto function =
+        reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
     const bool ok = function && SUCCEEDED(function());
     FreeLibrary(module);
     return ok;

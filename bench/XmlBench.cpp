@@ -186,8 +186,9 @@ int Bench(const std::vector<size_t>& sizes) {
     const std::wstring folder = std::wstring(temp) + L"xml_bench\\";
     CreateDirectoryW(folder.c_str(), nullptr);
 
-    std::printf("size MB | repeats | floor s (load/ser/parse/save) | harness s (load/ser/norm/parse/save) | ratio | "
-                "normalise GB/s | peak/text floor | peak/text harness\n");
+    std::printf(
+        "size MB | repeats | floor s (load/ser/parse/save) | harness s (load/ser/norm/parse/save) | ratio | "
+        "normalise GB/s | peak/text floor | peak/text harness\n");
     for (size_t mb : sizes) {
         const std::wstring in = folder + L"in" + std::to_wstring(mb) + L".xml";
         const std::wstring outFloor = folder + L"floor_out.xml";
@@ -199,7 +200,10 @@ int Bench(const std::vector<size_t>& sizes) {
         // alike; each stage counts with its best time (this machine is shared).
         Stages bestFloor, bestHarness;
         auto keepBest = [](Stages& best, const Stages& s, bool first) {
-            if (first) { best = s; return; }
+            if (first) {
+                best = s;
+                return;
+            }
             best.load = std::min(best.load, s.load);
             best.serialise = std::min(best.serialise, s.serialise);
             best.normalise = std::min(best.normalise, s.normalise);
@@ -230,11 +234,12 @@ int Bench(const std::vector<size_t>& sizes) {
         std::sscanf(RunChild(L"--peak harness \"" + in + L"\" \"" + outHarness + L"\"").c_str(), "%zu %zu",
                     &harnessPeak, &chars);
 
-        std::printf("%6.1f | %d | %.3f (%.3f/%.3f/%.3f/%.3f) | %.3f (%.3f/%.3f/%.3f/%.3f/%.3f) | %.3f | %.2f | %.2f | %.2f\n",
-                    FileSize(in) / 1e6, repeats, floorTotal, bestFloor.load, bestFloor.serialise, bestFloor.parse,
-                    bestFloor.save, harnessTotal, bestHarness.load, bestHarness.serialise, bestHarness.normalise,
-                    bestHarness.parse, bestHarness.save, harnessTotal / floorTotal, textBytes / bestNormalise / 1e9,
-                    floorPeak / textBytes, harnessPeak / textBytes);
+        std::printf(
+            "%6.1f | %d | %.3f (%.3f/%.3f/%.3f/%.3f) | %.3f (%.3f/%.3f/%.3f/%.3f/%.3f) | %.3f | %.2f | %.2f | %.2f\n",
+            FileSize(in) / 1e6, repeats, floorTotal, bestFloor.load, bestFloor.serialise, bestFloor.parse,
+            bestFloor.save, harnessTotal, bestHarness.load, bestHarness.serialise, bestHarness.normalise,
+            bestHarness.parse, bestHarness.save, harnessTotal / floorTotal, textBytes / bestNormalise / 1e9,
+            floorPeak / textBytes, harnessPeak / textBytes);
         std::fflush(stdout);
         DeleteFileW(in.c_str());
         DeleteFileW(outFloor.c_str());

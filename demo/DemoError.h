@@ -10,8 +10,7 @@ namespace demo {
 
 class DemoError : public std::exception {
 public:
-    DemoError(HRESULT code, std::wstring description)
-        : code_(code), description_(std::move(description)) {}
+    DemoError(HRESULT code, std::wstring description) : code_(code), description_(std::move(description)) {}
     HRESULT Code() const noexcept { return code_; }
     const std::wstring& Description() const noexcept { return description_; }
     const char* what() const noexcept override { return "demo::DemoError"; }

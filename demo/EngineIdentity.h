@@ -12,7 +12,7 @@ struct EngineIdentity {
     const wchar_t* version;      // what GetVersieDll returns
     const wchar_t* description;  // class and ProgID description in the registry
     CLSID clsid;
-    GUID libid;                  // the type library embedded in the DLL, version 1.0
+    GUID libid;  // the type library embedded in the DLL, version 1.0
 };
 
 const EngineIdentity& ThisEngine();

@@ -56,8 +56,10 @@ std::wstring FormatNumber(double value, wchar_t separator) {
     const size_t point = text.find(L'.');
     if (point != std::wstring::npos) {
         text.erase(text.find_last_not_of(L'0') + 1);
-        if (text.back() == L'.') text.pop_back();
-        else text[point] = separator;
+        if (text.back() == L'.')
+            text.pop_back();
+        else
+            text[point] = separator;
     }
     if (text == L"-0") text = L"0";  // a tiny negative value rounds to zero, not to minus zero
     return text;

@@ -27,14 +27,15 @@ public:
 
 const EngineIdentity& ThisEngine() {
     static const EngineIdentity identity{
-        L"QelReken", L"QelReken.QelData", L"QelReken demo 1.0", L"QelReken demo engine",
+        L"QelReken",
+        L"QelReken.QelData",
+        L"QelReken demo 1.0",
+        L"QelReken demo engine",
         {0xedccb064, 0xb5f9, 0x4c76, {0x92, 0x86, 0x87, 0xdb, 0x30, 0xde, 0xbf, 0x21}},
         {0xeb08595e, 0x1b11, 0x44f3, {0x83, 0xb4, 0x20, 0xee, 0x21, 0xa4, 0x51, 0xc0}}};
     return identity;
 }
 
-HRESULT CreateEngineObject(REFIID riid, void** object) noexcept {
-    return QelData::Create<QelData>(riid, object);
-}
+HRESULT CreateEngineObject(REFIID riid, void** object) noexcept { return QelData::Create<QelData>(riid, object); }
 
 }  // namespace demo

@@ -65,7 +65,8 @@ Series ReadSeries(const std::wstring& text, wchar_t separator, const std::wstrin
         if (type != NODE_ELEMENT) continue;  // blanks, comments
         const std::wstring name = NodeName(child.Get());
         if (name != L"waarde")
-            throw DemoError(E_INVALIDARG, what + L": onbekend element <" + name + L"> in <reeks>; alleen <waarde> is toegestaan.");
+            throw DemoError(E_INVALIDARG,
+                            what + L": onbekend element <" + name + L"> in <reeks>; alleen <waarde> is toegestaan.");
         platform::Bstr content;
         Check(child->get_text(content.Put()), kInvalidXml);
         const std::optional<double> value = ParseNumber(content.Text(), separator);

@@ -12,7 +12,8 @@ platform::ComPtr<IXMLDOMDocument> NewDocument() {
     for (const wchar_t* progId : {L"Msxml2.DOMDocument.6.0", L"Msxml2.DOMDocument.3.0"}) {
         CLSID clsid;
         hr = CLSIDFromProgID(progId, &clsid);
-        if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, document.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, document.PutVoid());
         if (SUCCEEDED(hr)) break;
     }
     Check(hr, L"MSXML (Msxml2.DOMDocument 6.0 of 3.0) is niet beschikbaar.");

@@ -2,8 +2,7 @@
 
 namespace engine {
 
-ArgBlock::ArgBlock(const std::vector<DispArg>& args)
-    : args_(args), values_(args.size()), slots_(args.size(), nullptr) {
+ArgBlock::ArgBlock(const std::vector<DispArg>& args) : args_(args), values_(args.size()), slots_(args.size(), nullptr) {
     for (VARIANTARG& v : values_) VariantInit(&v);
     try {
         const size_t n = args_.size();

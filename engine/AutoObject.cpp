@@ -85,8 +85,6 @@ platform::Variant AutoObject::Call(const std::wstring& name, WORD flags, const s
     return result;
 }
 
-platform::Variant AutoObject::Call(const std::wstring& name, WORD flags) const {
-    return Call(name, flags, {});
-}
+platform::Variant AutoObject::Call(const std::wstring& name, WORD flags) const { return Call(name, flags, {}); }
 
 }  // namespace engine

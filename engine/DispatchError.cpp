@@ -11,7 +11,8 @@ std::wstring TrimDescription(const std::wstring& text) {
 }
 
 void ThrowLookupError(HRESULT hr, const std::wstring& name) {
-    if (hr == DISP_E_UNKNOWNNAME) throw platform::EOleError(L"Method '" + name + L"' not supported by automation object");
+    if (hr == DISP_E_UNKNOWNNAME)
+        throw platform::EOleError(L"Method '" + name + L"' not supported by automation object");
     throw platform::EOleSysError(platform::OleErrorMessage(hr), hr);
 }
 

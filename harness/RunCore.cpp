@@ -30,10 +30,8 @@ std::wstring LoadHistory(const std::wstring& path, const Identity& identity, wch
 
 engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, long& integer) {
     switch (identity.firstArgument) {
-        case FirstArgument::IntegerByRef:
-            return engine::DispArg::IntRef(integer);
-        case FirstArgument::WindowHandle:
-            break;
+        case FirstArgument::IntegerByRef: return engine::DispArg::IntRef(integer);
+        case FirstArgument::WindowHandle: break;
     }
     // Window handles are 32-bit values, also in a 64-bit process.
     return engine::DispArg::Int(static_cast<long>(reinterpret_cast<LONG_PTR>(settings.window)));

@@ -50,8 +50,7 @@ void TForm1::Button1Click(platform::TObject* Sender) {
                 Hist2Pad = DlgXml.FileName;
                 LblHist2->SetCaption(Hist2Pad);
                 break;
-            default:
-                break;
+            default: break;
         }
     } catch (const platform::Exception& e) {
         platform::ShowErrorBox(e.Message());

@@ -12,16 +12,28 @@ public:
     Bstr() noexcept = default;
     explicit Bstr(const std::wstring& text) : s_(Alloc(text.data(), text.size())) {}
     Bstr(const wchar_t* text, size_t length) : s_(Alloc(text, length)) {}
-    static Bstr Attach(BSTR s) noexcept { Bstr b; b.s_ = s; return b; }
+    static Bstr Attach(BSTR s) noexcept {
+        Bstr b;
+        b.s_ = s;
+        return b;
+    }
     Bstr(Bstr&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
-    Bstr& operator=(Bstr&& o) noexcept { std::swap(s_, o.s_); return *this; }
+    Bstr& operator=(Bstr&& o) noexcept {
+        std::swap(s_, o.s_);
+        return *this;
+    }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { Reset(); }
 
-    void Reset() noexcept { if (BSTR s = std::exchange(s_, nullptr)) SysFreeString(s); }
+    void Reset() noexcept {
+        if (BSTR s = std::exchange(s_, nullptr)) SysFreeString(s);
+    }
     BSTR Get() const noexcept { return s_; }
-    BSTR* Put() noexcept { Reset(); return &s_; }
+    BSTR* Put() noexcept {
+        Reset();
+        return &s_;
+    }
     BSTR Detach() noexcept { return std::exchange(s_, nullptr); }
     std::wstring Text() const { return s_ ? std::wstring(s_, SysStringLen(s_)) : std::wstring(); }
 

@@ -22,9 +22,7 @@ void TControl::SetCaption(const std::wstring& caption) {
 int TControl::Left() const noexcept { return bounds_.left - parent_.ScrollOffset().x; }
 int TControl::Top() const noexcept { return bounds_.top - parent_.ScrollOffset().y; }
 
-RECT TControl::BoundsRect() const noexcept {
-    return RECT{Left(), Top(), Left() + Width(), Top() + Height()};
-}
+RECT TControl::BoundsRect() const noexcept { return RECT{Left(), Top(), Left() + Width(), Top() + Height()}; }
 
 void TControl::Click() {
     if (OnClick) OnClick(this);

@@ -7,25 +7,23 @@ namespace {
 
 bool IsHardwareFault(DWORD code) {
     switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_FLT_STACK_CHECK:
-    case EXCEPTION_FLT_UNDERFLOW:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW:
-    case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_STACK_OVERFLOW:
-        return true;
-    default:
-        return false;
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        case EXCEPTION_DATATYPE_MISALIGNMENT:
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_OVERFLOW:
+        case EXCEPTION_FLT_STACK_CHECK:
+        case EXCEPTION_FLT_UNDERFLOW:
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_IN_PAGE_ERROR:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_INT_OVERFLOW:
+        case EXCEPTION_PRIV_INSTRUCTION:
+        case EXCEPTION_STACK_OVERFLOW: return true;
+        default: return false;
     }
 }
 
@@ -143,8 +141,9 @@ platform_fault_guard_resume:
     .seh_endproc
 )");
 
-extern "C" __attribute__((used)) EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame,
-                                                                                    CONTEXT* context, void* dispatch) {
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION platform_fault_guard_handler(EXCEPTION_RECORD* record,
+                                                                                    void* frame, CONTEXT* context,
+                                                                                    void* dispatch) {
     if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
     platform::FaultInfo* fault = *reinterpret_cast<platform::FaultInfo**>(static_cast<char*>(frame) + 32);
     platform::Keep(*record, *fault);
@@ -199,8 +198,8 @@ _platform_fault_guard_resume:
     jmp L_platform_fault_guard_back
 )");
 
-extern "C" __attribute__((used)) EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD* record,
-                                                                                            void* frame, CONTEXT*, void*) {
+extern "C" __attribute__((used))
+EXCEPTION_DISPOSITION __cdecl platform_fault_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
     if (record->ExceptionFlags & EXCEPTION_UNWIND) return ExceptionContinueSearch;
     platform::FaultInfo* fault = static_cast<platform::FaultInfo**>(frame)[2];
     platform::Keep(*record, *fault);
@@ -257,23 +256,23 @@ std::wstring ModuleName(const void* address) {
 
 const wchar_t* What(DWORD code) {
     switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return L"Access violation";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return L"Array bounds exceeded";
-    case EXCEPTION_DATATYPE_MISALIGNMENT: return L"Misaligned data access";
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_STACK_CHECK: return L"Invalid floating point operation";
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return L"Floating point division by zero";
-    case EXCEPTION_FLT_OVERFLOW: return L"Floating point overflow";
-    case EXCEPTION_FLT_UNDERFLOW: return L"Floating point underflow";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return L"Illegal instruction";
-    case EXCEPTION_IN_PAGE_ERROR: return L"In-page error";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return L"Division by zero";
-    case EXCEPTION_INT_OVERFLOW: return L"Integer overflow";
-    case EXCEPTION_PRIV_INSTRUCTION: return L"Privileged instruction";
-    case EXCEPTION_STACK_OVERFLOW: return L"Stack overflow";
-    default: return L"Exception";
+        case EXCEPTION_ACCESS_VIOLATION: return L"Access violation";
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return L"Array bounds exceeded";
+        case EXCEPTION_DATATYPE_MISALIGNMENT: return L"Misaligned data access";
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_STACK_CHECK: return L"Invalid floating point operation";
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return L"Floating point division by zero";
+        case EXCEPTION_FLT_OVERFLOW: return L"Floating point overflow";
+        case EXCEPTION_FLT_UNDERFLOW: return L"Floating point underflow";
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return L"Illegal instruction";
+        case EXCEPTION_IN_PAGE_ERROR: return L"In-page error";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return L"Division by zero";
+        case EXCEPTION_INT_OVERFLOW: return L"Integer overflow";
+        case EXCEPTION_PRIV_INSTRUCTION: return L"Privileged instruction";
+        case EXCEPTION_STACK_OVERFLOW: return L"Stack overflow";
+        default: return L"Exception";
     }
 }
 
@@ -301,8 +300,7 @@ namespace {
 // Back on the guard's frame after an overflow whose guard page could not be
 // put back: a second overflow would end the process without a word.
 void EndAfterStackOverflow(const FaultInfo& fault) noexcept {
-    const std::wstring text =
-        FaultMessage(fault) + L".\nThe stack cannot be made safe again; the program ends now.";
+    const std::wstring text = FaultMessage(fault) + L".\nThe stack cannot be made safe again; the program ends now.";
     MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_SETFOREGROUND);
     TerminateProcess(GetCurrentProcess(), fault.code);
     ExitProcess(fault.code);

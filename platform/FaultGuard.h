@@ -11,8 +11,8 @@ namespace platform {
 
 struct FaultInfo {
     DWORD code = 0;
-    const void* address = nullptr;   // where it happened
-    ULONG_PTR accessKind = 0;        // access violation: 0 read, 1 write, 8 execute
+    const void* address = nullptr;  // where it happened
+    ULONG_PTR accessKind = 0;       // access violation: 0 read, 1 write, 8 execute
     const void* accessAddress = nullptr;
 };
 

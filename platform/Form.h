@@ -28,7 +28,7 @@ namespace platform {
 
 struct FormArgs {
     std::wstring caption;
-    int width = 696;   // outer size, frame and title bar included
+    int width = 696;  // outer size, frame and title bar included
     int height = 480;
 };
 

@@ -14,9 +14,9 @@ bool TranslateNavigationKey(const MSG& msg) {
     const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (!root || !dynamic_cast<TForm*>(Window::FromHandle(root))) return false;
     const bool fromChild = msg.hwnd != root;
-    const UINT code = fromChild ? static_cast<UINT>(SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam,
-                                                                 reinterpret_cast<LPARAM>(&msg)))
-                                : 0;
+    const UINT code =
+        fromChild ? static_cast<UINT>(SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)))
+                  : 0;
     if (code & DLGC_WANTALLKEYS) return false;
     if (msg.message == WM_CHAR) {
         // The key-down already did the work; keep the character from beeping.
@@ -41,8 +41,7 @@ bool TranslateNavigationKey(const MSG& msg) {
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 

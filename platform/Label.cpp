@@ -11,9 +11,7 @@ constexpr UINT kTextFlags = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_EXPANDTABS | D
 
 }  // namespace
 
-TLabel::TLabel(TForm& parent, const ControlArgs& args) : TControl(parent, args) {
-    AdjustBounds();
-}
+TLabel::TLabel(TForm& parent, const ControlArgs& args) : TControl(parent, args) { AdjustBounds(); }
 
 HFONT TLabel::Font() const noexcept { return Parent().TextFont(); }
 

@@ -38,9 +38,9 @@ public:
 
     // Shows the dialog modal to the whole program (every window of the
     // thread disabled meanwhile), owned by `owner` (the active window when
-    // null); afterwards the active window and its focus are restored. True when the user chose a file: FileName then holds its
-    // full path. False when the user cancelled or the dialog failed (a path
-    // too long for MaxFileName, for one); FileName stays as it was.
+    // null); afterwards the active window and its focus are restored. True when the user chose a file: FileName then
+    // holds its full path. False when the user cancelled or the dialog failed (a path too long for MaxFileName, for
+    // one); FileName stays as it was.
     bool Execute(HWND owner = nullptr);
 };
 

@@ -12,9 +12,7 @@ class Scaler {
 public:
     explicit Scaler(int textHeight = kDesignTextHeight) noexcept
         : textHeight_(textHeight > 0 ? textHeight : kDesignTextHeight) {}
-    int operator()(int designPixels) const noexcept {
-        return MulDiv(designPixels, textHeight_, kDesignTextHeight);
-    }
+    int operator()(int designPixels) const noexcept { return MulDiv(designPixels, textHeight_, kDesignTextHeight); }
     int TextHeight() const noexcept { return textHeight_; }
 
 private:

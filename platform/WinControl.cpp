@@ -5,8 +5,7 @@
 
 namespace platform {
 
-TWinControl::TWinControl(TForm& parent, const ControlArgs& args, const wchar_t* windowClass, DWORD style,
-                         HFONT font)
+TWinControl::TWinControl(TForm& parent, const ControlArgs& args, const wchar_t* windowClass, DWORD style, HFONT font)
     : TControl(parent, args) {
     const RECT r = BoundsRect();
     hwnd_.Reset(CreateWindowExW(0, windowClass, Caption().c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,

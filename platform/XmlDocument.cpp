@@ -126,6 +126,12 @@ void XmlDocument::SaveToFile(const std::wstring& path) {
     });
 }
 
+ComPtr<IXMLDOMElement> XmlDocument::DocumentElement() const {
+    ComPtr<IXMLDOMElement> root;
+    OleCheck(doc_->get_documentElement(root.Put()));
+    return root;
+}
+
 void XmlDocument::CheckLoaded(HRESULT hr, VARIANT_BOOL ok) const {
     if (SUCCEEDED(hr) && ok == VARIANT_TRUE) return;
     ComPtr<IXMLDOMParseError> error;

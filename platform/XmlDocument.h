@@ -32,6 +32,9 @@ public:
     // new one is complete.
     void SaveToFile(const std::wstring& path);
 
+    // The root element, for reading the tree; null for an empty document.
+    ComPtr<IXMLDOMElement> DocumentElement() const;
+
 private:
     void CheckLoaded(HRESULT hr, VARIANT_BOOL ok) const;
 

@@ -26,7 +26,9 @@ public:
     explicit Handle(HANDLE h) : h_(h) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle() { if (h_) CloseHandle(h_); }
+    ~Handle() {
+        if (h_) CloseHandle(h_);
+    }
     HANDLE Get() const { return h_; }
 
 private:
@@ -42,7 +44,8 @@ std::wstring Folder() {
 
 // regsvr32 [/u] /s <dll beside this test>; its exit code.
 DWORD RunRegsvr32(const std::wstring& dll, bool unregister) {
-    std::wstring command = L"regsvr32.exe " + std::wstring(unregister ? L"/u " : L"") + L"/s \"" + Folder() + dll + L"\"";
+    std::wstring command =
+        L"regsvr32.exe " + std::wstring(unregister ? L"/u " : L"") + L"/s \"" + Folder() + dll + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -59,7 +62,9 @@ ComPtr<IDispatch> CreateEngine(const wchar_t* progId, HRESULT* failure = nullptr
     CLSID clsid{};
     ComPtr<IDispatch> engine;
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
-    if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, engine.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              engine.PutVoid());
     if (failure) *failure = hr;
     return engine;
 }
@@ -113,9 +118,16 @@ VARIANTARG StrRef(BSTR* variable) {
 
 // A harness string variable handed by reference.
 struct Text {
-    explicit Text(const std::wstring& text) { if (!text.empty()) *value.Put() = Bstr(text).Detach(); }
+    explicit Text(const std::wstring& text) {
+        if (!text.empty()) *value.Put() = Bstr(text).Detach();
+    }
     // The variable's own slot (Put() alone would free the text first).
-    BSTR* Ref() { BSTR current = value.Detach(); BSTR* slot = value.Put(); *slot = current; return slot; }
+    BSTR* Ref() {
+        BSTR current = value.Detach();
+        BSTR* slot = value.Put();
+        *slot = current;
+        return slot;
+    }
     Bstr value;
 };
 
@@ -127,7 +139,7 @@ struct EngineRun {
 // One compute call with the arguments of the engine's harness; the output
 // variable starts as outputBefore.
 EngineRun Compute(const wchar_t* progId, const std::wstring& input, const std::wstring& history1 = L"",
-            const std::wstring& history2 = L"", const std::wstring& outputBefore = L"") {
+                  const std::wstring& history2 = L"", const std::wstring& outputBefore = L"") {
     ComPtr<IDispatch> engine = CreateEngine(progId);
     EXPECT_TRUE(engine) << "cannot create the engine";
     if (!engine) return {};
@@ -186,9 +198,7 @@ protected:
         for (const wchar_t* dll : {L"QelReken.dll", L"DovReken.dll", L"ZepReken.dll"})
             ASSERT_EQ(0u, RunRegsvr32(dll, false)) << "regsvr32 failed for the demo engine";
     }
-    static void TearDownTestSuite() {
-        SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, savedSeparator_.c_str());
-    }
+    static void TearDownTestSuite() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, savedSeparator_.c_str()); }
 
     platform::ComInit com_;
     static std::wstring savedSeparator_;
@@ -196,7 +206,11 @@ protected:
 std::wstring DemoEngines::savedSeparator_;
 
 TEST_F(DemoEngines, Regsvr32RegistersAndRemovesEachEngineWithItsVersion) {
-    struct Case { const wchar_t* dll; const wchar_t* progId; const wchar_t* version; };
+    struct Case {
+        const wchar_t* dll;
+        const wchar_t* progId;
+        const wchar_t* version;
+    };
     const Case cases[] = {{L"QelReken.dll", kQel, L"QelReken demo 1.0"},
                           {L"DovReken.dll", kDov, L"DovReken demo 1.0"},
                           {L"ZepReken.dll", kZep, L"ZepReken demo 1.0"}};
@@ -232,27 +246,37 @@ TEST_F(DemoEngines, CalculatesWithTheSeparatorItsHarnessUses) {
     };
     const Case cases[] = {
         {"Dov reads and writes the user's comma", kDov,
-         Reeks(L"<waarde>12,5</waarde>\r\n <waarde> 7,25 </waarde><!-- niets --><waarde>-3</waarde>", L"Omzet &amp; co"), L"", L"", 0,
-         Resultaat(L"DovReken demo 1.0", L"  <reeks bron=\"invoer\" naam=\"Omzet &amp; co\" aantal=\"3\" totaal=\"16,75\" "
-                                          L"gemiddelde=\"5,5833\" minimum=\"-3\" maximum=\"12,5\"/>\r\n")},
+         Reeks(L"<waarde>12,5</waarde>\r\n <waarde> 7,25 </waarde><!-- niets --><waarde>-3</waarde>",
+               L"Omzet &amp; co"),
+         L"", L"", 0,
+         Resultaat(L"DovReken demo 1.0",
+                   L"  <reeks bron=\"invoer\" naam=\"Omzet &amp; co\" aantal=\"3\" totaal=\"16,75\" "
+                   L"gemiddelde=\"5,5833\" minimum=\"-3\" maximum=\"12,5\"/>\r\n")},
         {"Zep keeps the file's full stop", kZep, Reeks(L"<waarde>4.20</waarde><waarde>3.95</waarde>"), L"", L"", 0,
-         Resultaat(L"ZepReken demo 1.0", L"  <reeks bron=\"invoer\" aantal=\"2\" totaal=\"8.15\" gemiddelde=\"4.075\" "
-                                          L"minimum=\"3.95\" maximum=\"4.2\"/>\r\n")},
+         Resultaat(L"ZepReken demo 1.0",
+                   L"  <reeks bron=\"invoer\" aantal=\"2\" totaal=\"8.15\" gemiddelde=\"4.075\" "
+                   L"minimum=\"3.95\" maximum=\"4.2\"/>\r\n")},
         {"an empty series gives code 1 and no average", kDov, Reeks(L""), L"", L"", 1,
          Resultaat(L"DovReken demo 1.0", L"  <reeks bron=\"invoer\" aantal=\"0\" totaal=\"0\"/>\r\n")},
         {"Qel compares with both histories", kQel, Reeks(L"<waarde>10</waarde><waarde>5,5</waarde>"),
          Reeks(L"<waarde>12</waarde>", L"vorig"), Reeks(L"<waarde>0,25</waarde>"), 0,
          Resultaat(L"QelReken demo 1.0",
-                   L"  <reeks bron=\"invoer\" aantal=\"2\" totaal=\"15,5\" gemiddelde=\"7,75\" minimum=\"5,5\" maximum=\"10\"/>\r\n"
-                   L"  <reeks bron=\"historie1\" naam=\"vorig\" aantal=\"1\" totaal=\"12\" gemiddelde=\"12\" minimum=\"12\" maximum=\"12\" verschil=\"3,5\"/>\r\n"
-                   L"  <reeks bron=\"historie2\" aantal=\"1\" totaal=\"0,25\" gemiddelde=\"0,25\" minimum=\"0,25\" maximum=\"0,25\" verschil=\"15,25\"/>\r\n")},
+                   L"  <reeks bron=\"invoer\" aantal=\"2\" totaal=\"15,5\" gemiddelde=\"7,75\" minimum=\"5,5\" "
+                   L"maximum=\"10\"/>\r\n"
+                   L"  <reeks bron=\"historie1\" naam=\"vorig\" aantal=\"1\" totaal=\"12\" gemiddelde=\"12\" "
+                   L"minimum=\"12\" maximum=\"12\" verschil=\"3,5\"/>\r\n"
+                   L"  <reeks bron=\"historie2\" aantal=\"1\" totaal=\"0,25\" gemiddelde=\"0,25\" minimum=\"0,25\" "
+                   L"maximum=\"0,25\" verschil=\"15,25\"/>\r\n")},
         {"Qel with history 2 only", kQel, Reeks(L"<waarde>1</waarde>"), L"", Reeks(L"<waarde>3</waarde>"), 0,
-         Resultaat(L"QelReken demo 1.0",
-                   L"  <reeks bron=\"invoer\" aantal=\"1\" totaal=\"1\" gemiddelde=\"1\" minimum=\"1\" maximum=\"1\"/>\r\n"
-                   L"  <reeks bron=\"historie2\" aantal=\"1\" totaal=\"3\" gemiddelde=\"3\" minimum=\"3\" maximum=\"3\" verschil=\"-2\"/>\r\n")},
+         Resultaat(
+             L"QelReken demo 1.0",
+             L"  <reeks bron=\"invoer\" aantal=\"1\" totaal=\"1\" gemiddelde=\"1\" minimum=\"1\" maximum=\"1\"/>\r\n"
+             L"  <reeks bron=\"historie2\" aantal=\"1\" totaal=\"3\" gemiddelde=\"3\" minimum=\"3\" maximum=\"3\" "
+             L"verschil=\"-2\"/>\r\n")},
         {"Qel without history gives code 2", kQel, Reeks(L"<waarde>1</waarde>"), L"", L"", 2,
-         Resultaat(L"QelReken demo 1.0",
-                   L"  <reeks bron=\"invoer\" aantal=\"1\" totaal=\"1\" gemiddelde=\"1\" minimum=\"1\" maximum=\"1\"/>\r\n")},
+         Resultaat(
+             L"QelReken demo 1.0",
+             L"  <reeks bron=\"invoer\" aantal=\"1\" totaal=\"1\" gemiddelde=\"1\" minimum=\"1\" maximum=\"1\"/>\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,8 +307,8 @@ TEST_F(DemoEngines, UnusableInputFailsWithADutchDescriptionAndLeavesTheOutputAlo
         {"exponent", kZep, Reeks(L"<waarde>1e3</waarde>"), L"", L"is geen getal"},
         {"too large", kZep, Reeks(L"<waarde>" + std::wstring(400, L'9') + L"</waarde>"), L"", L"is geen getal"},
         {"total too large", kZep,
-         Reeks(L"<waarde>" + std::wstring(308, L'9') + L"</waarde><waarde>" + std::wstring(308, L'9') + L"</waarde>"), L"",
-         L"het totaal is te groot"},
+         Reeks(L"<waarde>" + std::wstring(308, L'9') + L"</waarde><waarde>" + std::wstring(308, L'9') + L"</waarde>"),
+         L"", L"het totaal is te groot"},
         {"bad history 2", kQel, Reeks(L"<waarde>1</waarde>"), L"<reeks>", L"Historie 2 is geen geldige XML"},
         // Resolved, the entity would read as the number 42 and the call would succeed.
         {"external entity is not fetched", kDov,
@@ -313,14 +337,22 @@ TEST_F(DemoEngines, ExampleFilesGiveTheDocumentedResults) {
         if (rewrite) harness::NormaliseInPlace(text, L',');
         return text;
     };
-    struct Case { const wchar_t* progId; std::wstring input, history1, history2; long code; std::wstring line; };
+    struct Case {
+        const wchar_t* progId;
+        std::wstring input, history1, history2;
+        long code;
+        std::wstring line;
+    };
     const Case cases[] = {
         {kDov, load(L"DovInvoer.xml", true), L"", L"", 0,
-         L"<reeks bron=\"invoer\" naam=\"Omzet 2024\" aantal=\"4\" totaal=\"33,5\" gemiddelde=\"8,375\" minimum=\"3\" maximum=\"12,5\"/>"},
+         L"<reeks bron=\"invoer\" naam=\"Omzet 2024\" aantal=\"4\" totaal=\"33,5\" gemiddelde=\"8,375\" minimum=\"3\" "
+         L"maximum=\"12,5\"/>"},
         {kZep, load(L"ZepInvoer.xml", false), L"", L"", 0,
-         L"<reeks bron=\"invoer\" naam=\"Diepgang\" aantal=\"3\" totaal=\"12.2\" gemiddelde=\"4.0667\" minimum=\"3.95\" maximum=\"4.2\"/>"},
+         L"<reeks bron=\"invoer\" naam=\"Diepgang\" aantal=\"3\" totaal=\"12.2\" gemiddelde=\"4.0667\" "
+         L"minimum=\"3.95\" maximum=\"4.2\"/>"},
         {kQel, load(L"QelInvoer.xml", true), load(L"QelHistorie1.xml", true), load(L"QelHistorie2.xml", true), 0,
-         L"<reeks bron=\"historie2\" naam=\"Kwartaal 1\" aantal=\"2\" totaal=\"195,25\" gemiddelde=\"97,625\" minimum=\"90\" maximum=\"105,25\" verschil=\"124,5\"/>"},
+         L"<reeks bron=\"historie2\" naam=\"Kwartaal 1\" aantal=\"2\" totaal=\"195,25\" gemiddelde=\"97,625\" "
+         L"minimum=\"90\" maximum=\"105,25\" verschil=\"124,5\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.progId);
@@ -335,3 +367,35 @@ TEST_F(DemoEngines, ExampleFilesGiveTheDocumentedResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// RekenBatch's exit code on a demo case folder (copied beside this test).
+DWORD RunBatchOnCases(const std::wstring& identity) {
+    const std::wstring exe = Folder() + L"..\\bin\\RekenBatch.exe";
+    // The expected outputs hold full stops; the suite runs with a comma.
+    std::wstring command =
+        L"\"" + exe + L"\" " + identity + L" \"" + Folder() + L"cases\\" + identity + L"\" --tolerance 0 -j 1";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle nul(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = nul.Get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return GetLastError();
+    Handle process(info.hProcess), thread(info.hThread);
+    if (WaitForSingleObject(process.Get(), 60000) == WAIT_TIMEOUT) TerminateProcess(process.Get(), 99);
+    DWORD code = 99;
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
+
+}  // namespace
+
+TEST_F(DemoEngines, CaseFoldersPassThroughRekenBatch) {
+    for (const wchar_t* identity : {L"Qel", L"Dov", L"Zep"})
+        EXPECT_EQ(0u, RunBatchOnCases(identity)) << std::string(identity, identity + 3);
+}

@@ -57,7 +57,7 @@ TEST_F(EngineTest, QelReplacedStringsAreReadBack) {
     std::wstring hist1 = L"<h1/>";
     std::wstring hist2;  // no history file: empty
     std::wstring output;
-    std::vector<DispArg> args{DispArg::IntRef(a), DispArg::Str(L"D:\\"), DispArg::StrRef(input),
+    std::vector<DispArg> args{DispArg::IntRef(a),     DispArg::Str(L"D:\\"),  DispArg::StrRef(input),
                               DispArg::StrRef(hist1), DispArg::StrRef(hist2), DispArg::StrRef(output)};
     EXPECT_EQ(engine::VariantToInt(engine.Call(L"GetUitvoerQel", DISPATCH_METHOD, args)), 0);
     EXPECT_EQ(a, 7);
@@ -65,7 +65,8 @@ TEST_F(EngineTest, QelReplacedStringsAreReadBack) {
     EXPECT_EQ(hist1, L"vervangen");
     EXPECT_EQ(hist2, L"vervangen");
     const std::wstring hist = L"  <hist1>&lt;h1/&gt;</hist1><hist2></hist2>\n";
-    EXPECT_EQ(output, Report(L"GetUitvoerQel", L"a=\"0\"", L"D:\\", L"&lt;r rekentest=&quot;vervang&quot;/&gt;", &hist));
+    EXPECT_EQ(output,
+              Report(L"GetUitvoerQel", L"a=\"0\"", L"D:\\", L"&lt;r rekentest=&quot;vervang&quot;/&gt;", &hist));
 }
 
 TEST_F(EngineTest, ResultCodesAndOutputs) {
@@ -88,8 +89,10 @@ TEST_F(EngineTest, ResultCodesAndOutputs) {
         std::vector<DispArg> args{DispArg::Int(1), DispArg::Str(L"C:\\"), DispArg::StrRef(input),
                                   DispArg::StrRef(output)};
         EXPECT_EQ(engine::VariantToInt(engine.Call(L"GetUitvoerDov", DISPATCH_METHOD, args)), c.code);
-        if (c.output) EXPECT_EQ(output, c.output);
-        else EXPECT_EQ(output.rfind(L"<?xml version=\"1.0\"?>\n<ontvangen methode=\"GetUitvoerDov\" h=\"1\"", 0), 0u);
+        if (c.output)
+            EXPECT_EQ(output, c.output);
+        else
+            EXPECT_EQ(output.rfind(L"<?xml version=\"1.0\"?>\n<ontvangen methode=\"GetUitvoerDov\" h=\"1\"", 0), 0u);
         EXPECT_EQ(input, sent);
     }
 }

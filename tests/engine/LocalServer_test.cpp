@@ -17,8 +17,8 @@ TEST_F(EngineTest, LocalServerAnswersAcrossProcesses) {
     std::wstring hist1;
     std::wstring hist2 = L"<h2/>";
     std::wstring output;
-    std::vector<DispArg> args{DispArg::IntRef(a), DispArg::Str(L"E:\\Map\\"), DispArg::StrRef(input),
-                              DispArg::StrRef(hist1), DispArg::StrRef(hist2), DispArg::StrRef(output)};
+    std::vector<DispArg> args{DispArg::IntRef(a),     DispArg::Str(L"E:\\Map\\"), DispArg::StrRef(input),
+                              DispArg::StrRef(hist1), DispArg::StrRef(hist2),     DispArg::StrRef(output)};
     EXPECT_EQ(engine::VariantToInt(engine.Call(L"GetUitvoerQel", DISPATCH_METHOD, args)), 0);
     EXPECT_EQ(a, 7);
     EXPECT_EQ(input, L"vervangen");

@@ -63,7 +63,9 @@ TEST(VariantConvert, TextAndInteger) {
                 EXPECT_EQ(e.Message(), message);
             }
         };
-        check(c.toText, [&] { EXPECT_EQ(engine::VariantToText(v), c.text_); }, L"String");
-        check(c.toInt, [&] { EXPECT_EQ(engine::VariantToInt(v), c.int_); }, L"Integer");
+        check(
+            c.toText, [&] { EXPECT_EQ(engine::VariantToText(v), c.text_); }, L"String");
+        check(
+            c.toInt, [&] { EXPECT_EQ(engine::VariantToInt(v), c.int_); }, L"Integer");
     }
 }

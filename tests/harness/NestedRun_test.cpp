@@ -82,12 +82,13 @@ public:
         cls.hInstance = GetModuleHandleW(nullptr);
         cls.lpszClassName = L"NestedRunProbe";
         RegisterClassW(&cls);
-        hwnd_ = CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+        hwnd_ =
+            CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
     }
     ~Probe() { DestroyWindow(hwnd_); }
     void Post() const { PostMessageW(hwnd_, WM_APP, 0, 0); }
-    static int seen;           // how often the message came
-    static bool endedBefore;   // the program was told to end before it came
+    static int seen;          // how often the message came
+    static bool endedBefore;  // the program was told to end before it came
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -120,7 +120,9 @@ protected:
     }
     void TearDown() override { DeleteFileW(log.c_str()); }
 
-    std::wstring ExpectedTitle() const { return platform::TitleFromFileName(GetParam()->deliverable + std::wstring(L".exe")); }
+    std::wstring ExpectedTitle() const {
+        return platform::TitleFromFileName(GetParam()->deliverable + std::wstring(L".exe"));
+    }
 
     // Waits for the main window; checks it is the program's and owned by the
     // hidden application window.
@@ -162,8 +164,8 @@ protected:
 };
 
 TEST_P(ProgramTest, OpensWithTheEngineAndEndsCleanly) {
-    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
-                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ProgramRun run(*GetParam(),
+                   {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr}, {L"REKENTEST_AFWEZIG", nullptr}});
     ASSERT_TRUE(run.Started());
     const HWND form = ExpectMainWindow(run);
     EXPECT_EQ(nullptr, testsupport::FindMessageBox(run.Id())) << "no box at start-up";
@@ -172,8 +174,8 @@ TEST_P(ProgramTest, OpensWithTheEngineAndEndsCleanly) {
 }
 
 TEST_P(ProgramTest, FailingVersionShowsOneBoxThenTheWindow) {
-    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", L"fout"},
-                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ProgramRun run(*GetParam(),
+                   {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", L"fout"}, {L"REKENTEST_AFWEZIG", nullptr}});
     ASSERT_TRUE(run.Started());
     const HWND box = testsupport::WaitForMessageBox(run.Id(), kTimeout);
     ASSERT_NE(nullptr, box);
@@ -191,8 +193,8 @@ TEST_P(ProgramTest, FailingVersionShowsOneBoxThenTheWindow) {
 }
 
 TEST_P(ProgramTest, MissingEngineShowsItsMessageAndEndsCleanly) {
-    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
-                                 {L"REKENTEST_AFWEZIG", L"1"}});
+    ProgramRun run(*GetParam(),
+                   {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr}, {L"REKENTEST_AFWEZIG", L"1"}});
     ASSERT_TRUE(run.Started());
     const HWND box = testsupport::WaitForMessageBox(run.Id(), kTimeout);
     ASSERT_NE(nullptr, box);
@@ -206,8 +208,8 @@ TEST_P(ProgramTest, MissingEngineShowsItsMessageAndEndsCleanly) {
 }
 
 TEST_P(ProgramTest, SystemMenuCloseEndsCleanly) {
-    ProgramRun run(*GetParam(), {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr},
-                                 {L"REKENTEST_AFWEZIG", nullptr}});
+    ProgramRun run(*GetParam(),
+                   {{L"REKENTEST_LOG", log.c_str()}, {L"REKENTEST_VERSIE", nullptr}, {L"REKENTEST_AFWEZIG", nullptr}});
     ASSERT_TRUE(run.Started());
     const HWND form = ExpectMainWindow(run);
     ASSERT_NE(nullptr, form);
@@ -260,7 +262,8 @@ TEST_P(ProgramTest, CarriesIconVersionInformationAndManifest) {
     ASSERT_NE(nullptr, manifest);
     const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string xml(text, SizeofResource(module, manifest));
-    EXPECT_NE(std::string::npos, xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
+    EXPECT_NE(std::string::npos,
+              xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, xml.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     FreeLibrary(module);
 

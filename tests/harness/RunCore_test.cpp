@@ -108,7 +108,8 @@ TEST_P(RunCoreTest, NormalisesOnlyWhereTheRowSaysSo) {
         SCOPED_TRACE(separator);
         RunSettings settings;
         settings.decimalSeparator = separator;
-        const harness::EngineAnswer answer = harness::CallEngine(Row(), engine, RunFiles{input, L"", L"", L""}, settings);
+        const harness::EngineAnswer answer =
+            harness::CallEngine(Row(), engine, RunFiles{input, L"", L"", L""}, settings);
         const std::wstring invoer = ReportValue(answer.outputText, L"/ontvangen/invoer");
         const std::wstring expected = !Row().normalises ? L"1.5 2,5" : separator == L'.' ? L"1.5 2.5" : L"1,5 2,5";
         EXPECT_NE(invoer.find(L"<r>" + expected + L"</r>"), std::wstring::npos) << Utf8(invoer);
@@ -170,8 +171,7 @@ TEST_P(RunCoreTest, EmptyOutputWritesNothingAndAChosenOutputPathIsUsed) {
 
     const std::wstring input = Input(L"negatief.xml", L"negatief");
     const std::wstring elsewhere = dir.MakeFolder(L"uit " + kForeign) + L"\\resultaat.xml";
-    const harness::RunResult result =
-        harness::Run(Row(), engine, RunFiles{input, L"", L"", elsewhere}, RunSettings{});
+    const harness::RunResult result = harness::Run(Row(), engine, RunFiles{input, L"", L"", elsewhere}, RunSettings{});
     EXPECT_EQ(result.resultCode, -3);
     EXPECT_EQ(result.outputPath, elsewhere);
     EXPECT_TRUE(Exists(elsewhere));

@@ -133,12 +133,11 @@ TEST_P(TargetTest, PickWritesItsFieldAndLabelAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, TargetTest,
-    ::testing::Values(
-        TargetCase{"Qel_input", &harness::kTestQelReken, L"Button1", L"InvoerPad", L"LblInput", true},
-        TargetCase{"Qel_history1", &harness::kTestQelReken, L"Button4", L"Hist1Pad", L"LblHist1", false},
-        TargetCase{"Qel_history2", &harness::kTestQelReken, L"Button5", L"Hist2Pad", L"LblHist2", false},
-        TargetCase{"Dov_input", &harness::kTestDovReken, L"Button1", L"InvoerPad", L"LblInvoer", true},
-        TargetCase{"Zep_input", &harness::kTestZepReken, L"Button1", L"InvoerPad", L"LblInvoer", true}),
+    ::testing::Values(TargetCase{"Qel_input", &harness::kTestQelReken, L"Button1", L"InvoerPad", L"LblInput", true},
+                      TargetCase{"Qel_history1", &harness::kTestQelReken, L"Button4", L"Hist1Pad", L"LblHist1", false},
+                      TargetCase{"Qel_history2", &harness::kTestQelReken, L"Button5", L"Hist2Pad", L"LblHist2", false},
+                      TargetCase{"Dov_input", &harness::kTestDovReken, L"Button1", L"InvoerPad", L"LblInvoer", true},
+                      TargetCase{"Zep_input", &harness::kTestZepReken, L"Button1", L"InvoerPad", L"LblInvoer", true}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.label); });
 
 class VariantTest : public SelectTest, public ::testing::WithParamInterface<const Identity*> {};
@@ -242,20 +241,20 @@ TEST_P(TypedNameTest, IsStoredAndShownAsTheDialogGivesIt) {
     EXPECT_EQ(folder / c.expected, state.at(c.pathLabel));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TypedNameTest,
-    ::testing::Values(
-        TypedCase{"missing_file", &harness::kTestDovReken, L"Button1", L"InvoerPad", L"LblInvoer", L"bestaat_niet.xml",
-                  L"bestaat_niet.xml"},
-        TypedCase{"missing_folder", &harness::kTestQelReken, L"Button4", L"Hist1Pad", L"LblHist1",
-                  L"geen map\\x.xml", L"geen map\\x.xml"},
-        TypedCase{"without_extension", &harness::kTestZepReken, L"Button1", L"InvoerPad", L"LblInvoer", L"bestaat",
-                  L"bestaat.xml"},
-        TypedCase{"outside_code_page_input", &harness::kTestQelReken, L"Button1", L"InvoerPad", L"LblInput",
-                  L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"},
-        TypedCase{"outside_code_page_history", &harness::kTestQelReken, L"Button5", L"Hist2Pad", L"LblHist2",
-                  L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, TypedNameTest,
+                         ::testing::Values(TypedCase{"missing_file", &harness::kTestDovReken, L"Button1", L"InvoerPad",
+                                                     L"LblInvoer", L"bestaat_niet.xml", L"bestaat_niet.xml"},
+                                           TypedCase{"missing_folder", &harness::kTestQelReken, L"Button4", L"Hist1Pad",
+                                                     L"LblHist1", L"geen map\\x.xml", L"geen map\\x.xml"},
+                                           TypedCase{"without_extension", &harness::kTestZepReken, L"Button1",
+                                                     L"InvoerPad", L"LblInvoer", L"bestaat", L"bestaat.xml"},
+                                           TypedCase{"outside_code_page_input", &harness::kTestQelReken, L"Button1",
+                                                     L"InvoerPad", L"LblInput", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml",
+                                                     L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"},
+                                           TypedCase{"outside_code_page_history", &harness::kTestQelReken, L"Button5",
+                                                     L"Hist2Pad", L"LblHist2", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml",
+                                                     L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"}),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.label); });
 
 // Senders other than the three select buttons.
 enum class Sender { Label, None, ButtonTag3 };

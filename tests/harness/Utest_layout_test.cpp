@@ -32,22 +32,40 @@ struct Pinned {
 };
 
 const Pinned kQelPinned{
-    {{L"Button1", L"Select XML"}, {L"Button4", L"Select XML"}, {L"Button5", L"Select XML"},
-     {L"Button2", L"Bereken uitvoer"}, {L"StaticText1", L"Versie DLL"}, {L"StaticText2", L"Invoer  XML:"},
-     {L"StaticText6", L"Historie1 XML:"}, {L"StaticText7", L"Historie2 XML:"}, {L"StaticText3", L"Uitvoer XML:"},
-     {L"StaticText4", L"Foutcode"}, {L"StaticText5", L"Rekentijd"}},
-    {{L"StaticText1", L"LblVersie"}, {L"StaticText2", L"LblInput"}, {L"StaticText6", L"LblHist1"},
-     {L"StaticText7", L"LblHist2"}, {L"StaticText3", L"LblUitvoer"}, {L"StaticText4", L"LblFoutcode"},
+    {{L"Button1", L"Select XML"},
+     {L"Button4", L"Select XML"},
+     {L"Button5", L"Select XML"},
+     {L"Button2", L"Bereken uitvoer"},
+     {L"StaticText1", L"Versie DLL"},
+     {L"StaticText2", L"Invoer  XML:"},
+     {L"StaticText6", L"Historie1 XML:"},
+     {L"StaticText7", L"Historie2 XML:"},
+     {L"StaticText3", L"Uitvoer XML:"},
+     {L"StaticText4", L"Foutcode"},
+     {L"StaticText5", L"Rekentijd"}},
+    {{L"StaticText1", L"LblVersie"},
+     {L"StaticText2", L"LblInput"},
+     {L"StaticText6", L"LblHist1"},
+     {L"StaticText7", L"LblHist2"},
+     {L"StaticText3", L"LblUitvoer"},
+     {L"StaticText4", L"LblFoutcode"},
      {L"StaticText5", L"LblReken"}},
     {L"StaticText1", L"Button1", L"Button4", L"Button5", L"Button2", L"StaticText3", L"StaticText4", L"StaticText5"},
 };
 
 const Pinned kDovZepPinned{
-    {{L"Button1", L"Kies een xml"}, {L"Button2", L"Bereken uitvoer"}, {L"StaticText1", L"Versie DLL"},
-     {L"StaticText2", L"Invoer XML:"}, {L"StaticText3", L"Uitvoer XML:"}, {L"StaticText4", L"Foutcode"},
+    {{L"Button1", L"Kies een xml"},
+     {L"Button2", L"Bereken uitvoer"},
+     {L"StaticText1", L"Versie DLL"},
+     {L"StaticText2", L"Invoer XML:"},
+     {L"StaticText3", L"Uitvoer XML:"},
+     {L"StaticText4", L"Foutcode"},
      {L"StaticText5", L"Rekentijd"}},
-    {{L"StaticText1", L"LblVersie"}, {L"StaticText2", L"LblInvoer"}, {L"StaticText3", L"LblUitvoer"},
-     {L"StaticText4", L"LblFoutcode"}, {L"StaticText5", L"LblReken"}},
+    {{L"StaticText1", L"LblVersie"},
+     {L"StaticText2", L"LblInvoer"},
+     {L"StaticText3", L"LblUitvoer"},
+     {L"StaticText4", L"LblFoutcode"},
+     {L"StaticText5", L"LblReken"}},
     {L"StaticText1", L"Button1", L"StaticText2", L"Button2", L"StaticText3", L"StaticText4", L"StaticText5"},
 };
 
@@ -240,7 +258,7 @@ TEST_P(LayoutTest, TheLayoutKeepsWhatTheDesignFixes) {
     // The select buttons share one handler; the compute button has its own.
     for (const LayoutRow& row : harness::LayoutFor(id)) {
         const std::wstring& name = row.args.name;
-        const harness::ClickHandler wanted = name == L"Button2" ? harness::ClickHandler::Button2Click
+        const harness::ClickHandler wanted = name == L"Button2"                ? harness::ClickHandler::Button2Click
                                              : row.kind == ControlKind::Button ? harness::ClickHandler::Button1Click
                                                                                : harness::ClickHandler::None;
         EXPECT_EQ(wanted, row.onClick) << testing::PrintToString(name);
@@ -383,11 +401,11 @@ TEST_P(LayoutTest, TabOrderAndFirstFocus) {
     for (HWND child = GetWindow(form->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         order.push_back(form->FindControl(child)->Name());
     const std::vector<std::wstring> expectedOrder =
-        q ? std::vector<std::wstring>{L"Button1", L"StaticText1", L"StaticText2", L"StaticText3", L"Button2",
-                                      L"StaticText4", L"StaticText5", L"StaticText6", L"StaticText7", L"Button4",
-                                      L"Button5"}
-          : std::vector<std::wstring>{L"Button1",     L"StaticText1", L"StaticText2", L"StaticText3",
-                                      L"Button2",     L"StaticText4", L"StaticText5"};
+        q ? std::vector<std::wstring>{L"Button1",     L"StaticText1", L"StaticText2", L"StaticText3",
+                                      L"Button2",     L"StaticText4", L"StaticText5", L"StaticText6",
+                                      L"StaticText7", L"Button4",     L"Button5"}
+          : std::vector<std::wstring>{L"Button1", L"StaticText1", L"StaticText2", L"StaticText3",
+                                      L"Button2", L"StaticText4", L"StaticText5"};
     EXPECT_EQ(expectedOrder, order);
 
     // The system's Tab walk over the window goes round the buttons only.

@@ -19,8 +19,10 @@ std::wstring Normalised(std::wstring text, wchar_t separator) {
 // The two steps written out plainly, as the reference for long texts.
 std::wstring Reference(std::wstring text, wchar_t separator) {
     for (auto& c : text) {
-        if (separator == L'.' && c == L',') c = L'.';
-        else if (separator != L'.' && c == L'.') c = separator;
+        if (separator == L'.' && c == L',')
+            c = L'.';
+        else if (separator != L'.' && c == L'.')
+            c = separator;
     }
     if (separator == L',') {
         const std::wstring damaged = L"<?xml version=\"1,0\"", repaired = L"<?xml version=\"1.0\"";
@@ -44,8 +46,7 @@ TEST(NormaliseTest, Cases) {
         {"comma: nothing to replace", L',', L"<r a=\"x\">1,5 ; 2</r>", L"<r a=\"x\">1,5 ; 2</r>"},
         {"full stop: nothing to replace", L'.', L"<r>1.5</r>", L"<r>1.5</r>"},
         {"empty", L',', L"", L""},
-        {"other separator: no repair", L'\u066b', decl + L"<r>1.5</r>",
-         L"<?xml version=\"1\u066b0\"?><r>1\u066b5</r>"},
+        {"other separator: no repair", L'\u066b', decl + L"<r>1.5</r>", L"<?xml version=\"1\u066b0\"?><r>1\u066b5</r>"},
         {"comma: single quotes keep the comma", L',', L"<?xml version='1.0'?><r/>", L"<?xml version='1,0'?><r/>"},
         {"comma: other spacing keeps the comma", L',', L"<?xml  version=\"1.0\"?>", L"<?xml  version=\"1,0\"?>"},
         {"comma: other letter case keeps the comma", L',', L"<?XML version=\"1.0\"?>", L"<?XML version=\"1,0\"?>"},

@@ -48,9 +48,11 @@ TEST(ElapsedTest, TwoDecimalsRoundedHalfAwayFromZero) {
         wchar_t separator;
         const wchar_t* shown;
     } cases[] = {
-        {0, L'.', L"0.00"},      {4, L'.', L"0.00"},       {5, L'.', L"0.01"},     {1234, L'.', L"1.23"},
-        {1235, L'.', L"1.24"},   {994, L'.', L"0.99"},     {995, L'.', L"1.00"},   {61500, L'.', L"61.50"},
-        {1234, L',', L"1,23"},   {86400000ull * 3, L',', L"259200,00"},
+        {0, L'.', L"0.00"},    {4, L'.', L"0.00"},
+        {5, L'.', L"0.01"},    {1234, L'.', L"1.23"},
+        {1235, L'.', L"1.24"}, {994, L'.', L"0.99"},
+        {995, L'.', L"1.00"},  {61500, L'.', L"61.50"},
+        {1234, L',', L"1,23"}, {86400000ull * 3, L',', L"259200,00"},
     };
     for (const auto& c : cases) EXPECT_EQ(harness::FormatElapsed(c.ms, c.separator), c.shown) << c.ms;
 }

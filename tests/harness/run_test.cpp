@@ -65,9 +65,8 @@ Received ReadReport(const std::wstring& outputPath) {
         node->get_text(value.Put());
         return value.Text();
     };
-    return {text(L"/ontvangen/@methode"), text(L"/ontvangen/@a"),     text(L"/ontvangen/@h"),
-            text(L"/ontvangen/@s"),       text(L"/ontvangen/invoer"), text(L"/ontvangen/hist1"),
-            text(L"/ontvangen/hist2")};
+    return {text(L"/ontvangen/@methode"), text(L"/ontvangen/@a"),    text(L"/ontvangen/@h"),   text(L"/ontvangen/@s"),
+            text(L"/ontvangen/invoer"),   text(L"/ontvangen/hist1"), text(L"/ontvangen/hist2")};
 }
 
 bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
@@ -85,7 +84,8 @@ protected:
     // Writes an input file; `mode` selects what the test engine does.
     std::wstring Input(const std::wstring& relative, const std::wstring& mode = L"echo",
                        const std::wstring& content = L"<r>1.5 2,5</r>") {
-        const std::wstring xml = L"<?xml version=\"1.0\"?><invoer rekentest=\"" + mode + L"\">" + content + L"</invoer>";
+        const std::wstring xml =
+            L"<?xml version=\"1.0\"?><invoer rekentest=\"" + mode + L"\">" + content + L"</invoer>";
         return dir.MakeFile(relative, Utf8(xml));
     }
 
@@ -118,7 +118,7 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
         const wchar_t* mode;
         const char* content;  // raw input file, when not the engine's mode
         Reken reken;
-        bool output;             // output file written and shown
+        bool output;              // output file written and shown
         const wchar_t* foutcode;  // nullptr: unchanged
         const wchar_t* box;       // message in the error box; L"" any; nullptr none
     } cases[] = {
@@ -276,7 +276,8 @@ TEST_P(RunTest, SeparatorChangeOfTheRegionalSettingsTakesEffectOnTheNextRun) {
         ASSERT_TRUE(Press(input).empty());
         const std::wstring reken = form->LblReken->Caption();
         EXPECT_EQ(reken.size() >= 4 ? reken[reken.size() - 3] : 0, separator[0]) << Utf8(reken);
-        const std::wstring numbers = GetParam()->normalises ? (separator[0] == L',' ? L"1,5 2,5" : L"1.5 2.5") : L"1.5 2,5";
+        const std::wstring numbers =
+            GetParam()->normalises ? (separator[0] == L',' ? L"1,5 2,5" : L"1.5 2.5") : L"1.5 2,5";
         EXPECT_TRUE(Contains(ReadReport(harness::OutputPath(input)).invoer, numbers));
     }
 }

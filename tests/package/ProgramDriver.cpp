@@ -116,10 +116,9 @@ bool Fail(const std::wstring& why, DWORD pid) {
 bool PickFile(DWORD pid, HWND button, const std::wstring& file) {
     PostMessageW(button, BM_CLICK, 0, 0);
     HWND dialog = nullptr;
-    if (!WaitFor([&] { return (dialog = TopLevel(pid, L"#32770")) != nullptr; }))
-        return Fail(L"no open dialog", pid);
+    if (!WaitFor([&] { return (dialog = TopLevel(pid, L"#32770")) != nullptr; })) return Fail(L"no open dialog", pid);
     SendMessageW(dialog, WM_NULL, 0, 0);
-    HWND name = GetDlgItem(dialog, 0x47c);  // cmb13, the file-name box
+    HWND name = GetDlgItem(dialog, 0x47c);        // cmb13, the file-name box
     if (!name) name = GetDlgItem(dialog, 0x480);  // edt1 in older templates
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

@@ -70,9 +70,11 @@ TestZepReken ZepReken 217 ZepInvoer.xml
 CASES
 
 if [ -f "$top/RekenBatch.exe" ]; then
-  code=0
-  run_wine "$(winpath "$top/RekenBatch.exe")" "$(winpath "$top/demo/cases")" >"$log" 2>&1 </dev/null || code=$?
-  [ $code = 0 ] || { fail "RekenBatch over demo\\cases: exit code $code"; cat "$log"; }
+  for kind in Qel Dov Zep; do
+    code=0
+    run_wine "$(winpath "$top/RekenBatch.exe")" $kind "$(winpath "$top/demo/cases/$kind")" >"$log" 2>&1 </dev/null || code=$?
+    [ $code = 0 ] || { fail "RekenBatch $kind over demo\\cases\\$kind: exit code $code"; cat "$log"; }
+  done
   version=${name#RekenTest-}; version=${version%-win64}
   run_wine "$(winpath "$top/RekenBatch.exe")" --version >"$log" 2>&1 </dev/null || true
   grep -q "$version" "$log" || fail "RekenBatch --version does not print $version"

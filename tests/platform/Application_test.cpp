@@ -51,7 +51,10 @@ TEST(Application, HasAHiddenTopLevelWindowThatBroadcastsReach) {
 }
 
 TEST(Application, GlobalPointerLivesWithTheObject) {
-    { TApplication app; EXPECT_EQ(&app, platform::Application); }
+    {
+        TApplication app;
+        EXPECT_EQ(&app, platform::Application);
+    }
     EXPECT_EQ(nullptr, platform::Application);
 }
 

@@ -101,8 +101,7 @@ TEST_F(ErrorBoxesTest, DefaultDisplayAddsAFullStopAndUsesTheTitle) {
 TEST_F(ErrorBoxesTest, ExceptionInAHandlerGoesToTheDefaultDisplayAndTheProgramGoesOn) {
     platform::TButton& button = form->AddButton(platform::ControlArgs{L"Knop", 10, 10, 80, 25, L"Knop", 0});
     button.OnClick = [](platform::TObject*) { throw platform::EInvalidCast(); };
-    const std::vector<MessageBoxView> boxes =
-        DriveMessageBoxes([&] { SendMessageW(button.Handle(), BM_CLICK, 0, 0); });
+    const std::vector<MessageBoxView> boxes = DriveMessageBoxes([&] { SendMessageW(button.Handle(), BM_CLICK, 0, 0); });
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(L"Invalid class typecast.", boxes[0].text);
     EXPECT_TRUE(IsWindow(form->Handle()));
@@ -116,8 +115,7 @@ TEST_F(ErrorBoxesTest, NarrowExceptionTextIsWidenedFromTheAnsiCodePage) {
     ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, narrow, -1, wide, 32), 0);
     platform::TButton& button = form->AddButton(platform::ControlArgs{L"Knop", 10, 10, 80, 25, L"Knop", 0});
     button.OnClick = [&](platform::TObject*) { throw std::runtime_error(narrow); };
-    const std::vector<MessageBoxView> boxes =
-        DriveMessageBoxes([&] { SendMessageW(button.Handle(), BM_CLICK, 0, 0); });
+    const std::vector<MessageBoxView> boxes = DriveMessageBoxes([&] { SendMessageW(button.Handle(), BM_CLICK, 0, 0); });
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(std::wstring(wide) + L".", boxes[0].text);
     EXPECT_EQ(std::wstring::npos, boxes[0].text.find(L'\xFFE9'));
@@ -142,10 +140,10 @@ TEST(DefaultErrorText, FullStopOnlyAfterACharacterThatSortsAfterIt) {
     EXPECT_EQ(L"Kan Versienummer niet uitlezen.", platform::DefaultErrorText(L"Kan Versienummer niet uitlezen"));
     EXPECT_EQ(L"", platform::DefaultErrorText(L""));
     EXPECT_EQ(L"Klaar.", platform::DefaultErrorText(L"Klaar."));
-    EXPECT_EQ(L"Wat!", platform::DefaultErrorText(L"Wat!"));    // '!' sorts before '.'
-    EXPECT_EQ(L"a-", platform::DefaultErrorText(L"a-"));        // '-' sorts before '.'
+    EXPECT_EQ(L"Wat!", platform::DefaultErrorText(L"Wat!"));  // '!' sorts before '.'
+    EXPECT_EQ(L"a-", platform::DefaultErrorText(L"a-"));      // '-' sorts before '.'
     EXPECT_EQ(L"a ", platform::DefaultErrorText(L"a "));
-    EXPECT_EQ(L"a/.", platform::DefaultErrorText(L"a/"));      // '/' sorts after '.'
+    EXPECT_EQ(L"a/.", platform::DefaultErrorText(L"a/"));  // '/' sorts after '.'
     EXPECT_EQ(L"code 3.", platform::DefaultErrorText(L"code 3"));
     EXPECT_EQ(L"Fout?.", platform::DefaultErrorText(L"Fout?"));
     EXPECT_EQ(L"regel\n", platform::DefaultErrorText(L"regel\n")) << "a line feed sorts before '.'";

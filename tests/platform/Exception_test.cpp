@@ -26,7 +26,8 @@ TEST(Exception, ACauseChainIsDescribedLineByLine) {
     EXPECT_FALSE(plain.Cause());
     EXPECT_EQ(L"Alleen", platform::DescribeWithCauses(plain));
 
-    const auto inner = std::make_exception_ptr(platform::EOleSysError(L"Klasse niet geregistreerd", REGDB_E_CLASSNOTREG));
+    const auto inner =
+        std::make_exception_ptr(platform::EOleSysError(L"Klasse niet geregistreerd", REGDB_E_CLASSNOTREG));
     const auto middle = std::make_exception_ptr(platform::Exception(L"Midden", inner));
     const platform::Exception outer(L"Kan QelReken.dll niet laden", middle);
     EXPECT_EQ(L"Kan QelReken.dll niet laden", outer.Message()) << "the user sees only the message";
@@ -46,9 +47,9 @@ TEST(Exception, OSErrorCarriesTheCallItsCodeAndTheSystemText) {
         const platform::EOSError e = platform::OSError(L"Cannot open x", L"CreateFileW", c.code);
         EXPECT_EQ(L"CreateFileW", e.Call());
         EXPECT_EQ(c.code, e.ErrorCode());
-        const std::wstring expected = L"Cannot open x. CreateFileW: " +
-                                      (c.systemText ? platform::SysErrorMessage(c.code)
-                                                    : L"error " + std::to_wstring(c.code));
+        const std::wstring expected =
+            L"Cannot open x. CreateFileW: " +
+            (c.systemText ? platform::SysErrorMessage(c.code) : L"error " + std::to_wstring(c.code));
         EXPECT_EQ(expected, e.Message());
         if (c.systemText) {
             EXPECT_FALSE(platform::SysErrorMessage(c.code).empty());

@@ -76,15 +76,14 @@ TEST_P(TypedNameTest, BecomesTheFullPath) {
     EXPECT_EQ(folder / GetParam().expected, dialog.FileName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TypedNameTest,
-    ::testing::Values(TypedCase{"existing", L"exists.xml", L"exists.xml"},
-                      TypedCase{"missing_file", L"missing.xml", L"missing.xml"},
-                      TypedCase{"no_extension", L"exists", L"exists.xml"},
-                      TypedCase{"outside_code_page", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml",
-                                L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"},
-                      TypedCase{"missing_folder", L"geen map\\x.xml", L"geen map\\x.xml"}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, TypedNameTest,
+                         ::testing::Values(TypedCase{"existing", L"exists.xml", L"exists.xml"},
+                                           TypedCase{"missing_file", L"missing.xml", L"missing.xml"},
+                                           TypedCase{"no_extension", L"exists", L"exists.xml"},
+                                           TypedCase{"outside_code_page", L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml",
+                                                     L"Zażółć Ελληνικά 日本語\\ŁódźΩ語.xml"},
+                                           TypedCase{"missing_folder", L"geen map\\x.xml", L"geen map\\x.xml"}),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.label); });
 
 TEST_F(OpenDialogTest, ProposesTheLastChosenFileAndKeepsItOnCancel) {
     const std::wstring first = folder.MakeFile(L"eerste.xml");

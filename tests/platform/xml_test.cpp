@@ -82,7 +82,8 @@ protected:
 TEST_F(XmlTest, FileRoundTripKeepsEveryCharacterAndUnicodePaths) {
     const std::wstring in = dir_ / (L"in_" + kForeign + L" #%.xml");
     const std::wstring out = dir_ / (L"uit_" + kForeign + L".xml");
-    WriteBytes(in, Utf8(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"" + kForeign + L"\">1.5 &amp; " + kForeign + L"</r>"));
+    WriteBytes(in, Utf8(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"" + kForeign + L"\">1.5 &amp; " +
+                        kForeign + L"</r>"));
 
     XmlDocument doc;
     doc.LoadFromFile(in);
@@ -177,7 +178,8 @@ TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNeverFetched) {
     const std::wstring dtd = dir_ / L"extern.dtd";
     WriteBytes(dtd, "<!ENTITY m \"GEHEIM\">");
     auto url = [](std::wstring path) {
-        for (auto& c : path) if (c == L'\\') c = L'/';
+        for (auto& c : path)
+            if (c == L'\\') c = L'/';
         return L"file:///" + path;
     };
     const std::wstring documents[] = {

@@ -84,10 +84,7 @@ bool WaitFor(std::chrono::seconds limit, Done done) {
 }  // namespace
 
 FileDialogDriver::FileDialogDriver(Action action, std::wstring fileName, std::function<void()> afterClose)
-    : action_(action),
-      fileName_(std::move(fileName)),
-      afterClose_(std::move(afterClose)),
-      thread_([this] {
+    : action_(action), fileName_(std::move(fileName)), afterClose_(std::move(afterClose)), thread_([this] {
           Run();
           if (afterClose_) afterClose_();
       }) {}

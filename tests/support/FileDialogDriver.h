@@ -12,14 +12,14 @@ namespace testsupport {
 
 // What the dialog showed when it came up, and how the driving went.
 struct FileDialogView {
-    std::wstring title;         // window caption
-    std::wstring fileName;      // text of the file-name box
-    std::wstring folder;        // folder the dialog shows
-    std::wstring filter;        // selected entry of the file-type box
-    bool readOnlyBox = false;   // the read-only check box is visible
-    bool sizable = false;       // the frame can be resized
-    HWND owner = nullptr;       // GW_OWNER
-    bool ownerEnabled = true;   // the owner accepted input while the dialog was up
+    std::wstring title;        // window caption
+    std::wstring fileName;     // text of the file-name box
+    std::wstring folder;       // folder the dialog shows
+    std::wstring filter;       // selected entry of the file-type box
+    bool readOnlyBox = false;  // the read-only check box is visible
+    bool sizable = false;      // the frame can be resized
+    HWND owner = nullptr;      // GW_OWNER
+    bool ownerEnabled = true;  // the owner accepted input while the dialog was up
     // Empty when all went to plan; else what went wrong (no dialog came, it
     // stayed open after Open, a message box appeared: its text).
     std::wstring problem;

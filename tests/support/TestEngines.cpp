@@ -91,8 +91,6 @@ NoEngineScope::NoEngineScope() {
     SetEnvironmentVariableW(L"REKENTEST_AFWEZIG", L"1");
 }
 
-NoEngineScope::~NoEngineScope() {
-    SetEnvironmentVariableW(L"REKENTEST_AFWEZIG", hadOld_ ? old_.c_str() : nullptr);
-}
+NoEngineScope::~NoEngineScope() { SetEnvironmentVariableW(L"REKENTEST_AFWEZIG", hadOld_ ? old_.c_str() : nullptr); }
 
 }  // namespace testsupport

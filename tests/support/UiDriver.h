@@ -30,13 +30,13 @@ struct MessageBoxView {
     HWND hwnd = nullptr;
     DWORD processId = 0;
     std::wstring title;
-    std::wstring text;                     // the message, line breaks as given
-    HICON icon = nullptr;                  // the icon shown, null when none
+    std::wstring text;                      // the message, line breaks as given
+    HICON icon = nullptr;                   // the icon shown, null when none
     std::vector<MessageBoxButton> buttons;  // in tab order
-    HWND owner = nullptr;                  // GW_OWNER
-    RECT rect{};                           // window rectangle on the screen
-    bool ownerEnabled = true;              // the owner accepted input while the box was up
-    std::vector<HWND> enabledTopLevel;     // other top-level windows of the box's thread that were enabled
+    HWND owner = nullptr;                   // GW_OWNER
+    RECT rect{};                            // window rectangle on the screen
+    bool ownerEnabled = true;               // the owner accepted input while the box was up
+    std::vector<HWND> enabledTopLevel;      // other top-level windows of the box's thread that were enabled
 
     bool HasButton(const std::wstring& caption) const;
 };

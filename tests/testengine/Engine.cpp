@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,11 +17,11 @@ std::wstring Escape(const std::wstring& text) {
     out.reserve(text.size());
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out += c;
+            case L'&': out += L"&amp;"; break;
+            case L'<': out += L"&lt;"; break;
+            case L'>': out += L"&gt;"; break;
+            case L'"': out += L"&quot;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -240,8 +241,10 @@ std::wstring Report(const Call& c, const wchar_t* declaration) {
     r += L"\n<ontvangen methode=\"";
     r += c.method;
     r += L"\"";
-    if (c.a != nullptr) r += L" a=\"" + std::to_wstring(*c.a) + L"\"";
-    else r += L" h=\"" + std::to_wstring(c.h) + L"\"";
+    if (c.a != nullptr)
+        r += L" a=\"" + std::to_wstring(*c.a) + L"\"";
+    else
+        r += L" h=\"" + std::to_wstring(c.h) + L"\"";
     r += L" s=\"" + Escape(Text(c.s)) + L"\">\n";
     r += L"  <invoer>" + Escape(Text(*c.invoer)) + L"</invoer>\n";
     if (c.hist1 != nullptr)
@@ -270,6 +273,53 @@ void PumpMessages() {
 }
 
 HRESULT ComputeMode(Call& c);
+// Modes for the batch runner's tests and benchmarks.
+//   kopie: the output is <kopie> around the input's document (and, for
+//          GetUitvoerQel, <hist1> and <hist2> around the histories'), so it
+//          depends on the input alone; result code: the input's code="N", else 0
+//   slaap: sleeps a minute, then answers as kopie (for time-outs)
+//   stop:  the process terminates itself with exit code 3
+//   doos:  shows a modal message box owned by the handle it was given
+//   reken: as kopie after a CPU-bound loop of lussen="N" million steps
+std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
+    const std::wstring key = std::wstring(L" ") + name + L"=\"";
+    const size_t at = text.find(key);
+    if (at == std::wstring::npos) return std::wstring();
+    const size_t start = at + key.size();
+    const size_t end = text.find(L'"', start);
+    return text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+// A document's text without its XML declaration.
+std::wstring Body(const std::wstring& text) {
+    if (text.compare(0, 5, L"<?xml") != 0) return text;
+    const size_t end = text.find(L"?>");
+    return end == std::wstring::npos ? text : text.substr(end + 2);
+}
+
+HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {
+    *handled = true;
+    const std::wstring input = Text(*c.invoer);
+    if (mode == L"stop") TerminateProcess(GetCurrentProcess(), 3);
+    if (mode == L"slaap") Sleep(60000);
+    if (mode == L"doos")
+        MessageBoxW(reinterpret_cast<HWND>(static_cast<LONG_PTR>(c.h)), L"Even geduld", L"RekenTest", MB_OK);
+    if (mode == L"reken") {
+        const long millions = std::wcstol(Attribute(input, L"lussen").c_str(), nullptr, 10);
+        volatile unsigned long long sum = 0;
+        for (long long i = 0; i < millions * 1000000LL; ++i) sum = sum + static_cast<unsigned long long>(i) * 7;
+    }
+    if (mode != L"kopie" && mode != L"slaap" && mode != L"doos" && mode != L"reken") {
+        *handled = false;
+        return S_OK;
+    }
+    std::wstring out = L"<kopie>" + Body(input);
+    if (c.hist1 != nullptr)
+        out += L"<hist1>" + Body(Text(*c.hist1)) + L"</hist1><hist2>" + Body(Text(*c.hist2)) + L"</hist2>";
+    out += L"</kopie>";
+    V_I4(c.result) = std::wcstol(Attribute(input, L"code").c_str(), nullptr, 10);
+    return Put(c.uitvoer, out);
+}
 
 HRESULT Compute(Call& c) {
     if (++g_depth > g_deepest) g_deepest = g_depth;
@@ -288,6 +338,9 @@ HRESULT ComputeMode(Call& c) {
         VariantInit(c.result);
         V_VT(c.result) = VT_I4;
         V_I4(c.result) = 0;
+        bool handled = false;
+        const HRESULT batch = BatchMode(c, mode, &handled);
+        if (handled) return batch;
         if (mode == L"fout") return Fail(L"Rekenfout in engine.");
         if (mode == L"crash") {
             Crash();

@@ -6,9 +6,7 @@
 
 namespace rekentest {
 
-HRESULT LoadOwnTypeLib(ITypeLib** lib) {
-    return LoadTypeLibEx(comserver::ModulePath().c_str(), REGKIND_NONE, lib);
-}
+HRESULT LoadOwnTypeLib(ITypeLib** lib) { return LoadTypeLibEx(comserver::ModulePath().c_str(), REGKIND_NONE, lib); }
 
 HRESULT LoadEngineTypeInfo(ITypeInfo** info) {
     ITypeLib* lib = nullptr;
@@ -55,8 +53,8 @@ std::wstring EnvVar(const wchar_t* name, bool* set) {
 void LogLine(const wchar_t* text) {
     const std::wstring path = EnvVar(L"REKENTEST_LOG");
     if (path.empty()) return;
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     std::string line;
     for (const wchar_t* p = text; *p != 0; ++p) line += static_cast<char>(*p);  // the lines are ASCII

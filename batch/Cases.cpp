@@ -1,0 +1,210 @@
+#include "batch/Cases.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+
+#include "batch/TextFile.h"
+#include "harness/RunPaths.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+namespace batch {
+namespace {
+
+std::wstring Lower(std::wstring s) {
+    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+}
+
+bool EndsWithNoCase(const std::wstring& s, const std::wstring& suffix) {
+    return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// "C:\x\Run.xml" -> "C:\x\Run" + suffix: the companion files of an input.
+std::wstring Companion(const std::wstring& input, const wchar_t* suffix) {
+    return input.substr(0, input.size() - 4) + suffix;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& relative) {
+    if (folder.empty()) return relative;
+    if (folder.back() == L'\\' || folder.back() == L'/') return folder + relative;
+    return folder + L"\\" + relative;
+}
+
+void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Join(folder, L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = Join(folder, name);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Search(path, inputs);
+        else if (EndsWithNoCase(name, L".xml") && !IsCompanionFile(name))
+            inputs.push_back(path);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+Case CaseOf(const std::wstring& input, const std::wstring& root, bool histories) {
+    Case c;
+    c.input = input;
+    c.name = root.empty() ? FileNameOf(input) : RelativePath(input, root);
+    if (histories) {
+        c.hist1 = Companion(input, L".hist1.xml");
+        c.hist2 = Companion(input, L".hist2.xml");
+    }
+    c.expected = Companion(input, L".expected.xml");
+    return c;
+}
+
+std::vector<std::wstring> SplitTabs(const std::wstring& line) {
+    std::vector<std::wstring> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find(L'\t', start);
+        fields.push_back(line.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
+        if (tab == std::wstring::npos) break;
+        start = tab + 1;
+    }
+    for (auto& f : fields) {
+        while (!f.empty() && (f.back() == L' ' || f.back() == L'\r')) f.pop_back();
+        while (!f.empty() && f.front() == L' ') f.erase(f.begin());
+    }
+    return fields;
+}
+
+bool IsAbsolute(const std::wstring& p) {
+    return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
+}
+
+std::wstring Resolve(const std::wstring& folder, const std::wstring& path) {
+    if (path.empty()) return path;
+    return FullPath(IsAbsolute(path) ? path : Join(folder, path));
+}
+
+std::vector<Case> ReadList(const std::wstring& list, bool histories) {
+    const std::wstring folder = FolderOf(list);
+    const std::wstring text = ReadUtf8File(list);
+    std::vector<Case> cases;
+    size_t start = 0, lineNumber = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        const size_t first = line.find_first_not_of(L" \t\r");
+        if (first == std::wstring::npos || line[first] == L'#') continue;
+        const auto f = SplitTabs(line);
+        auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::wstring(); };
+        const std::wstring where = list + L", line " + std::to_wstring(lineNumber);
+        if (field(0).empty()) throw platform::Exception(where + L": no input file");
+        Case c;
+        c.input = Resolve(folder, field(0));
+        c.name = field(0);
+        if (histories) {
+            c.hist1 = Resolve(folder, field(1));
+            c.hist2 = Resolve(folder, field(2));
+        }
+        c.expected = field(3).empty() ? Companion(c.input, L".expected.xml") : Resolve(folder, field(3));
+        if (!field(4).empty()) {
+            wchar_t* stop = nullptr;
+            const long code = std::wcstol(field(4).c_str(), &stop, 10);
+            if (*stop != 0) throw platform::Exception(where + L": the result code \"" + field(4) + L"\" is no number");
+            c.expectedCode = code;
+        }
+        if (!platform::FileExists(c.input)) throw platform::Exception(where + L": no file \"" + c.input + L"\"");
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+// The part of a case's name that may be repeated under an output folder.
+std::wstring MirroredName(const std::wstring& name) {
+    if (IsAbsolute(name) || name.find(L"..") != std::wstring::npos) return FileNameOf(name);
+    return name;
+}
+
+bool PathLess(const Case& a, const Case& b) {
+    return CompareStringOrdinal(a.input.c_str(), -1, b.input.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+}
+
+bool PathEqual(const Case& a, const Case& b) {
+    return CompareStringOrdinal(a.input.c_str(), -1, b.input.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool IsCompanionFile(const std::wstring& fileName) {
+    for (const wchar_t* suffix : {L"_out.xml", L".hist1.xml", L".hist2.xml", L".expected.xml"})
+        if (EndsWithNoCase(fileName, suffix)) return true;
+    return false;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring out(size, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), size, &out[0], nullptr);
+    out.resize(written);
+    while (out.size() > 3 && (out.back() == L'\\' || out.back() == L'/')) out.pop_back();
+    return out;
+}
+
+std::wstring RelativePath(const std::wstring& path, const std::wstring& folder) {
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\') base += L'\\';
+    if (path.size() > base.size() && CompareStringOrdinal(path.c_str(), static_cast<int>(base.size()), base.c_str(),
+                                                          static_cast<int>(base.size()), TRUE) == CSTR_EQUAL)
+        return path.substr(base.size());
+    return path;
+}
+
+std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder) {
+    std::vector<Case> cases;
+    for (const std::wstring& argument : arguments) {
+        const std::wstring path = FullPath(argument);
+        if (IsFolder(path)) {
+            std::vector<std::wstring> inputs;
+            Search(path, inputs);
+            for (const auto& input : inputs) cases.push_back(CaseOf(input, path, histories));
+        } else if (EndsWithNoCase(path, L".tsv") && platform::FileExists(path)) {
+            for (Case& c : ReadList(path, histories)) cases.push_back(std::move(c));
+        } else if (platform::FileExists(path)) {
+            cases.push_back(CaseOf(path, std::wstring(), histories));
+        } else {
+            throw platform::Exception(L"No such file or folder: " + argument);
+        }
+    }
+    std::stable_sort(cases.begin(), cases.end(), PathLess);
+    cases.erase(std::unique(cases.begin(), cases.end(), PathEqual), cases.end());
+    for (Case& c : cases) {
+        // The name rule works on the name alone, so a mirrored output keeps
+        // the input's folders.
+        c.output = outFolder.empty() ? harness::OutputPath(c.input)
+                                     : Join(FullPath(outFolder), harness::OutputPath(MirroredName(c.name)));
+    }
+    return cases;
+}
+
+}  // namespace batch

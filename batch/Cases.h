@@ -1,0 +1,36 @@
+#pragma once
+// The cases of a run: found in folders (searched recursively), given as
+// single input files, or listed in a tab-separated case list (*.tsv).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+struct Case {
+    std::wstring name;  // the input's path relative to its folder or list, for reports
+    std::wstring input;
+    std::wstring hist1;  // empty: none
+    std::wstring hist2;
+    std::wstring expected;  // the expected output's path (the file may not exist)
+    std::optional<long> expectedCode;
+    std::wstring output;  // where the run writes the output
+};
+
+// A file that is not an input of its own: an output or a companion.
+bool IsCompanionFile(const std::wstring& fileName);
+
+// Finds the cases of every argument (folder, .xml file or .tsv list), with
+// histories looked up beside the inputs when `histories` is set. The result
+// is in path order, each input once. Outputs go beside the inputs, or under
+// `outFolder` mirroring the inputs' relative paths. Throws platform::Exception
+// for an argument that does not exist or a list that cannot be read.
+std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder);
+
+// "a\b.xml" from "C:\x\a\b.xml" and "C:\x"; the full path when it does not lie under it.
+std::wstring RelativePath(const std::wstring& path, const std::wstring& folder);
+
+// The absolute form of a path.
+std::wstring FullPath(const std::wstring& path);
+
+}  // namespace batch

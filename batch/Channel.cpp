@@ -1,0 +1,134 @@
+#include "batch/Channel.h"
+
+#include "batch/TextFile.h"
+#include "platform/Exception.h"
+
+namespace batch {
+namespace {
+
+std::wstring Escape(const std::wstring& field) {
+    std::wstring out;
+    out.reserve(field.size());
+    for (wchar_t c : field) {
+        switch (c) {
+            case L'\\': out += L"\\\\"; break;
+            case L'\t': out += L"\\t"; break;
+            case L'\n': out += L"\\n"; break;
+            case L'\r': out += L"\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+Message Parse(const std::wstring& line) {
+    Message fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const wchar_t c = line[i];
+        if (c == L'\t') {
+            fields.emplace_back();
+        } else if (c == L'\\' && i + 1 < line.size()) {
+            const wchar_t n = line[++i];
+            fields.back() += n == L't' ? L'\t' : n == L'n' ? L'\n' : n == L'r' ? L'\r' : n;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+Channel::Channel(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = event_;
+}
+
+Channel::~Channel() {
+    if (pending_) {
+        CancelIo(pipe_);
+        DWORD n = 0;
+        GetOverlappedResult(pipe_, &overlapped_, &n, TRUE);
+    }
+    CloseHandle(pipe_);
+    CloseHandle(event_);
+}
+
+void Channel::Send(const Message& message) {
+    std::wstring line;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (i) line += L'\t';
+        line += Escape(message[i]);
+    }
+    line += L'\n';
+    const std::string bytes = ToUtf8(line);
+    OVERLAPPED o{};
+    o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD written = 0;
+    BOOL ok = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &o);
+    if (!ok && GetLastError() == ERROR_IO_PENDING) ok = TRUE;
+    if (ok) ok = GetOverlappedResult(pipe_, &o, &written, TRUE);
+    const DWORD error = GetLastError();
+    CloseHandle(o.hEvent);
+    if (!ok || written != bytes.size())
+        throw platform::EInOutError(L"The worker's pipe is closed. " + platform::SysErrorMessage(error));
+}
+
+bool Channel::TakeLine(Message& message) {
+    const size_t end = buffer_.find('\n');
+    if (end == std::string::npos) return false;
+    message = Parse(FromUtf8(buffer_.substr(0, end)));
+    buffer_.erase(0, end + 1);
+    return true;
+}
+
+Channel::Got Channel::Receive(Message& message, DWORD timeoutMs, const std::vector<HANDLE>& others, DWORD* which,
+                              bool pump) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (TakeLine(message)) return Got::Message;
+        if (!pending_) {
+            DWORD got = 0;
+            if (ReadFile(pipe_, chunk_, sizeof chunk_, &got, &overlapped_)) {
+                GetOverlappedResult(pipe_, &overlapped_, &got, FALSE);
+                buffer_.append(chunk_, got);
+                continue;
+            }
+            if (GetLastError() != ERROR_IO_PENDING) return Got::Closed;
+            pending_ = true;
+        }
+        std::vector<HANDLE> handles{event_};
+        handles.insert(handles.end(), others.begin(), others.end());
+        DWORD wait = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const ULONGLONG spent = GetTickCount64() - start;
+            if (spent >= timeoutMs) return Got::TimedOut;
+            wait = static_cast<DWORD>(timeoutMs - spent);
+        }
+        const DWORD count = static_cast<DWORD>(handles.size());
+        const DWORD r = pump ? MsgWaitForMultipleObjects(count, handles.data(), FALSE, wait, QS_ALLINPUT)
+                             : WaitForMultipleObjects(count, handles.data(), FALSE, wait);
+        if (r == WAIT_TIMEOUT) return Got::TimedOut;
+        if (r == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            pending_ = false;
+            if (!GetOverlappedResult(pipe_, &overlapped_, &got, FALSE)) return Got::Closed;
+            buffer_.append(chunk_, got);
+            continue;
+        }
+        if (r > WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count) {
+            if (which) *which = r - WAIT_OBJECT_0 - 1;
+            return Got::Signalled;
+        }
+        if (pump && r == WAIT_OBJECT_0 + count) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            continue;
+        }
+        return Got::Closed;
+    }
+}
+
+}  // namespace batch

@@ -1,0 +1,183 @@
+#include "batch/Compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace batch {
+namespace {
+
+using platform::XmlAttribute;
+using platform::XmlContent;
+using platform::XmlElement;
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring Trim(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// What counts of an element's content: elements and texts that are not blank.
+std::vector<const XmlContent*> Significant(const XmlElement& e) {
+    std::vector<const XmlContent*> out;
+    for (const XmlContent& c : e.content)
+        if (c.element || !Trim(c.text).empty()) out.push_back(&c);
+    return out;
+}
+
+std::wstring Describe(const XmlContent& c) {
+    if (c.element) return L"<" + c.element->name + L">";
+    return L"text \"" + Trim(c.text) + L"\"";
+}
+
+bool SameName(const XmlElement& a, const XmlElement& b) {
+    return a.localName == b.localName && a.namespaceUri == b.namespaceUri;
+}
+
+std::wstring QualifiedForMessage(const XmlElement& e) {
+    if (e.namespaceUri.empty()) return e.name;
+    return e.name + L" {" + e.namespaceUri + L"}";
+}
+
+class Comparer {
+public:
+    explicit Comparer(const CompareOptions& options) : options_(options) {}
+
+    bool Full() const { return out_.size() >= options_.maxDifferences; }
+
+    void Add(const std::wstring& path, const std::wstring& expected, const std::wstring& actual) {
+        if (!Full()) out_.push_back({path, expected, actual});
+    }
+
+    bool SameText(const std::wstring& expected, const std::wstring& actual) const {
+        if (expected == actual) return true;
+        if (!options_.tolerance) return false;
+        const auto a = ParseDecimal(expected);
+        const auto b = ParseDecimal(actual);
+        return a && b && std::fabs(*a - *b) <= *options_.tolerance;
+    }
+
+    void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
+        if (Full()) return;
+        Attributes(expected, actual, path);
+        Content(expected, actual, path);
+    }
+
+    std::vector<Difference> Take() { return std::move(out_); }
+
+private:
+    void Attributes(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
+        using Key = std::pair<std::wstring, std::wstring>;
+        std::map<Key, const XmlAttribute*> theirs;
+        for (const XmlAttribute& a : actual.attributes) theirs[{a.namespaceUri, a.localName}] = &a;
+        for (const XmlAttribute& a : expected.attributes) {
+            const auto found = theirs.find({a.namespaceUri, a.localName});
+            const std::wstring at = path + L"/@" + a.name;
+            if (found == theirs.end()) {
+                Add(at, a.value, L"(missing)");
+            } else {
+                if (!SameText(a.value, found->second->value)) Add(at, a.value, found->second->value);
+                theirs.erase(found);
+            }
+        }
+        // What is left was not expected; in the actual document's order.
+        for (const XmlAttribute& a : actual.attributes)
+            if (theirs.count({a.namespaceUri, a.localName})) Add(path + L"/@" + a.name, L"(missing)", a.value);
+    }
+
+    // The step of a child element in a path: its name, with its position
+    // among same-named siblings when there is more than one.
+    static std::wstring Step(const std::vector<const XmlContent*>& siblings, size_t index) {
+        const XmlElement& e = *siblings[index]->element;
+        size_t position = 0, count = 0;
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            if (!siblings[i]->element || !SameName(*siblings[i]->element, e)) continue;
+            ++count;
+            if (i <= index) ++position;
+        }
+        if (count <= 1) return L"/" + e.name;
+        return L"/" + e.name + L"[" + std::to_wstring(position) + L"]";
+    }
+
+    static std::wstring TextStep(const std::vector<const XmlContent*>& siblings, size_t index) {
+        size_t position = 0, count = 0;
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            if (siblings[i]->element) continue;
+            ++count;
+            if (i <= index) ++position;
+        }
+        if (count <= 1) return L"/text()";
+        return L"/text()[" + std::to_wstring(position) + L"]";
+    }
+
+    void Content(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
+        const auto mine = Significant(expected);
+        const auto theirs = Significant(actual);
+        const size_t common = std::min(mine.size(), theirs.size());
+        for (size_t i = 0; i < common && !Full(); ++i) {
+            const XmlContent& e = *mine[i];
+            const XmlContent& a = *theirs[i];
+            if (e.element && a.element) {
+                if (SameName(*e.element, *a.element))
+                    Element(*e.element, *a.element, path + Step(mine, i));
+                else
+                    Add(path + Step(mine, i), QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
+            } else if (!e.element && !a.element) {
+                const std::wstring et = Trim(e.text), ac = Trim(a.text);
+                if (!SameText(et, ac)) Add(path + TextStep(mine, i), et, ac);
+            } else {
+                Add(path + (e.element ? Step(mine, i) : TextStep(mine, i)), Describe(e), Describe(a));
+            }
+        }
+        for (size_t i = common; i < mine.size() && !Full(); ++i)
+            Add(path + (mine[i]->element ? Step(mine, i) : TextStep(mine, i)), Describe(*mine[i]), L"(missing)");
+        for (size_t i = common; i < theirs.size() && !Full(); ++i)
+            Add(path + (theirs[i]->element ? Step(theirs, i) : TextStep(theirs, i)), L"(missing)",
+                Describe(*theirs[i]));
+    }
+
+    const CompareOptions& options_;
+    std::vector<Difference> out_;
+};
+
+}  // namespace
+
+std::optional<double> ParseDecimal(const std::wstring& raw) {
+    const std::wstring text = Trim(raw);
+    std::string ascii;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ascii += static_cast<char>(text[i++]);
+    size_t digits = 0;
+    bool mark = false;
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= L'0' && c <= L'9') {
+            ascii += static_cast<char>(c);
+            ++digits;
+        } else if ((c == L'.' || c == L',') && !mark) {
+            ascii += '.';
+            mark = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    // The program never changes the C locale, so strtod reads '.'.
+    return std::strtod(ascii.c_str(), nullptr);
+}
+
+std::vector<Difference> CompareTrees(const XmlElement& expected, const XmlElement& actual,
+                                     const CompareOptions& options) {
+    Comparer comparer(options);
+    if (!SameName(expected, actual))
+        comparer.Add(L"/" + expected.name, QualifiedForMessage(expected), QualifiedForMessage(actual));
+    else
+        comparer.Element(expected, actual, L"/" + expected.name);
+    return comparer.Take();
+}
+
+}  // namespace batch

@@ -1,0 +1,29 @@
+#pragma once
+// Text to the standard output or error: UTF-16 through WriteConsoleW on a
+// console, UTF-8 when redirected to a file or pipe.
+#include <windows.h>
+
+#include <string>
+
+namespace batch {
+
+class ConsoleStream {
+public:
+    explicit ConsoleStream(DWORD which);  // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE
+    bool IsConsole() const { return console_; }
+    void Write(const std::wstring& text);
+    // Console only: shows `line` in place of the current line.
+    void Redraw(const std::wstring& line);
+    // Console only: empties the current line again.
+    void ClearLine();
+
+private:
+    HANDLE handle_;
+    bool console_;
+    size_t drawn_ = 0;
+};
+
+ConsoleStream& Out();
+ConsoleStream& Err();
+
+}  // namespace batch

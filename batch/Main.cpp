@@ -1,0 +1,209 @@
+// RekenBatch: runs folders of cases through an engine as the window programs
+// do, compares the outputs with the expected ones and reports. Started with
+// --worker it is one of its own worker processes.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/Cases.h"
+#include "batch/Console.h"
+#include "batch/Options.h"
+#include "batch/Report.h"
+#include "batch/Scheduler.h"
+#include "batch/TextFile.h"
+#include "RekenVersion.h"
+#include "batch/Worker.h"
+#include "harness/Identity.h"
+#include "platform/ComInit.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+constexpr int kAllPassed = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+HANDLE g_cancel = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT) {
+        SetEvent(g_cancel);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+std::wstring ThisProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+int UsageError(const std::wstring& message) {
+    batch::Err().Write(L"RekenBatch: " + message + L"\nRekenBatch --help shows the usage.\n");
+    return kUsage;
+}
+
+int Worker(const std::vector<std::wstring>& args) {
+    // --worker <identity> --pipe <name> --separator <c>
+    if (args.size() < 6) return kUsage;
+    const harness::Identity* identity = harness::FindIdentity(args[1].c_str());
+    if (!identity) return kUsage;
+    const wchar_t separator = args[5].empty() ? L'.' : args[5][0];
+    return batch::RunWorker(*identity, args[3], separator);
+}
+
+std::wstring Lower(std::wstring s) {
+    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+}
+
+// An output must never land on an input, a history or an expected file, nor
+// two cases share one.
+std::wstring OutputClash(const std::vector<batch::Case>& cases) {
+    std::set<std::wstring> kept, outputs;
+    for (const auto& c : cases)
+        for (const std::wstring* p : {&c.input, &c.hist1, &c.hist2, &c.expected})
+            if (!p->empty()) kept.insert(Lower(*p));
+    for (const auto& c : cases) {
+        const std::wstring o = Lower(c.output);
+        if (kept.count(o)) return L"The output of " + c.name + L" would replace a case's file: " + c.output;
+        if (!outputs.insert(o).second) return L"Two cases would write the same output: " + c.output;
+    }
+    return std::wstring();
+}
+
+HANDLE MakeJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+// Nothing the runner starts may keep its standard handles open: a caller (a
+// CI job) waits for the end of that output.
+void KeepStandardHandlesPrivate() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h && h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+    }
+}
+
+int Runner(const std::vector<std::wstring>& args) {
+    KeepStandardHandlesPrivate();
+    batch::Options options;
+    try {
+        options = batch::ParseOptions(args);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
+    }
+    if (options.help) {
+        batch::Out().Write(batch::UsageText());
+        return kAllPassed;
+    }
+    if (options.version) {
+        batch::Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
+        return kAllPassed;
+    }
+    const harness::Identity* identity = harness::FindIdentity(options.identity.c_str());
+    if (!identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
+
+    std::vector<batch::Case> cases;
+    try {
+        cases = batch::FindCases(options.targets, identity->hasHistories, options.outFolder);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
+    }
+    if (cases.empty()) return UsageError(L"No cases found");
+    const std::wstring clash = OutputClash(cases);
+    if (!clash.empty()) return UsageError(clash);
+
+    platform::LoadFormatSettings();
+    batch::RunFacts facts;
+    facts.identity = identity->shortName;
+    facts.progId = identity->progId;
+    facts.decimalSeparator = platform::DecimalSeparator();
+    facts.bitness = sizeof(void*) * 8;
+
+    g_cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    HANDLE job = MakeJob();
+
+    batch::WorkerStart start;
+    start.exe = ThisProgram();
+    start.identity = identity->shortName;
+    start.decimalSeparator = facts.decimalSeparator;
+    start.job = job;
+
+    batch::JudgeOptions judge;
+    judge.expectedCode = options.expectedCode;
+    judge.compare.tolerance = options.tolerance;
+    judge.accept = options.accept;
+    judge.timeoutSeconds = options.timeoutSeconds;
+    const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
+    unsigned jobs = options.jobs;
+    if (jobs == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        jobs = std::max<unsigned>(1, info.dwNumberOfProcessors);
+    }
+
+    batch::ConsoleStream& out = batch::Out();
+    const ULONGLONG began = GetTickCount64();
+    size_t nextLine = 0;  // redirected: case lines go out in path order
+    auto finished = [&](const std::vector<batch::CaseResult>& results, size_t) {
+        if (out.IsConsole()) {
+            out.Redraw(batch::ProgressLine(results, static_cast<double>(GetTickCount64() - began) / 1000.0));
+            return;
+        }
+        while (nextLine < results.size() && results[nextLine].finished) {
+            out.Write(batch::CaseLine(cases[nextLine], results[nextLine]));
+            ++nextLine;
+        }
+    };
+    platform::ComInit com;
+    const batch::RunOutcome run =
+        batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
+    if (job) CloseHandle(job);
+    out.ClearLine();
+    if (!run.engineFailure.empty()) {
+        batch::Err().Write(run.engineFailure + L"\n");
+        return kUsage;
+    }
+    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
+    out.Write(batch::FinalReport(cases, run.results, facts, run.interrupted));
+
+    int code = batch::Count(run.results).Failed() > 0 || run.interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty()) {
+        try {
+            batch::SaveUtf8File(batch::FullPath(options.junit), batch::JUnitReport(cases, run.results, facts));
+        } catch (const platform::Exception& e) {
+            batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+            code = kFailed;
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == L"--worker") return Worker(args);
+    return Runner(args);
+}

@@ -1,0 +1,114 @@
+#include "batch/Options.h"
+
+#include <cwchar>
+
+#include "batch/Compare.h"
+#include "platform/Exception.h"
+
+namespace batch {
+namespace {
+
+[[noreturn]] void Usage(const std::wstring& message) { throw platform::Exception(message); }
+
+long WholeNumber(const std::wstring& option, const std::wstring& text) {
+    wchar_t* stop = nullptr;
+    const long value = std::wcstol(text.c_str(), &stop, 10);
+    if (text.empty() || *stop != 0) Usage(option + L" needs a whole number, not \"" + text + L"\"");
+    return value;
+}
+
+double Number(const std::wstring& option, const std::wstring& text) {
+    const auto value = ParseDecimal(text);
+    if (!value || *value < 0) Usage(option + L" needs a number of at least 0, not \"" + text + L"\"");
+    return *value;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::wstring>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& a = args[i];
+        auto value = [&](const std::wstring& option) -> std::wstring {
+            if (i + 1 >= args.size()) Usage(option + L" needs a value");
+            return args[++i];
+        };
+        if (a == L"--help" || a == L"-h" || a == L"/?") {
+            o.help = true;
+        } else if (a == L"--version") {
+            o.version = true;
+        } else if (a == L"--jobs" || a == L"-j") {
+            const long n = WholeNumber(a, value(a));
+            if (n < 1) Usage(a + L" needs at least 1");
+            o.jobs = static_cast<unsigned>(n);
+        } else if (a.size() > 2 && a.compare(0, 2, L"-j") == 0 && a[2] != L'-') {
+            const long n = WholeNumber(L"-j", a.substr(2));
+            if (n < 1) Usage(L"-j needs at least 1");
+            o.jobs = static_cast<unsigned>(n);
+        } else if (a == L"--timeout") {
+            o.timeoutSeconds = Number(a, value(a));
+            if (o.timeoutSeconds <= 0) Usage(L"--timeout needs more than 0 seconds");
+        } else if (a == L"--junit") {
+            o.junit = value(a);
+        } else if (a == L"--accept") {
+            o.accept = true;
+        } else if (a == L"--out") {
+            o.outFolder = value(a);
+        } else if (a == L"--code") {
+            o.expectedCode = WholeNumber(a, value(a));
+        } else if (a == L"--tolerance") {
+            o.tolerance = Number(a, value(a));
+        } else if (a.size() > 1 && a[0] == L'-') {
+            Usage(L"Unknown option " + a);
+        } else if (o.identity.empty()) {
+            o.identity = a;
+        } else {
+            o.targets.push_back(a);
+        }
+    }
+    if (o.help || o.version) return o;
+    if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
+    if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
+    return o;
+}
+
+std::wstring UsageText() {
+    return LR"(Usage: RekenBatch <Qel|Dov|Zep> <folder-or-file>... [options]
+
+Runs every case through the engine of TestQelReken, TestDovReken or
+TestZepReken exactly as that program does, compares each output with the
+expected one and reports.
+
+Cases:
+  A folder is searched recursively. Each *.xml file in it is an input, except
+  outputs (*_out.xml) and companion files:
+    <name>.expected.xml   the expected output
+    <name>.hist1.xml      history 1 (Qel; a missing one is an empty text)
+    <name>.hist2.xml      history 2 (Qel)
+  A single input file may be named instead of a folder.
+  A case list (*.tsv) runs exactly the cases it lists, one per line, fields
+  separated by tabs, paths relative to the list, empty fields allowed, lines
+  starting with # are comments:
+    input  history-1  history-2  expected-output  expected-result-code
+  Outputs are written beside the inputs (Run.xml gives Run_out.xml), or under
+  the --out folder with the inputs' relative paths.
+
+Options:
+  -j, --jobs N         number of worker processes (default: one per processor)
+  --timeout SECONDS    ends a case that runs longer (default: 600)
+  --junit FILE         also writes a JUnit XML report
+  --accept             writes each output as its expected file and lists them
+  --out DIR            writes the outputs under DIR
+  --code N             every case must give result code N
+  --tolerance X        numbers may differ by at most X (either decimal mark)
+  --version            prints the version
+  -h, --help           prints this text
+
+Exit codes:
+  0  all cases passed
+  1  a case failed or ran into an error (or the run was interrupted)
+  2  usage error, no cases found, or the engine cannot be created
+)";
+}
+
+}  // namespace batch

@@ -1,0 +1,29 @@
+#pragma once
+// The runner's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::wstring identity;              // "Qel", "Dov" or "Zep"
+    std::vector<std::wstring> targets;  // folders, input files, case lists
+    unsigned jobs = 0;                  // 0: one per processor
+    double timeoutSeconds = 600;
+    std::wstring junit;
+    bool accept = false;
+    std::wstring outFolder;
+    std::optional<long> expectedCode;
+    std::optional<double> tolerance;
+};
+
+// Throws platform::Exception with the reason for a usage error.
+Options ParseOptions(const std::vector<std::wstring>& args);
+
+// The text of --help.
+std::wstring UsageText();
+
+}  // namespace batch

@@ -1,0 +1,45 @@
+#pragma once
+// The reports of a run: the line per finished case, the progress line, the
+// closing console report and the JUnit XML report. All list cases in path order.
+#include <string>
+#include <vector>
+
+#include "batch/Cases.h"
+#include "batch/Results.h"
+
+namespace batch {
+
+struct RunFacts {
+    std::wstring identity;  // "Dov"
+    std::wstring progId;
+    std::wstring version;  // the engine's, or why it is unknown
+    wchar_t decimalSeparator = L'.';
+    unsigned bitness = 0;
+};
+
+struct Counts {
+    size_t passed = 0, differs = 0, wrongCode = 0, noExpected = 0, noOutput = 0, badExpected = 0;
+    size_t engineErrors = 0, crashed = 0, timedOut = 0, unfinished = 0;
+    size_t Failed() const {
+        return differs + wrongCode + noExpected + noOutput + badExpected + engineErrors + crashed + timedOut;
+    }
+    size_t Errors() const { return engineErrors + crashed + timedOut; }
+};
+
+Counts Count(const std::vector<CaseResult>& results);
+
+// "PASS     sub\Run.xml"
+std::wstring CaseLine(const Case& c, const CaseResult& r);
+
+// "12/40  passed 10  failed 1  errors 1  0:07 elapsed  0:16 left"
+std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
+
+// Failures with their differences, errors with their messages, accepted
+// files, the engine, the breakdown and, last, "N passed, M failed".
+std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
+                         bool interrupted);
+
+// The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
+std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts);
+
+}  // namespace batch

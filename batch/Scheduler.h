@@ -1,0 +1,32 @@
+#pragma once
+// Runs the cases over N workers. Each scheduler thread keeps one worker and
+// takes the next case in path order; a worker that is gone is replaced before
+// the next case. Results land at the case's index, so what is reported does
+// not depend on N.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/Cases.h"
+#include "batch/Judge.h"
+#include "batch/Results.h"
+#include "batch/WorkerProcess.h"
+
+namespace batch {
+
+struct RunOutcome {
+    std::vector<CaseResult> results;  // one per case; unfinished when interrupted
+    std::wstring version;
+    std::wstring versionFailure;
+    std::wstring engineFailure;  // set: the engine could not be created, nothing ran
+    bool interrupted = false;
+};
+
+// `finished(index)` is called, under a lock, as each case's result is in.
+RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
+                    const JudgeOptions& judge, HANDLE cancel,
+                    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished);
+
+}  // namespace batch

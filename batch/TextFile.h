@@ -1,0 +1,16 @@
+#pragma once
+// Whole text files in UTF-8.
+#include <string>
+
+namespace batch {
+
+// Reads a UTF-8 file (a byte-order mark is dropped). Throws EInOutError.
+std::wstring ReadUtf8File(const std::wstring& path);
+
+// Writes the text as UTF-8; the file is replaced only once it is complete.
+void SaveUtf8File(const std::wstring& path, const std::wstring& text);
+
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& bytes);
+
+}  // namespace batch

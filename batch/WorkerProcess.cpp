@@ -1,0 +1,169 @@
+#include "batch/WorkerProcess.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/Exception.h"
+
+namespace batch {
+namespace {
+
+std::wstring FreshPipeName() {
+    static LONG counter = 0;
+    wchar_t name[96];
+    std::swprintf(name, 96, L"\\\\.\\pipe\\RekenBatch-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    return name;
+}
+
+std::wstring Hex(DWORD value) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%08lX", value);
+    return text;
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel) {
+    const std::wstring name = FreshPipeName();
+    HANDLE server =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE)
+        throw platform::Exception(L"Cannot create a pipe for a worker. " + platform::SysErrorMessage(GetLastError()));
+    channel_ = std::make_unique<Channel>(server);
+
+    // The worker opens the pipe by its name and inherits nothing: no handle
+    // of the runner's (its output above all, which a caller waits on) may
+    // live on in a worker or in anything a worker starts.
+    OVERLAPPED connect{};
+    connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool connected = false, waiting = false;
+    if (ConnectNamedPipe(server, &connect) || GetLastError() == ERROR_PIPE_CONNECTED)
+        connected = true;
+    else
+        waiting = GetLastError() == ERROR_IO_PENDING;
+    wchar_t separator[2] = {start.decimalSeparator, 0};
+    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + name +
+                           L" --separator \"" + separator + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere
+    // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
+    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, FALSE,
+                                        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, nullptr, nullptr, &si, &process_);
+    const DWORD error = GetLastError();
+    if (!started) {
+        if (waiting) CancelIo(server);
+        CloseHandle(connect.hEvent);
+        throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
+    }
+    if (waiting) {
+        HANDLE both[] = {connect.hEvent, process_.hProcess};
+        connected = WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
+        if (!connected) {
+            CancelIo(server);
+            DWORD n = 0;
+            GetOverlappedResult(server, &connect, &n, TRUE);
+        }
+    }
+    CloseHandle(connect.hEvent);
+    alive_ = true;
+    if (start.job) AssignProcessToJobObject(start.job, process_.hProcess);
+    if (!connected) {
+        End();
+        engineFailure_ = L"The worker did not start: " + DeathReason();
+        return;
+    }
+
+    Message hello;
+    DWORD which = 0;
+    const Channel::Got got = channel_->Receive(hello, 120000, {process_.hProcess, cancel_}, &which, false);
+    if (got == Channel::Got::Message && hello.size() >= 3 && hello[0] == L"HELLO") {
+        ready_ = true;
+        version_ = hello[1];
+        versionFailure_ = hello[2];
+    } else if (got == Channel::Got::Message && hello.size() >= 2 && hello[0] == L"NOENGINE") {
+        engineFailure_ = hello[1];
+        End();
+    } else if (got == Channel::Got::Signalled && which == 1) {
+        End();
+    } else {
+        End();
+        engineFailure_ = L"The worker did not start: " + DeathReason();
+    }
+}
+
+WorkerProcess::~WorkerProcess() {
+    // Closing the pipe lets a waiting worker end by itself; one that does not is ended.
+    channel_.reset();
+    if (alive_ && WaitForSingleObject(process_.hProcess, 5000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    if (process_.hProcess) {
+        WaitForSingleObject(process_.hProcess, 5000);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+}
+
+void WorkerProcess::End() {
+    if (!alive_) return;
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 5000);
+    alive_ = false;
+}
+
+std::wstring WorkerProcess::DeathReason() const {
+    DWORD code = 0;
+    if (WaitForSingleObject(process_.hProcess, 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_.hProcess, &code))
+        return L"engine crashed";
+    return L"engine crashed (exit code " + (code >= 0x80000000UL ? L"0x" + Hex(code) : std::to_wstring(code)) + L")";
+}
+
+EngineReply WorkerProcess::Run(const Case& c, DWORD timeoutMs) {
+    EngineReply reply;
+    try {
+        channel_->Send({L"RUN", c.input, c.hist1, c.hist2, c.output});
+    } catch (const platform::Exception&) {
+        reply.kind = EngineReply::Kind::Crashed;
+        reply.message = DeathReason();
+        End();
+        return reply;
+    }
+    Message answer;
+    DWORD which = 0;
+    const Channel::Got got = channel_->Receive(answer, timeoutMs, {cancel_}, &which, false);
+    if (got == Channel::Got::Message && answer.size() >= 4 && answer[0] == L"DONE") {
+        reply.resultCode = std::wcstol(answer[1].c_str(), nullptr, 10);
+        reply.elapsedMilliseconds = std::wcstoull(answer[2].c_str(), nullptr, 10);
+        reply.outputWritten = answer[3];
+        return reply;
+    }
+    if (got == Channel::Got::Message && answer.size() >= 2 && answer[0] == L"ERROR") {
+        reply.kind = EngineReply::Kind::EngineError;
+        reply.message = answer[1];
+        return reply;
+    }
+    if (got == Channel::Got::Message && answer.size() >= 2 && answer[0] == L"FAULT") {
+        reply.kind = EngineReply::Kind::Crashed;
+        reply.message = answer[1];
+        End();
+        return reply;
+    }
+    if (got == Channel::Got::TimedOut) {
+        reply.kind = EngineReply::Kind::TimedOut;
+        End();
+        return reply;
+    }
+    if (got == Channel::Got::Signalled) {
+        reply.kind = EngineReply::Kind::Cancelled;
+        End();
+        return reply;
+    }
+    reply.kind = EngineReply::Kind::Crashed;
+    reply.message = DeathReason();
+    End();
+    if (WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0) reply.kind = EngineReply::Kind::Cancelled;
+    return reply;
+}
+
+}  // namespace batch

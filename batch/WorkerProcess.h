@@ -1,0 +1,64 @@
+#pragma once
+// The runner's side of one worker process: starts it, hands it cases and
+// watches it. A worker that dies, faults or runs past the time-out is ended
+// and reported as such; the caller starts a fresh one for the next case.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "batch/Cases.h"
+#include "batch/Channel.h"
+
+namespace batch {
+
+struct WorkerStart {
+    std::wstring exe;       // this program
+    std::wstring identity;  // "Dov"
+    wchar_t decimalSeparator = L'.';
+    HANDLE job = nullptr;  // the workers end with the runner
+};
+
+struct EngineReply {
+    enum class Kind { Done, EngineError, Crashed, TimedOut, Cancelled } kind = Kind::Done;
+    long resultCode = 0;
+    std::uint64_t elapsedMilliseconds = 0;
+    std::wstring outputWritten;  // empty: the engine gave no output
+    std::wstring message;        // why it is not Done
+};
+
+class WorkerProcess {
+public:
+    // Starts a worker and waits for its greeting. `engineFailure` gets the
+    // message when the worker cannot create the engine (the worker is then
+    // gone); a worker that cannot start at all throws platform::Exception.
+    WorkerProcess(const WorkerStart& start, HANDLE cancel);
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    bool Ready() const { return ready_; }
+    const std::wstring& EngineFailure() const { return engineFailure_; }
+    const std::wstring& Version() const { return version_; }
+    const std::wstring& VersionFailure() const { return versionFailure_; }
+    bool Alive() const { return alive_; }
+
+    // Runs one case. After anything but Done and EngineError the worker is gone.
+    EngineReply Run(const Case& c, DWORD timeoutMs);
+
+private:
+    void End();
+    std::wstring DeathReason() const;
+
+    HANDLE cancel_;
+    PROCESS_INFORMATION process_{};
+    std::unique_ptr<Channel> channel_;
+    bool ready_ = false;
+    bool alive_ = false;
+    std::wstring engineFailure_;
+    std::wstring version_;
+    std::wstring versionFailure_;
+};
+
+}  // namespace batch

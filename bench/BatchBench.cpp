@@ -1,0 +1,256 @@
+// RekenBatch benchmark, with the test engine in the build's prefix:
+//  1. runner overhead per case against the run core alone (small cases, the
+//     engine's near no-op "kopie" call);
+//  2. throughput of -j 2 against -j 1 with a CPU-bound engine call;
+//  3. soak: 2,000 cases through one worker, its handles, windows and private
+//     bytes after 100 cases and near the end.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/AutoObject.h"
+#include "harness/Identity.h"
+#include "harness/RunCore.h"
+#include "platform/ComInit.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEngines.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+void MakeCases(const testsupport::TempFolder& folder, int count, const std::string& attrs) {
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c%05d", i);
+        const std::wstring base(name, name + std::strlen(name));
+        const std::string input = "<a rekentest=\"" + std::string(attrs.empty() ? "kopie" : "reken") + "\"" + attrs +
+                                  "><regel b=\"" + std::to_string(i) + "\"/></a>";
+        folder.MakeFile(base + L".xml", input);
+        folder.MakeFile(base + L".expected.xml", "<kopie>" + input + "</kopie>");
+    }
+}
+
+// Starts RekenBatch; `onLine(pid, n)` is called after each line of its output.
+// The output goes to a file that is followed while it grows: under Wine a pipe
+// given to RekenBatch stays open for a while after it has ended.
+template <class OnLine>
+double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullptr) {
+    testsupport::TempFolder streams(L"bench_streams");
+    const std::wstring outPath = streams / L"out.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE writeEnd = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE readEnd = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    std::wstring command = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi{};
+    const double start = Now();
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start RekenBatch\n");
+        return 0;
+    }
+    CloseHandle(writeEnd);
+    char buffer[4096];
+    int lines = 0;
+    auto follow = [&] {
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            for (DWORD i = 0; i < got; ++i)
+                if (buffer[i] == '\n') onLine(pi.dwProcessId, ++lines);
+    };
+    while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) follow();
+    const double elapsed = Now() - start;
+    follow();
+    if (exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
+    CloseHandle(readEnd);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return elapsed;
+}
+
+DWORD ChildOf(DWORD parent) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    DWORD found = 0;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        if (e.th32ParentProcessID == parent && _wcsicmp(e.szExeFile, L"RekenBatch.exe") == 0) found = e.th32ProcessID;
+    CloseHandle(snap);
+    return found;
+}
+
+// GetProcessHandleCount gives 0 under Wine: count the system's handle list.
+struct HandleEntry {
+    ULONG OwnerPid;
+    BYTE ObjectType, HandleFlags;
+    USHORT HandleValue;
+    PVOID ObjectPointer;
+    ACCESS_MASK AccessMask;
+};
+struct HandleList {
+    ULONG Count;
+    HandleEntry Handles[1];
+};
+
+ULONG HandleCount(DWORD pid) {
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    std::vector<unsigned char> buffer(1 << 20);
+    ULONG needed = 0;
+    while (query(16 /* SystemHandleInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) ==
+           static_cast<LONG>(0xC0000004))
+        buffer.resize(buffer.size() * 2);
+    const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
+    ULONG n = 0;
+    for (ULONG i = 0; i < list->Count; ++i)
+        if (list->Handles[i].OwnerPid == pid) ++n;
+    return n;
+}
+
+struct WindowCount {
+    DWORD pid;
+    int n;
+};
+BOOL CALLBACK CountChild(HWND, LPARAM p) {
+    ++reinterpret_cast<WindowCount*>(p)->n;
+    return TRUE;
+}
+BOOL CALLBACK CountTop(HWND w, LPARAM p) {
+    auto* c = reinterpret_cast<WindowCount*>(p);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == c->pid) {
+        ++c->n;
+        EnumChildWindows(w, CountChild, p);
+    }
+    return TRUE;
+}
+
+struct Sample {
+    ULONG handles = 0;
+    int windows = 0;
+    SIZE_T privateBytes = 0;  // PrivateUsage (Wine: the pagefile usage)
+    SIZE_T workingSet = 0;
+};
+
+Sample Measure(DWORD pid) {
+    Sample s;
+    s.handles = HandleCount(pid);
+    WindowCount w{pid, 0};
+    EnumWindows(CountTop, reinterpret_cast<LPARAM>(&w));
+    s.windows = w.n;
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    PROCESS_MEMORY_COUNTERS_EX m{};
+    m.cb = sizeof m;
+    if (p && GetProcessMemoryInfo(p, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m))
+        s.privateBytes = m.PrivateUsage ? m.PrivateUsage : m.PagefileUsage;
+    s.workingSet = m.WorkingSetSize;
+    if (p) CloseHandle(p);
+    return s;
+}
+
+std::wstring Q(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int overheadCases = argc > 1 ? _wtoi(argv[1]) : 500;
+    const int soakCases = argc > 2 ? _wtoi(argv[2]) : 2000;
+    testsupport::RegisterTestEngines();
+    auto none = [](DWORD, int) {};
+
+    // 1. Overhead per case.
+    {
+        testsupport::TempFolder many(L"bench_many"), one(L"bench_one");
+        MakeCases(many, overheadCases, "");
+        MakeCases(one, 1, "");
+        double best1 = 1e9, bestN = 1e9;
+        for (int r = 0; r < 3; ++r) {
+            best1 = std::min(best1, RunBatch(L"Dov " + Q(one.Path()) + L" -j 1", none));
+            bestN = std::min(bestN, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
+        }
+        const double runnerPerCase = (bestN - best1) / (overheadCases - 1);
+        platform::ComInit com;
+        const engine::AutoObject engine = engine::AutoObject::Create(harness::kTestDovReken.progId);
+        double bestCore = 1e9;
+        for (int r = 0; r < 3; ++r) {
+            const double t0 = Now();
+            for (int i = 0; i < overheadCases; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "\\c%05d.xml", i);
+                harness::RunFiles files;
+                files.input = many.Path() + std::wstring(name, name + std::strlen(name));
+                harness::Run(harness::kTestDovReken, engine, files, harness::RunSettings{});
+            }
+            bestCore = std::min(bestCore, (Now() - t0) / overheadCases);
+        }
+        std::printf(
+            "overhead: %d cases; RekenBatch -j 1: 1 case %.3f s, %d cases %.3f s -> %.2f ms/case; "
+            "run core alone %.2f ms/case; runner overhead %.2f ms/case\n",
+            overheadCases, best1, overheadCases, bestN, runnerPerCase * 1000, bestCore * 1000,
+            (runnerPerCase - bestCore) * 1000);
+    }
+
+    // 2. Throughput with a CPU-bound call.
+    {
+        testsupport::TempFolder cpu(L"bench_cpu");
+        MakeCases(cpu, 12, " lussen=\"1500\"");
+        const double j1 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 1", none);
+        const double j2 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 2", none);
+        std::printf("throughput: 12 CPU-bound cases: -j 1 %.2f s, -j 2 %.2f s -> %.2fx\n", j1, j2, j1 / j2);
+    }
+
+    // 3. Soak through one worker.
+    {
+        testsupport::TempFolder soak(L"bench_soak");
+        MakeCases(soak, soakCases, "");
+        Sample first, last;
+        bool tookFirst = false, tookLast = false;
+        DWORD worker = 0;
+        auto sample = [&](DWORD runner, int line) {
+            if (line == 1) worker = ChildOf(runner);
+            // Lines may come in bursts: sample at the first sight of each mark,
+            // the second well before the worker ends.
+            if (worker && line >= 100 && !tookFirst) {
+                first = Measure(worker);
+                tookFirst = true;
+            }
+            if (worker && line >= soakCases - 50 && !tookLast) {
+                last = Measure(worker);
+                tookLast = true;
+            }
+        };
+        DWORD code = 0;
+        const double t = RunBatch(L"Dov " + Q(soak.Path()) + L" -j 1", sample, &code);
+        auto growth = [](double a, double b) { return a > 0 ? (b - a) / a * 100 : 0.0; };
+        std::printf(
+            "soak: %d cases in %.1f s (exit %lu); after 100 / after %d: handles %lu / %lu (%+.2f%%), "
+            "windows %d / %d, private bytes %llu / %llu (%+.2f%%), working set %llu / %llu (%+.2f%%)\n",
+            soakCases, t, code, soakCases - 50, first.handles, last.handles, growth(first.handles, last.handles),
+            first.windows, last.windows, static_cast<unsigned long long>(first.privateBytes),
+            static_cast<unsigned long long>(last.privateBytes),
+            growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
+            static_cast<unsigned long long>(first.workingSet), static_cast<unsigned long long>(last.workingSet),
+            growth(static_cast<double>(first.workingSet), static_cast<double>(last.workingSet)));
+    }
+    return 0;
+}

@@ -18,50 +18,44 @@ bool SameNoCase(const wchar_t* a, const wchar_t* b) {
 
 }  // namespace
 
-const Identity kTestQelReken{L"TestQelReken",
-                             L"Qel",
-                             L"QelReken.dll",
-                             L"QelReken.QelData",
-                             L"Testen QelReken.dll",
-                             L"Kan QelReken.dll niet laden",
-                             L"GetUitvoerQel",
-                             /*hasHistories*/ true,
-                             /*normalises*/ true,
-                             FirstArgument::IntegerByRef,
-                             /*runErrorPrefix*/ L"Fout in aanroep DLL\n",
-                             &kLayoutWithHistories,
-                             L"LblInput",
-                             kLabelsWithHistories};
+const Identity kTestQelReken{
+    L"TestQelReken",
+    L"Qel",
+    L"QelReken.dll",
+    L"QelReken.QelData",
+    L"Testen QelReken.dll",
+    L"Kan QelReken.dll niet laden",
+    L"GetUitvoerQel",
+    /*hasHistories*/ true,
+    /*normalises*/ true,
+    FirstArgument::IntegerByRef,
+    /*runErrorPrefix*/ L"Fout in aanroep DLL\n",
+    &kLayoutWithHistories,
+    L"LblInput",
+    kLabelsWithHistories,
+};
 
-const Identity kTestDovReken{L"TestDovReken",
-                             L"Dov",
-                             L"DovReken.dll",
-                             L"DovReken.DovData",
-                             L"Testen DovReken.dll",
-                             L"Kan DovReken.dll niet laden",
-                             L"GetUitvoerDov",
-                             /*hasHistories*/ false,
-                             /*normalises*/ true,
-                             FirstArgument::WindowHandle,
-                             /*runErrorPrefix*/ L"",
-                             &kLayoutInputOnly,
-                             L"LblInvoer",
-                             kLabelsInputOnly};
+const Identity kTestDovReken{
+    L"TestDovReken",        L"Dov",
+    L"DovReken.dll",        L"DovReken.DovData",
+    L"Testen DovReken.dll", L"Kan DovReken.dll niet laden",
+    L"GetUitvoerDov",
+    /*hasHistories*/ false,
+    /*normalises*/ true,    FirstArgument::WindowHandle,
+    /*runErrorPrefix*/ L"", &kLayoutInputOnly,
+    L"LblInvoer",           kLabelsInputOnly,
+};
 
-const Identity kTestZepReken{L"TestZepReken",
-                             L"Zep",
-                             L"ZepReken.dll",
-                             L"ZepReken.ZepData",
-                             L"Testen ZepReken.dll",
-                             L"Kan ZepReken.dll niet laden",
-                             L"GetUitvoerZep",
-                             /*hasHistories*/ false,
-                             /*normalises*/ false,
-                             FirstArgument::WindowHandle,
-                             /*runErrorPrefix*/ L"",
-                             &kLayoutInputOnly,
-                             L"LblInvoer",
-                             kLabelsInputOnly};
+const Identity kTestZepReken{
+    L"TestZepReken",        L"Zep",
+    L"ZepReken.dll",        L"ZepReken.ZepData",
+    L"Testen ZepReken.dll", L"Kan ZepReken.dll niet laden",
+    L"GetUitvoerZep",
+    /*hasHistories*/ false,
+    /*normalises*/ false,   FirstArgument::WindowHandle,
+    /*runErrorPrefix*/ L"", &kLayoutInputOnly,
+    L"LblInvoer",           kLabelsInputOnly,
+};
 
 const Identity* const kIdentities[] = {&kTestQelReken, &kTestDovReken, &kTestZepReken};
 const std::size_t kIdentityCount = sizeof kIdentities / sizeof kIdentities[0];

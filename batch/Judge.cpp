@@ -34,11 +34,9 @@ void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
     });
 }
 
-}  // namespace
-
-bool IsError(Outcome o) { return o == Outcome::EngineError || o == Outcome::Crashed || o == Outcome::TimedOut; }
-
-CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options) {
+// A reply without a finished run: the engine failed, the worker died or ran
+// out of time, or the run was cancelled.
+CaseResult JudgeUnfinishedRun(const EngineReply& reply, double timeoutSeconds) {
     CaseResult r;
     r.finished = true;
     switch (reply.kind) {
@@ -52,11 +50,72 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
             return r;
         case EngineReply::Kind::TimedOut:
             r.outcome = Outcome::TimedOut;
-            r.message = L"time-out after " + Seconds(options.timeoutSeconds) + L" s";
+            r.message = L"time-out after " + Seconds(timeoutSeconds) + L" s";
             return r;
         case EngineReply::Kind::Cancelled: r.finished = false; return r;
         case EngineReply::Kind::Done: break;
     }
+    return r;
+}
+
+// The engine wrote no output file.
+void JudgeNoOutput(bool haveExpected, bool codeGiven, bool codeWrong, CaseResult& r) {
+    if (haveExpected) {
+        if (!codeWrong) r.outcome = Outcome::NoOutput;
+        if (!codeWrong) r.message = L"the engine gave no output";
+    } else if (!codeGiven && !codeWrong) {
+        r.outcome = Outcome::NoExpected;
+        r.message = L"no expected output (and the engine gave no output)";
+    }
+}
+
+// The engine wrote an output but the case has no expected file yet.
+void JudgeWithoutExpected(const Case& c, const EngineReply& reply, bool accept, bool codeWrong, CaseResult& r) {
+    if (codeWrong) return;
+    if (accept) {
+        AcceptOutput(reply.outputWritten, c.expected);
+        r.accepted = Accepted::Created;
+        return;
+    }
+    r.outcome = Outcome::NoExpected;
+    r.message = L"no expected output";
+}
+
+void JudgeAgainstExpected(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong,
+                          CaseResult& r) {
+    platform::XmlElement expected;
+    try {
+        expected = ReadTree(c.expected);
+    } catch (const platform::Exception& e) {
+        if (options.accept && !codeWrong) {
+            AcceptOutput(reply.outputWritten, c.expected);
+            r.accepted = Accepted::Changed;
+            return;
+        }
+        if (!codeWrong) r.outcome = Outcome::BadExpected;
+        r.message =
+            (codeWrong ? r.message + L"; " : std::wstring()) + L"the expected output cannot be read: " + e.Message();
+        return;
+    }
+    r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), options.compare);
+    if (r.differences.empty() || codeWrong) return;
+    if (options.accept) {
+        AcceptOutput(reply.outputWritten, c.expected);
+        r.accepted = Accepted::Changed;
+        r.differences.clear();
+        return;
+    }
+    r.outcome = Outcome::Differs;
+}
+
+}  // namespace
+
+bool IsError(Outcome o) { return o == Outcome::EngineError || o == Outcome::Crashed || o == Outcome::TimedOut; }
+
+CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options) {
+    if (reply.kind != EngineReply::Kind::Done) return JudgeUnfinishedRun(reply, options.timeoutSeconds);
+    CaseResult r;
+    r.finished = true;
     r.called = true;
     r.resultCode = reply.resultCode;
     r.elapsedMilliseconds = reply.elapsedMilliseconds;
@@ -68,50 +127,12 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         r.outcome = Outcome::WrongCode;
         r.message = L"result code " + std::to_wstring(reply.resultCode) + L", expected " + std::to_wstring(*code);
     }
-    if (reply.outputWritten.empty()) {
-        if (haveExpected) {
-            if (!codeWrong) r.outcome = Outcome::NoOutput;
-            if (!codeWrong) r.message = L"the engine gave no output";
-        } else if (!code && !codeWrong) {
-            r.outcome = Outcome::NoExpected;
-            r.message = L"no expected output (and the engine gave no output)";
-        }
-        return r;
-    }
-    if (!haveExpected) {
-        if (codeWrong) return r;
-        if (options.accept) {
-            AcceptOutput(reply.outputWritten, c.expected);
-            r.accepted = Accepted::Created;
-            return r;
-        }
-        r.outcome = Outcome::NoExpected;
-        r.message = L"no expected output";
-        return r;
-    }
-    platform::XmlElement expected;
-    try {
-        expected = ReadTree(c.expected);
-    } catch (const platform::Exception& e) {
-        if (options.accept && !codeWrong) {
-            AcceptOutput(reply.outputWritten, c.expected);
-            r.accepted = Accepted::Changed;
-            return r;
-        }
-        if (!codeWrong) r.outcome = Outcome::BadExpected;
-        r.message =
-            (codeWrong ? r.message + L"; " : std::wstring()) + L"the expected output cannot be read: " + e.Message();
-        return r;
-    }
-    r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), options.compare);
-    if (r.differences.empty() || codeWrong) return r;
-    if (options.accept) {
-        AcceptOutput(reply.outputWritten, c.expected);
-        r.accepted = Accepted::Changed;
-        r.differences.clear();
-        return r;
-    }
-    r.outcome = Outcome::Differs;
+    if (reply.outputWritten.empty())
+        JudgeNoOutput(haveExpected, code.has_value(), codeWrong, r);
+    else if (!haveExpected)
+        JudgeWithoutExpected(c, reply, options.accept, codeWrong, r);
+    else
+        JudgeAgainstExpected(c, reply, options, codeWrong, r);
     return r;
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,9 +106,10 @@ void KeepStandardHandlesPrivate() {
     }
 }
 
-int Runner(const std::vector<std::wstring>& args) {
-    KeepStandardHandlesPrivate();
-    batch::Options options;
+// Reads the command line and finds the cases. Returns the exit code when the
+// program ends here (usage, help, version, nothing to run).
+std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options& options,
+                           const harness::Identity*& identity, std::vector<batch::Case>& cases) {
     try {
         options = batch::ParseOptions(args);
     } catch (const platform::Exception& e) {
@@ -120,10 +123,9 @@ int Runner(const std::vector<std::wstring>& args) {
         batch::Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
         return kAllPassed;
     }
-    const harness::Identity* identity = harness::FindIdentity(options.identity.c_str());
+    identity = harness::FindIdentity(options.identity.c_str());
     if (!identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
 
-    std::vector<batch::Case> cases;
     try {
         cases = batch::FindCases(options.targets, identity->hasHistories, options.outFolder);
     } catch (const platform::Exception& e) {
@@ -132,41 +134,50 @@ int Runner(const std::vector<std::wstring>& args) {
     if (cases.empty()) return UsageError(L"No cases found");
     const std::wstring clash = OutputClash(cases);
     if (!clash.empty()) return UsageError(clash);
+    return std::nullopt;
+}
 
-    platform::LoadFormatSettings();
+batch::RunFacts FactsFor(const harness::Identity& identity) {
     batch::RunFacts facts;
-    facts.identity = identity->shortName;
-    facts.progId = identity->progId;
+    facts.identity = identity.shortName;
+    facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
     facts.bitness = sizeof(void*) * 8;
+    return facts;
+}
 
-    g_cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    HANDLE job = MakeJob();
-
+batch::WorkerStart WorkerStartFor(const harness::Identity& identity, wchar_t decimalSeparator, HANDLE job) {
     batch::WorkerStart start;
     start.exe = ThisProgram();
-    start.identity = identity->shortName;
-    start.decimalSeparator = facts.decimalSeparator;
+    start.identity = identity.shortName;
+    start.decimalSeparator = decimalSeparator;
     start.job = job;
+    return start;
+}
 
+batch::JudgeOptions JudgeOptionsFrom(const batch::Options& options) {
     batch::JudgeOptions judge;
     judge.expectedCode = options.expectedCode;
     judge.compare.tolerance = options.tolerance;
     judge.accept = options.accept;
     judge.timeoutSeconds = options.timeoutSeconds;
-    const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
-    unsigned jobs = options.jobs;
-    if (jobs == 0) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        jobs = std::max<unsigned>(1, info.dwNumberOfProcessors);
-    }
+    return judge;
+}
 
-    batch::ConsoleStream& out = batch::Out();
+// 0 asks for one worker per processor.
+unsigned JobCount(unsigned requested) {
+    if (requested != 0) return requested;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return std::max<unsigned>(1, info.dwNumberOfProcessors);
+}
+
+// Called as each case ends: a console gets one progress line redrawn;
+// redirected output gets the case lines, in path order.
+std::function<void(const std::vector<batch::CaseResult>&, size_t)> ProgressReporter(
+    batch::ConsoleStream& out, const std::vector<batch::Case>& cases) {
     const ULONGLONG began = GetTickCount64();
-    size_t nextLine = 0;  // redirected: case lines go out in path order
-    auto finished = [&](const std::vector<batch::CaseResult>& results, size_t) {
+    return [&out, &cases, began, nextLine = size_t{0}](const std::vector<batch::CaseResult>& results, size_t) mutable {
         if (out.IsConsole()) {
             out.Redraw(batch::ProgressLine(results, static_cast<double>(GetTickCount64() - began) / 1000.0));
             return;
@@ -176,18 +187,12 @@ int Runner(const std::vector<std::wstring>& args) {
             ++nextLine;
         }
     };
-    platform::ComInit com;
-    const batch::RunOutcome run =
-        batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
-    if (job) CloseHandle(job);
-    out.ClearLine();
-    if (!run.engineFailure.empty()) {
-        batch::Err().Write(run.engineFailure + L"\n");
-        return kUsage;
-    }
-    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
-    out.Write(batch::FinalReport(cases, run.results, facts, run.interrupted));
+}
 
+// Writes the final report and the JUnit file; returns the exit code.
+int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cases, const batch::RunOutcome& run,
+              const batch::RunFacts& facts) {
+    batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted));
     int code = batch::Count(run.results).Failed() > 0 || run.interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty()) {
         try {
@@ -198,6 +203,40 @@ int Runner(const std::vector<std::wstring>& args) {
         }
     }
     return code;
+}
+
+int Runner(const std::vector<std::wstring>& args) {
+    KeepStandardHandlesPrivate();
+    batch::Options options;
+    const harness::Identity* identity = nullptr;
+    std::vector<batch::Case> cases;
+    if (const std::optional<int> early = Prepare(args, options, identity, cases)) return *early;
+
+    platform::LoadFormatSettings();
+    batch::RunFacts facts = FactsFor(*identity);
+
+    g_cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    HANDLE job = MakeJob();
+
+    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, job);
+    const batch::JudgeOptions judge = JudgeOptionsFrom(options);
+    const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
+    const unsigned jobs = JobCount(options.jobs);
+
+    batch::ConsoleStream& out = batch::Out();
+    const auto finished = ProgressReporter(out, cases);
+    platform::ComInit com;
+    const batch::RunOutcome run =
+        batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
+    if (job) CloseHandle(job);
+    out.ClearLine();
+    if (!run.engineFailure.empty()) {
+        batch::Err().Write(run.engineFailure + L"\n");
+        return kUsage;
+    }
+    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
+    return ReportRun(options, cases, run, facts);
 }
 
 }  // namespace

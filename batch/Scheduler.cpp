@@ -21,6 +21,84 @@ void MakeFolderFor(const std::wstring& file) {
     CreateDirectoryW(folder.c_str(), nullptr);
 }
 
+// What the scheduler threads share.
+struct Shared {
+    const std::vector<Case>& cases;
+    const WorkerStart& start;
+    DWORD timeoutMs;
+    const JudgeOptions& judge;
+    HANDLE cancel;
+    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished;
+    RunOutcome& run;
+    std::mutex lock;
+    std::atomic<size_t> next{0};
+    HANDLE stop;  // the engine cannot be created: all stop
+    bool gotVersion = false;
+};
+
+bool Stopped(const Shared& s) {
+    return WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0 || WaitForSingleObject(s.stop, 0) == WAIT_OBJECT_0;
+}
+
+// Replaces a worker that is gone. False: the engine cannot be had, all stop.
+bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
+    if (worker && worker->Alive()) return true;
+    worker.reset();
+    try {
+        worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
+    } catch (const platform::Exception& e) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
+        SetEvent(s.stop);
+        return false;
+    }
+    if (!worker->Ready()) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!worker->EngineFailure().empty() && s.run.engineFailure.empty())
+            s.run.engineFailure = worker->EngineFailure();
+        SetEvent(s.stop);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.gotVersion) {
+        s.run.version = worker->Version();
+        s.run.versionFailure = worker->VersionFailure();
+        s.gotVersion = true;
+    }
+    return true;
+}
+
+CaseResult RunCase(const Shared& s, WorkerProcess& worker, const Case& c) {
+    MakeFolderFor(c.output);
+    const EngineReply reply = worker.Run(c, s.timeoutMs);
+    CaseResult result;
+    try {
+        result = Judge(c, reply, s.judge);
+    } catch (const platform::Exception& e) {
+        result.finished = true;
+        result.outcome = Outcome::EngineError;
+        result.message = e.Message();
+    }
+    return result;
+}
+
+// One scheduler thread: takes the next case until none is left or the run stops.
+void TakeCases(Shared& s) {
+    platform::ComInit com;
+    std::unique_ptr<WorkerProcess> worker;
+    for (;;) {
+        if (Stopped(s)) return;
+        if (!KeepWorker(s, worker)) return;
+        const size_t index = s.next++;
+        if (index >= s.cases.size()) return;
+        CaseResult result = RunCase(s, *worker, s.cases[index]);
+        if (!result.finished) return;  // interrupted
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.run.results[index] = std::move(result);
+        s.finished(s.run.results, index);
+    }
+}
+
 }  // namespace
 
 RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
@@ -28,69 +106,14 @@ RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerS
                     const std::function<void(const std::vector<CaseResult>&, size_t)>& finished) {
     RunOutcome run;
     run.results.resize(cases.size());
-    std::mutex lock;
-    std::atomic<size_t> next{0};
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // the engine cannot be created: all stop
-    bool gotVersion = false;
-
-    auto stopped = [&] {
-        return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0 || WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
-    };
-
-    auto thread = [&] {
-        platform::ComInit com;
-        std::unique_ptr<WorkerProcess> worker;
-        for (;;) {
-            if (stopped()) return;
-            if (!worker || !worker->Alive()) {
-                worker.reset();
-                try {
-                    worker = std::make_unique<WorkerProcess>(start, cancel);
-                } catch (const platform::Exception& e) {
-                    std::lock_guard<std::mutex> guard(lock);
-                    if (run.engineFailure.empty()) run.engineFailure = e.Message();
-                    SetEvent(stop);
-                    return;
-                }
-                if (!worker->Ready()) {
-                    std::lock_guard<std::mutex> guard(lock);
-                    if (!worker->EngineFailure().empty() && run.engineFailure.empty())
-                        run.engineFailure = worker->EngineFailure();
-                    SetEvent(stop);
-                    return;
-                }
-                std::lock_guard<std::mutex> guard(lock);
-                if (!gotVersion) {
-                    run.version = worker->Version();
-                    run.versionFailure = worker->VersionFailure();
-                    gotVersion = true;
-                }
-            }
-            const size_t index = next++;
-            if (index >= cases.size()) return;
-            const Case& c = cases[index];
-            MakeFolderFor(c.output);
-            const EngineReply reply = worker->Run(c, timeoutMs);
-            CaseResult result;
-            try {
-                result = Judge(c, reply, judge);
-            } catch (const platform::Exception& e) {
-                result.finished = true;
-                result.outcome = Outcome::EngineError;
-                result.message = e.Message();
-            }
-            if (!result.finished) return;  // interrupted
-            std::lock_guard<std::mutex> guard(lock);
-            run.results[index] = std::move(result);
-            finished(run.results, index);
-        }
-    };
+    Shared shared{cases, start, timeoutMs, judge, cancel, finished, run};
+    shared.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) threads.emplace_back(thread);
+    for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCases(shared); });
     for (auto& t : threads) t.join();
-    CloseHandle(stop);
+    CloseHandle(shared.stop);
     run.interrupted = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
     return run;
 }

@@ -22,20 +22,36 @@ std::wstring Hex(DWORD value) {
     return text;
 }
 
-}  // namespace
-
-WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel) {
-    const std::wstring name = FreshPipeName();
+HANDLE CreateWorkerPipe(const std::wstring& name) {
     HANDLE server =
         CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
     if (server == INVALID_HANDLE_VALUE)
         throw platform::Exception(L"Cannot create a pipe for a worker. " + platform::SysErrorMessage(GetLastError()));
-    channel_ = std::make_unique<Channel>(server);
+    return server;
+}
 
-    // The worker opens the pipe by its name and inherits nothing: no handle
-    // of the runner's (its output above all, which a caller waits on) may
-    // live on in a worker or in anything a worker starts.
+// False, with the system's error code, when the process cannot be started.
+bool LaunchWorker(const WorkerStart& start, const std::wstring& pipeName, PROCESS_INFORMATION& process, DWORD& error) {
+    wchar_t separator[2] = {start.decimalSeparator, 0};
+    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + pipeName +
+                           L" --separator \"" + separator + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere
+    // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
+    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, FALSE,
+                                        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, nullptr, nullptr, &si, &process);
+    error = GetLastError();
+    return started != FALSE;
+}
+
+// Starts the worker and waits until it has opened the pipe; false when it
+// did not. The worker opens the pipe by its name and inherits nothing: no
+// handle of the runner's (its output above all, which a caller waits on) may
+// live on in a worker or in anything a worker starts.
+bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HANDLE server,
+                    PROCESS_INFORMATION& process) {
     OVERLAPPED connect{};
     connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool connected = false, waiting = false;
@@ -43,23 +59,14 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
         connected = true;
     else
         waiting = GetLastError() == ERROR_IO_PENDING;
-    wchar_t separator[2] = {start.decimalSeparator, 0};
-    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + name +
-                           L" --separator \"" + separator + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere
-    // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
-    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, FALSE,
-                                        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, nullptr, nullptr, &si, &process_);
-    const DWORD error = GetLastError();
-    if (!started) {
+    DWORD error = 0;
+    if (!LaunchWorker(start, pipeName, process, error)) {
         if (waiting) CancelIo(server);
         CloseHandle(connect.hEvent);
         throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
     }
     if (waiting) {
-        HANDLE both[] = {connect.hEvent, process_.hProcess};
+        HANDLE both[] = {connect.hEvent, process.hProcess};
         connected = WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
         if (!connected) {
             CancelIo(server);
@@ -68,6 +75,16 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
         }
     }
     CloseHandle(connect.hEvent);
+    return connected;
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel) {
+    const std::wstring name = FreshPipeName();
+    HANDLE server = CreateWorkerPipe(name);
+    channel_ = std::make_unique<Channel>(server);
+    const bool connected = StartConnected(start, name, server, process_);
     alive_ = true;
     if (start.job) AssignProcessToJobObject(start.job, process_.hProcess);
     if (!connected) {

@@ -35,11 +35,7 @@ std::wstring LocalPart(const std::wstring& name) {
 
 bool IsNamespaceDeclaration(const std::wstring& name) { return name == L"xmlns" || name.compare(0, 6, L"xmlns:") == 0; }
 
-void ReadElement(IXMLDOMNode* node, XmlElement& element) {
-    element.name = NodeName(node);
-    element.namespaceUri = Optional([node](BSTR* s) { return node->get_namespaceURI(s); });
-    element.localName = LocalPart(element.name);
-
+void ReadAttributes(IXMLDOMNode* node, XmlElement& element) {
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     OleCheck(node->get_attributes(attributes.Put()));
     long count = 0;
@@ -60,7 +56,11 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element) {
         a.value = TextOf(at);
         element.attributes.push_back(std::move(a));
     }
+}
 
+void ReadElement(IXMLDOMNode* node, XmlElement& element);
+
+void ReadContent(IXMLDOMNode* node, XmlElement& element) {
     ComPtr<IXMLDOMNodeList> children;
     OleCheck(node->get_childNodes(children.Put()));
     long length = 0;
@@ -98,6 +98,14 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element) {
                 break;
         }
     }
+}
+
+void ReadElement(IXMLDOMNode* node, XmlElement& element) {
+    element.name = NodeName(node);
+    element.namespaceUri = Optional([node](BSTR* s) { return node->get_namespaceURI(s); });
+    element.localName = LocalPart(element.name);
+    ReadAttributes(node, element);
+    ReadContent(node, element);
 }
 
 }  // namespace

@@ -21,18 +21,34 @@ void MakeFolderFor(const std::wstring& file) {
     CreateDirectoryW(folder.c_str(), nullptr);
 }
 
+using Finished = std::function<void(const std::vector<CaseResult>&, size_t)>;
+
 // What the scheduler threads share.
 struct Shared {
+    Shared(const std::vector<Case>& cases, const WorkerStart& start, DWORD timeoutMs, const JudgeOptions& judge,
+           HANDLE cancel, const Finished& finished, RunOutcome& run)
+        : cases(cases),
+          start(start),
+          timeoutMs(timeoutMs),
+          judge(judge),
+          cancel(cancel),
+          finished(finished),
+          run(run),
+          stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Shared() { CloseHandle(stop); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
     const std::vector<Case>& cases;
     const WorkerStart& start;
-    DWORD timeoutMs;
+    const DWORD timeoutMs;
     const JudgeOptions& judge;
-    HANDLE cancel;
-    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished;
+    const HANDLE cancel;
+    const Finished& finished;
     RunOutcome& run;
     std::mutex lock;
     std::atomic<size_t> next{0};
-    HANDLE stop;  // the engine cannot be created: all stop
+    const HANDLE stop;  // the engine cannot be created: all stop
     bool gotVersion = false;
 };
 
@@ -106,14 +122,13 @@ RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerS
                     const std::function<void(const std::vector<CaseResult>&, size_t)>& finished) {
     RunOutcome run;
     run.results.resize(cases.size());
-    Shared shared{cases, start, timeoutMs, judge, cancel, finished, run};
-    shared.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-
-    const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCases(shared); });
-    for (auto& t : threads) t.join();
-    CloseHandle(shared.stop);
+    {
+        Shared shared(cases, start, timeoutMs, judge, cancel, finished, run);
+        const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCases(shared); });
+        for (auto& t : threads) t.join();
+    }
     run.interrupted = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
     return run;
 }

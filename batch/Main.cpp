@@ -24,6 +24,7 @@
 #include "harness/Identity.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
+#include "platform/Handles.h"
 #include "platform/FormatSettings.h"
 
 namespace {
@@ -217,9 +218,9 @@ int Runner(const std::vector<std::wstring>& args) {
 
     g_cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    HANDLE job = MakeJob();
+    platform::UniqueKernelHandle job(MakeJob());
 
-    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, job);
+    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, job.Get());
     const batch::JudgeOptions judge = JudgeOptionsFrom(options);
     const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
     const unsigned jobs = JobCount(options.jobs);
@@ -229,7 +230,7 @@ int Runner(const std::vector<std::wstring>& args) {
     platform::ComInit com;
     const batch::RunOutcome run =
         batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
-    if (job) CloseHandle(job);
+    job.Reset();  // ends any worker still alive
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         batch::Err().Write(run.engineFailure + L"\n");

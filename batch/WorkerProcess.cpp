@@ -61,7 +61,12 @@ bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HAND
         waiting = GetLastError() == ERROR_IO_PENDING;
     DWORD error = 0;
     if (!LaunchWorker(start, pipeName, process, error)) {
-        if (waiting) CancelIo(server);
+        if (waiting) {
+            // The pending connect writes into `connect`: let it finish first.
+            CancelIo(server);
+            DWORD n = 0;
+            GetOverlappedResult(server, &connect, &n, TRUE);
+        }
         CloseHandle(connect.hEvent);
         throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
     }

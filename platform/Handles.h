@@ -35,6 +35,13 @@ private:
     Type h_{};
 };
 
+// A kernel object's handle (event, process, job...).
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+
 template <class T>
 struct GdiObjectTraits {
     using Type = T;

@@ -12,11 +12,22 @@ namespace {
 // Not exported by the MinGW import libraries.
 const IID kIidDomDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-HRESULT CreateByProgId(const wchar_t* progId, ComPtr<IXMLDOMDocument2>& out) {
+// A ProgID's class, looked up once per process: a run creates several
+// documents, and every lookup is a registry read.
+struct ProgIdClass {
+    HRESULT hr;
     CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(progId, &clsid);
-    if (FAILED(hr)) return hr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, kIidDomDocument2, out.PutVoid());
+};
+
+ProgIdClass Lookup(const wchar_t* progId) {
+    ProgIdClass found{E_FAIL, CLSID{}};
+    found.hr = CLSIDFromProgID(progId, &found.clsid);
+    return found;
+}
+
+HRESULT CreateByClass(const ProgIdClass& cls, ComPtr<IXMLDOMDocument2>& out) {
+    if (FAILED(cls.hr)) return cls.hr;
+    return CoCreateInstance(cls.clsid, nullptr, CLSCTX_INPROC_SERVER, kIidDomDocument2, out.PutVoid());
 }
 
 // Optional hardening: older versions reject properties they do not know.
@@ -32,8 +43,12 @@ void TrySetBoolProperty(IXMLDOMDocument2* doc, const wchar_t* name, bool value) 
 
 ComPtr<IXMLDOMDocument2> CreateDomDocument() {
     ComPtr<IXMLDOMDocument2> doc;
-    HRESULT hr = CreateByProgId(L"Msxml2.DOMDocument.6.0", doc);
-    if (FAILED(hr)) hr = CreateByProgId(L"Msxml2.DOMDocument.3.0", doc);
+    static const ProgIdClass six = Lookup(L"Msxml2.DOMDocument.6.0");
+    HRESULT hr = CreateByClass(six, doc);
+    if (FAILED(hr)) {
+        static const ProgIdClass three = Lookup(L"Msxml2.DOMDocument.3.0");
+        hr = CreateByClass(three, doc);
+    }
     OleCheck(hr);
 
     OleCheck(doc->put_async(VARIANT_FALSE));

@@ -2,6 +2,7 @@
 
 #include "batch/TextFile.h"
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 
 namespace batch {
 namespace {
@@ -60,7 +61,7 @@ void Channel::Send(const Message& message) {
         line += Escape(message[i]);
     }
     line += L'\n';
-    const std::string bytes = ToUtf8(line);
+    const std::string bytes = platform::ToUtf8(line);
     OVERLAPPED o{};
     o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD written = 0;
@@ -76,7 +77,7 @@ void Channel::Send(const Message& message) {
 bool Channel::TakeLine(Message& message) {
     const size_t end = buffer_.find('\n');
     if (end == std::string::npos) return false;
-    message = Parse(FromUtf8(buffer_.substr(0, end)));
+    message = Parse(platform::FromUtf8(buffer_.substr(0, end)));
     buffer_.erase(0, end + 1);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "batch/Console.h"
 
 #include "batch/TextFile.h"
+#include "platform/Utf8.h"
 
 namespace batch {
 
@@ -22,7 +23,7 @@ void ConsoleStream::Write(const std::wstring& text) {
         WriteConsoleW(handle_, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr);
         return;
     }
-    const std::string bytes = ToUtf8(text);
+    const std::string bytes = platform::ToUtf8(text);
     WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 

@@ -10,7 +10,4 @@ std::wstring ReadUtf8File(const std::wstring& path);
 // Writes the text as UTF-8; the file is replaced only once it is complete.
 void SaveUtf8File(const std::wstring& path, const std::wstring& text);
 
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& bytes);
-
 }  // namespace batch

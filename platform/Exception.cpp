@@ -2,22 +2,14 @@
 
 #include <cwchar>
 
+#include "platform/Utf8.h"
+
 namespace platform {
 
 Exception::Exception(std::wstring message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
 
 Exception::Exception(std::wstring message, std::exception_ptr cause)
     : message_(std::move(message)), utf8_(ToUtf8(message_)), cause_(std::move(cause)) {}
-
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(length > 0 ? static_cast<size_t>(length) : 0u, '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr, nullptr);
-    return utf8;
-}
 
 std::wstring ExceptionText(const std::exception& e) {
     if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();

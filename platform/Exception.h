@@ -30,9 +30,8 @@ private:
 // ("caused by: ..."), for logs and reports.
 std::wstring DescribeWithCauses(const std::exception& e);
 
-// UTF-16 to UTF-8, and the text of any exception as UTF-16 (a platform
-// exception's message; else what(), read in the ANSI code page).
-std::string ToUtf8(const std::wstring& text);
+// The text of any exception as UTF-16 (a platform exception's message; else
+// what(), read in the ANSI code page).
 std::wstring ExceptionText(const std::exception& e);
 
 // "Invalid class typecast": an object was taken as a class it does not have.

@@ -14,6 +14,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ struct BatchRun {
     std::wstring out;
     std::wstring err;
 };
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
-    return out;
-}
 
 HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -86,8 +79,8 @@ BatchRun RunBatch(const std::wstring& args) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
-    run.out = FromUtf8(ReadShared(outPath));
-    run.err = FromUtf8(ReadShared(errPath));
+    run.out = platform::FromUtf8(ReadShared(outPath));
+    run.err = platform::FromUtf8(ReadShared(errPath));
     return run;
 }
 

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/UiDriver.h"
+
 namespace {
+
+using testsupport::ClassOf;
+using testsupport::TextOf;
 
 constexpr DWORD kWait = 30000;
 
@@ -23,23 +28,6 @@ struct Child {
     std::wstring cls, text;
     RECT rect;
 };
-
-std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    return name;
-}
-
-std::wstring TextOf(HWND hwnd) {
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
-                        &got);
-    text.resize(got);
-    return text;
-}
 
 struct TopSearch {
     DWORD pid;

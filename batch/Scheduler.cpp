@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/ComInit.h"
@@ -84,34 +85,54 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     return true;
 }
 
-CaseResult RunCase(const Shared& s, WorkerProcess& worker, const Case& c) {
-    MakeFolderFor(c.output);
-    const EngineReply reply = worker.Run(c, s.timeoutMs);
-    CaseResult result;
+CaseResult JudgeCase(const Shared& s, const Case& c, const EngineReply& reply) {
     try {
-        result = Judge(c, reply, s.judge);
+        return Judge(c, reply, s.judge);
     } catch (const platform::Exception& e) {
+        CaseResult result;
         result.finished = true;
         result.outcome = Outcome::EngineError;
         result.message = e.Message();
+        return result;
     }
-    return result;
 }
 
-// One scheduler thread: takes the next case until none is left or the run stops.
+// A case the worker has answered, still to be judged.
+struct Answered {
+    size_t index;
+    EngineReply reply;
+};
+
+// False when the run was interrupted during the case.
+bool Record(Shared& s, const Answered& answered) {
+    CaseResult result = JudgeCase(s, s.cases[answered.index], answered.reply);
+    if (!result.finished) return false;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.run.results[answered.index] = std::move(result);
+    s.finished(s.run.results, answered.index);
+    return true;
+}
+
+// One scheduler thread: takes the next case until none is left or the run
+// stops. The worker already runs the next case while this one is judged, so
+// the comparison and the report cost the worker no time.
 void TakeCases(Shared& s) {
     platform::ComInit com;
     std::unique_ptr<WorkerProcess> worker;
+    std::optional<Answered> answered;
     for (;;) {
-        if (Stopped(s)) return;
-        if (!KeepWorker(s, worker)) return;
-        const size_t index = s.next++;
-        if (index >= s.cases.size()) return;
-        CaseResult result = RunCase(s, *worker, s.cases[index]);
-        if (!result.finished) return;  // interrupted
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.run.results[index] = std::move(result);
-        s.finished(s.run.results, index);
+        std::optional<size_t> started;
+        if (!Stopped(s) && KeepWorker(s, worker)) {
+            const size_t index = s.next++;
+            if (index < s.cases.size()) {
+                MakeFolderFor(s.cases[index].output);
+                worker->Start(s.cases[index]);
+                started = index;
+            }
+        }
+        if (answered && !Record(s, *answered)) return;
+        if (!started) return;
+        answered = Answered{*started, worker->Finish(s.timeoutMs)};
     }
 }
 

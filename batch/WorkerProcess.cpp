@@ -141,19 +141,29 @@ std::wstring WorkerProcess::DeathReason() const {
     return L"engine crashed (exit code " + (code >= 0x80000000UL ? L"0x" + Hex(code) : std::to_wstring(code)) + L")";
 }
 
-EngineReply WorkerProcess::Run(const Case& c, DWORD timeoutMs) {
-    EngineReply reply;
+void WorkerProcess::Start(const Case& c) {
+    startedAt_ = GetTickCount64();
+    sendFailed_ = false;
     try {
         channel_->Send({L"RUN", c.input, c.hist1, c.hist2, c.output});
     } catch (const platform::Exception&) {
+        sendFailed_ = true;
+    }
+}
+
+EngineReply WorkerProcess::Finish(DWORD timeoutMs) {
+    EngineReply reply;
+    if (sendFailed_) {
         reply.kind = EngineReply::Kind::Crashed;
         reply.message = DeathReason();
         End();
         return reply;
     }
+    const ULONGLONG spent = GetTickCount64() - startedAt_;
+    const DWORD left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
     Message answer;
     DWORD which = 0;
-    const Channel::Got got = channel_->Receive(answer, timeoutMs, {cancel_}, &which, false);
+    const Channel::Got got = channel_->Receive(answer, left, {cancel_}, &which, false);
     if (got == Channel::Got::Message && answer.size() >= 4 && answer[0] == L"DONE") {
         reply.resultCode = std::wcstol(answer[1].c_str(), nullptr, 10);
         reply.elapsedMilliseconds = std::wcstoull(answer[2].c_str(), nullptr, 10);

@@ -44,8 +44,12 @@ public:
     const std::wstring& VersionFailure() const { return versionFailure_; }
     bool Alive() const { return alive_; }
 
-    // Runs one case. After anything but Done and EngineError the worker is gone.
-    EngineReply Run(const Case& c, DWORD timeoutMs);
+    // Hands the worker one case; Finish takes its reply. The runner judges
+    // the case before while the worker runs this one. After a reply other
+    // than Done or EngineError the worker is gone.
+    void Start(const Case& c);
+    // Waits for the reply at most `timeoutMs` counted from Start.
+    EngineReply Finish(DWORD timeoutMs);
 
 private:
     void End();
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<Channel> channel_;
     bool ready_ = false;
     bool alive_ = false;
+    bool sendFailed_ = false;
+    ULONGLONG startedAt_ = 0;
     std::wstring engineFailure_;
     std::wstring version_;
     std::wstring versionFailure_;

@@ -1,6 +1,8 @@
 #include "batch/Scheduler.h"
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,26 +115,52 @@ bool Record(Shared& s, const Answered& answered) {
     return true;
 }
 
-// One scheduler thread: takes the next case until none is left or the run
-// stops. The worker already runs the next case while this one is judged, so
-// the comparison and the report cost the worker no time.
+// A worker whose cases are short gets one more case ahead, so that it never
+// waits for the runner between cases; long cases go one at a time, so that no
+// worker holds a case another one could already run.
+constexpr std::uint64_t kShortCaseMs = 50;
+
+// The next case for this thread's worker: first those a dead worker never began.
+std::optional<size_t> NextCase(Shared& s, std::deque<size_t>& again) {
+    if (!again.empty()) {
+        const size_t index = again.front();
+        again.pop_front();
+        return index;
+    }
+    const size_t index = s.next++;
+    if (index >= s.cases.size()) return std::nullopt;
+    return index;
+}
+
+// One scheduler thread: keeps its worker supplied until no case is left or
+// the run stops. The worker already runs the next case while the one before
+// is judged, so the comparison and the report cost the worker no time.
 void TakeCases(Shared& s) {
     platform::ComInit com;
     std::unique_ptr<WorkerProcess> worker;
+    std::deque<size_t> inFlight, again;
     std::optional<Answered> answered;
+    size_t ahead = 1;
     for (;;) {
-        std::optional<size_t> started;
-        if (!Stopped(s) && KeepWorker(s, worker)) {
-            const size_t index = s.next++;
-            if (index < s.cases.size()) {
-                MakeFolderFor(s.cases[index].output);
-                worker->Start(s.cases[index]);
-                started = index;
-            }
+        while (inFlight.size() < ahead && !Stopped(s) && KeepWorker(s, worker)) {
+            const std::optional<size_t> index = NextCase(s, again);
+            if (!index) break;
+            MakeFolderFor(s.cases[*index].output);
+            worker->Start(s.cases[*index]);
+            inFlight.push_back(*index);
         }
         if (answered && !Record(s, *answered)) return;
-        if (!started) return;
-        answered = Answered{*started, worker->Finish(s.timeoutMs)};
+        answered.reset();
+        if (inFlight.empty()) return;
+        const EngineReply reply = worker->Finish(s.timeoutMs);
+        answered = Answered{inFlight.front(), reply};
+        inFlight.pop_front();
+        if (!worker->Alive()) {
+            again.insert(again.begin(), inFlight.begin(), inFlight.end());
+            inFlight.clear();
+        }
+        const bool returned = reply.kind == EngineReply::Kind::Done || reply.kind == EngineReply::Kind::EngineError;
+        ahead = returned && reply.elapsedMilliseconds < kShortCaseMs ? 2 : 1;
     }
 }
 

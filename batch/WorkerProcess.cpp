@@ -142,24 +142,33 @@ std::wstring WorkerProcess::DeathReason() const {
 }
 
 void WorkerProcess::Start(const Case& c) {
-    startedAt_ = GetTickCount64();
-    sendFailed_ = false;
+    begun_.push_back(GetTickCount64());
     try {
         channel_->Send({L"RUN", c.input, c.hist1, c.hist2, c.output});
     } catch (const platform::Exception&) {
-        sendFailed_ = true;
+        // The worker is gone; what it said before it went is still to be read.
     }
 }
 
 EngineReply WorkerProcess::Finish(DWORD timeoutMs) {
+    EngineReply reply = Await(timeoutMs);
+    if (!begun_.empty()) begun_.pop_front();
+    if (!alive_)
+        begun_.clear();
+    else if (!begun_.empty())
+        begun_.front() = GetTickCount64();  // the worker goes straight on with it
+    return reply;
+}
+
+EngineReply WorkerProcess::Await(DWORD timeoutMs) {
     EngineReply reply;
-    if (sendFailed_) {
+    if (begun_.empty()) {
         reply.kind = EngineReply::Kind::Crashed;
         reply.message = DeathReason();
         End();
         return reply;
     }
-    const ULONGLONG spent = GetTickCount64() - startedAt_;
+    const ULONGLONG spent = GetTickCount64() - begun_.front();
     const DWORD left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
     Message answer;
     DWORD which = 0;

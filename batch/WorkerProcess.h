@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -44,14 +45,17 @@ public:
     const std::wstring& VersionFailure() const { return versionFailure_; }
     bool Alive() const { return alive_; }
 
-    // Hands the worker one case; Finish takes its reply. The runner judges
-    // the case before while the worker runs this one. After a reply other
-    // than Done or EngineError the worker is gone.
+    // Hands the worker one more case; it runs the cases in the order given.
+    // Finish takes the reply to the oldest one. After a reply other than Done
+    // or EngineError the worker is gone, and so are the cases it had not begun.
     void Start(const Case& c);
-    // Waits for the reply at most `timeoutMs` counted from Start.
+    // Waits for the reply at most `timeoutMs`, counted from when the worker
+    // could begin the case: its handing over or the reply before it.
     EngineReply Finish(DWORD timeoutMs);
+    size_t InFlight() const { return begun_.size(); }
 
 private:
+    EngineReply Await(DWORD timeoutMs);
     void End();
     std::wstring DeathReason() const;
 
@@ -60,8 +64,7 @@ private:
     std::unique_ptr<Channel> channel_;
     bool ready_ = false;
     bool alive_ = false;
-    bool sendFailed_ = false;
-    ULONGLONG startedAt_ = 0;
+    std::deque<ULONGLONG> begun_;  // per case handed over, oldest first
     std::wstring engineFailure_;
     std::wstring version_;
     std::wstring versionFailure_;

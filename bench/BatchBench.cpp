@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/AutoObject.h"
@@ -76,7 +78,9 @@ double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullp
             for (DWORD i = 0; i < got; ++i)
                 if (buffer[i] == '\n') onLine(pi.dwProcessId, ++lines);
     };
-    while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) follow();
+    // Followed every 20 ms: a tighter poll would take processor time from the
+    // workers when both processors are busy.
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) follow();
     const double elapsed = Now() - start;
     follow();
     if (exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
@@ -110,7 +114,8 @@ struct HandleList {
     HandleEntry Handles[1];
 };
 
-ULONG HandleCount(DWORD pid) {
+// Handles by object type number.
+std::map<int, ULONG> HandleTypes(DWORD pid) {
     using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
     static const Query query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
@@ -120,10 +125,22 @@ ULONG HandleCount(DWORD pid) {
            static_cast<LONG>(0xC0000004))
         buffer.resize(buffer.size() * 2);
     const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
-    ULONG n = 0;
+    std::map<int, ULONG> types;
     for (ULONG i = 0; i < list->Count; ++i)
-        if (list->Handles[i].OwnerPid == pid) ++n;
+        if (list->Handles[i].OwnerPid == pid) ++types[list->Handles[i].ObjectType];
+    return types;
+}
+
+ULONG HandleCount(DWORD pid) {
+    ULONG n = 0;
+    for (const auto& t : HandleTypes(pid)) n += t.second;
     return n;
+}
+
+std::string TypesText(const std::map<int, ULONG>& types) {
+    std::string text;
+    for (const auto& t : types) text += " " + std::to_string(t.first) + ":" + std::to_string(t.second);
+    return text;
 }
 
 struct WindowCount {
@@ -168,6 +185,19 @@ Sample Measure(DWORD pid) {
     return s;
 }
 
+// The engine's "reken" loop on `threads` threads of this process at once.
+double LoopSeconds(long millions, int threads) {
+    auto work = [millions] {
+        volatile unsigned long long sum = 0;
+        for (long long i = 0; i < millions * 1000000LL; ++i) sum = sum + static_cast<unsigned long long>(i) * 7;
+    };
+    const double t0 = Now();
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i) running.emplace_back(work);
+    for (auto& t : running) t.join();
+    return Now() - t0;
+}
+
 std::wstring Q(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 }  // namespace
@@ -178,21 +208,15 @@ int wmain(int argc, wchar_t** argv) {
     testsupport::RegisterTestEngines();
     auto none = [](DWORD, int) {};
 
-    // 1. Overhead per case.
+    // 1. Overhead per case. The three measures take turns, five rounds, and
+    // the best of each counts: the host's load only ever adds time.
     {
         testsupport::TempFolder many(L"bench_many"), one(L"bench_one");
         MakeCases(many, overheadCases, "");
         MakeCases(one, 1, "");
-        double best1 = 1e9, bestN = 1e9;
-        for (int r = 0; r < 3; ++r) {
-            best1 = std::min(best1, RunBatch(L"Dov " + Q(one.Path()) + L" -j 1", none));
-            bestN = std::min(bestN, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
-        }
-        const double runnerPerCase = (bestN - best1) / (overheadCases - 1);
         platform::ComInit com;
         const engine::AutoObject engine = engine::AutoObject::Create(harness::kTestDovReken.progId);
-        double bestCore = 1e9;
-        for (int r = 0; r < 3; ++r) {
+        auto runCore = [&] {
             const double t0 = Now();
             for (int i = 0; i < overheadCases; ++i) {
                 char name[32];
@@ -201,22 +225,59 @@ int wmain(int argc, wchar_t** argv) {
                 files.input = many.Path() + std::wstring(name, name + std::strlen(name));
                 harness::Run(harness::kTestDovReken, engine, files, harness::RunSettings{});
             }
-            bestCore = std::min(bestCore, (Now() - t0) / overheadCases);
+            return (Now() - t0) / overheadCases;
+        };
+        double best1 = 1e9, bestN = 1e9, bestCore = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            best1 = std::min(best1, RunBatch(L"Dov " + Q(one.Path()) + L" -j 1", none));
+            bestN = std::min(bestN, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
+            bestCore = std::min(bestCore, runCore());
         }
+        const double runnerPerCase = (bestN - best1) / (overheadCases - 1);
         std::printf(
-            "overhead: %d cases; RekenBatch -j 1: 1 case %.3f s, %d cases %.3f s -> %.2f ms/case; "
+            "overhead, best of 5: %d cases; RekenBatch -j 1: 1 case %.3f s, %d cases %.3f s -> %.2f ms/case; "
             "run core alone %.2f ms/case; runner overhead %.2f ms/case\n",
             overheadCases, best1, overheadCases, bestN, runnerPerCase * 1000, bestCore * 1000,
             (runnerPerCase - bestCore) * 1000);
     }
 
-    // 2. Throughput with a CPU-bound call.
+    // 2. Throughput with a CPU-bound call: cases per second once the run is
+    // under way, taken as the time 12 more cases add (18 cases against 6), so
+    // the start-up (measured under 1.) drops out; the whole run of 18 is shown
+    // too. A virtual machine's two processors may share the host's cores, so
+    // each round also measures what a second thread gives on the bare loop.
     {
-        testsupport::TempFolder cpu(L"bench_cpu");
-        MakeCases(cpu, 12, " lussen=\"1500\"");
-        const double j1 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 1", none);
-        const double j2 = RunBatch(L"Dov " + Q(cpu.Path()) + L" -j 2", none);
-        std::printf("throughput: 12 CPU-bound cases: -j 1 %.2f s, -j 2 %.2f s -> %.2fx\n", j1, j2, j1 / j2);
+        testsupport::TempFolder six(L"bench_cpu6"), eighteen(L"bench_cpu18");
+        MakeCases(six, 6, " lussen=\"1000\"");
+        MakeCases(eighteen, 18, " lussen=\"1000\"");
+        struct Times {
+            double one = 1e9, two = 1e9, j1of6 = 1e9, j1of18 = 1e9, j2of6 = 1e9, j2of18 = 1e9;
+        } best;
+        for (int r = 0; r < 5; ++r) {
+            Times t;
+            t.one = LoopSeconds(1000, 1);
+            t.two = LoopSeconds(1000, 2);
+            t.j1of6 = RunBatch(L"Dov " + Q(six.Path()) + L" -j 1", none);
+            t.j1of18 = RunBatch(L"Dov " + Q(eighteen.Path()) + L" -j 1", none);
+            t.j2of6 = RunBatch(L"Dov " + Q(six.Path()) + L" -j 2", none);
+            t.j2of18 = RunBatch(L"Dov " + Q(eighteen.Path()) + L" -j 2", none);
+            std::printf(
+                "throughput round %d: bare loop 2 threads %.2fx 1 thread; -j 1 6 / 18 cases %.2f / %.2f s, "
+                "-j 2 %.2f / %.2f s; under way -j 2 %.2fx -j 1, whole run of 18 %.2fx\n",
+                r + 1, 2 * t.one / t.two, t.j1of6, t.j1of18, t.j2of6, t.j2of18,
+                (t.j1of18 - t.j1of6) / (t.j2of18 - t.j2of6), t.j1of18 / t.j2of18);
+            best.one = std::min(best.one, t.one);
+            best.two = std::min(best.two, t.two);
+            best.j1of6 = std::min(best.j1of6, t.j1of6);
+            best.j1of18 = std::min(best.j1of18, t.j1of18);
+            best.j2of6 = std::min(best.j2of6, t.j2of6);
+            best.j2of18 = std::min(best.j2of18, t.j2of18);
+        }
+        std::printf(
+            "throughput, best times of 5: bare loop 2 threads %.2fx 1 thread; under way -j 2 %.2fx -j 1, whole run of "
+            "18 %.2fx\n",
+            2 * best.one / best.two, (best.j1of18 - best.j1of6) / (best.j2of18 - best.j2of6),
+            best.j1of18 / best.j2of18);
     }
 
     // 3. Soak through one worker.
@@ -226,16 +287,25 @@ int wmain(int argc, wchar_t** argv) {
         Sample first, last;
         bool tookFirst = false, tookLast = false;
         DWORD worker = 0;
+        std::string series;  // handles along the way: a leak climbs, a late first use steps once
+        std::map<int, ULONG> firstTypes, lastTypes;
+        int nextMark = 100;
         auto sample = [&](DWORD runner, int line) {
             if (line == 1) worker = ChildOf(runner);
+            if (worker && line >= nextMark && line < soakCases - 50) {
+                series += " " + std::to_string(line) + ":" + std::to_string(HandleCount(worker));
+                nextMark += 250;
+            }
             // Lines may come in bursts: sample at the first sight of each mark,
             // the second well before the worker ends.
             if (worker && line >= 100 && !tookFirst) {
                 first = Measure(worker);
+                firstTypes = HandleTypes(worker);
                 tookFirst = true;
             }
             if (worker && line >= soakCases - 50 && !tookLast) {
                 last = Measure(worker);
+                lastTypes = HandleTypes(worker);
                 tookLast = true;
             }
         };
@@ -251,6 +321,8 @@ int wmain(int argc, wchar_t** argv) {
             growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
             static_cast<unsigned long long>(first.workingSet), static_cast<unsigned long long>(last.workingSet),
             growth(static_cast<double>(first.workingSet), static_cast<double>(last.workingSet)));
+        std::printf("soak: handles along the way:%s; by type after 100:%s; near the end:%s\n", series.c_str(),
+                    TypesText(firstTypes).c_str(), TypesText(lastTypes).c_str());
     }
     return 0;
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +50,11 @@ std::string ReadShared(const std::wstring& path) {
     return bytes;
 }
 
+// What a test does while RekenBatch runs, given the process and its output file.
+using WhileRunning = std::function<void(const PROCESS_INFORMATION&, const std::wstring&)>;
+
 // Runs RekenBatch with `args`; its standard output and error are captured in files.
-BatchRun RunBatch(const std::wstring& args) {
+BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const WhileRunning& whileRunning = nullptr) {
     TempFolder streams(L"batchstreams");
     const std::wstring outPath = streams / L"out.txt", errPath = streams / L"err.txt";
     BatchRun run;
@@ -64,13 +70,14 @@ BatchRun RunBatch(const std::wstring& args) {
         si.hStdError = err;
         PROCESS_INFORMATION pi{};
         const BOOL started =
-            CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+            CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &si, &pi);
         CloseHandle(out);
         CloseHandle(err);
         if (!started) {
             ADD_FAILURE() << "RekenBatch did not start";
             return run;
         }
+        if (whileRunning) whileRunning(pi, outPath);
         if (WaitForSingleObject(pi.hProcess, 90000) == WAIT_TIMEOUT) {
             TerminateProcess(pi.hProcess, 99);
             ADD_FAILURE() << "RekenBatch did not end";
@@ -343,6 +350,110 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
     for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--accept", L"--out", L"--code",
                                 L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
+}
+
+// The names in a folder, sorted.
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Processes started by `parent` that still run.
+int ChildrenAlive(DWORD parent) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    int alive = 0;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        if (e.th32ParentProcessID == parent) ++alive;
+    CloseHandle(snap);
+    return alive;
+}
+
+// Ctrl+C as the system delivers it to a console program: a thread of its own
+// started in the program at CtrlRoutine, which calls the program's handlers.
+bool PressCtrlC(HANDLE process) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+    if (!routine) return false;
+    HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    return true;
+}
+
+// A worker with short cases has the next one waiting; when the case before it
+// hangs, the time-out ends the worker and the waiting case runs on a fresh one.
+TEST_F(RekenBatchTest, CasesWaitingBehindAHangingCaseRunOnAFreshWorker) {
+    TempFolder cases(L"batchbehind");
+    for (const wchar_t* name : {L"a", L"b", L"d", L"e"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    cases.MakeFile(L"c_slaap.xml", "<a rekentest=\"slaap\"/>");
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --timeout 2 -j 1");
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(
+        (std::vector<std::wstring>{L"PASS     a.xml", L"PASS     b.xml", L"TIMEOUT  c_slaap.xml  (time-out after 2 s)",
+                                   L"PASS     d.xml", L"PASS     e.xml"}),
+        CaseLines(run.out))
+        << Utf8(run.out);
+}
+
+// Ctrl+C during a hanging case: the worker is ended at once, the finished
+// cases are reported and RekenBatch exits with 1; no half-written file is
+// left behind.
+TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
+    TempFolder cases(L"batchbreak");
+    for (const wchar_t* name : {L"a", L"b", L"d"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    cases.MakeFile(L"c_slaap.xml", "<a rekentest=\"slaap\"/>");
+    TempFolder reports(L"batchbreakreport");
+    const std::wstring junit = reports / L"rapport.junit";
+    bool endedSoon = false;
+    int workersLeft = -1;
+    const BatchRun run =
+        RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
+                 [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
+                     // Both short cases reported: the worker is in the one that sleeps a minute.
+                     for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i)
+                         Sleep(50);
+                     Sleep(500);
+                     ASSERT_TRUE(PressCtrlC(pi.hProcess));
+                     endedSoon = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
+                     Sleep(500);
+                     workersLeft = ChildrenAlive(pi.dwProcessId);
+                 });
+    EXPECT_TRUE(endedSoon);
+    EXPECT_EQ(0, workersLeft);
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out);
+    EXPECT_EQ((std::vector<std::wstring>{L"PASS     a.xml", L"PASS     b.xml"}), CaseLines(run.out)) << Utf8(run.out);
+    EXPECT_TRUE(Contains(run.out, L"Interrupted: 2 cases not run\n")) << Utf8(run.out);
+    EXPECT_EQ((std::vector<std::wstring>{L"a.expected.xml", L"a.xml", L"a_out.xml", L"b.expected.xml", L"b.xml",
+                                         L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
+              FilesIn(cases.Path()));
+    EXPECT_EQ((std::vector<std::wstring>{L"rapport.junit"}), FilesIn(reports.Path()));
+    platform::ComInit com;
+    platform::XmlDocument report;
+    ASSERT_NO_THROW(report.LoadFromFile(junit)) << "well-formed";
+    const platform::XmlElement suites = platform::ReadElementTree(report);
+    int testcases = 0;
+    for (const auto& suite : suites.content)
+        if (suite.element)
+            for (const auto& c : suite.element->content)
+                if (c.element && c.element->name == L"testcase") ++testcases;
+    EXPECT_EQ(2, testcases);
 }
 
 }  // namespace

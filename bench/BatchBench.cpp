@@ -280,49 +280,60 @@ int wmain(int argc, wchar_t** argv) {
             best.j1of18 / best.j2of18);
     }
 
-    // 3. Soak through one worker.
+    // 3. Soak through one worker. Handles opened for the case in hand come and
+    // go, so each end of the run is sampled a number of times between lines
+    // 100 and 300 and in the last 250 but 50; the fewest handles of each count.
     {
         testsupport::TempFolder soak(L"bench_soak");
         MakeCases(soak, soakCases, "");
-        Sample first, last;
-        bool tookFirst = false, tookLast = false;
+        struct Span {
+            Span(int from, int to) : from(from), to(to), next(from) {}
+            int from, to, next;
+            ULONG fewest = ~0UL, most = 0;
+            Sample atFewest;
+            std::map<int, ULONG> types;
+        };
+        Span early(100, 300), late(soakCases - 250, soakCases - 50);
         DWORD worker = 0;
-        std::string series;  // handles along the way: a leak climbs, a late first use steps once
-        std::map<int, ULONG> firstTypes, lastTypes;
+        std::string series;  // a leak climbs along the way
         int nextMark = 100;
+        auto take = [&](Span& span, int line) {
+            if (line < span.next || line >= span.to) return;
+            span.next = line + 10;
+            const Sample now = Measure(worker);
+            span.most = std::max(span.most, now.handles);
+            if (now.handles < span.fewest) {
+                span.fewest = now.handles;
+                span.atFewest = now;
+                span.types = HandleTypes(worker);
+            }
+        };
         auto sample = [&](DWORD runner, int line) {
             if (line == 1) worker = ChildOf(runner);
-            if (worker && line >= nextMark && line < soakCases - 50) {
+            if (!worker) return;
+            take(early, line);
+            take(late, line);
+            if (line >= nextMark && line < soakCases - 50) {
                 series += " " + std::to_string(line) + ":" + std::to_string(HandleCount(worker));
                 nextMark += 250;
-            }
-            // Lines may come in bursts: sample at the first sight of each mark,
-            // the second well before the worker ends.
-            if (worker && line >= 100 && !tookFirst) {
-                first = Measure(worker);
-                firstTypes = HandleTypes(worker);
-                tookFirst = true;
-            }
-            if (worker && line >= soakCases - 50 && !tookLast) {
-                last = Measure(worker);
-                lastTypes = HandleTypes(worker);
-                tookLast = true;
             }
         };
         DWORD code = 0;
         const double t = RunBatch(L"Dov " + Q(soak.Path()) + L" -j 1", sample, &code);
         auto growth = [](double a, double b) { return a > 0 ? (b - a) / a * 100 : 0.0; };
+        const Sample& first = early.atFewest;
+        const Sample& last = late.atFewest;
         std::printf(
-            "soak: %d cases in %.1f s (exit %lu); after 100 / after %d: handles %lu / %lu (%+.2f%%), "
-            "windows %d / %d, private bytes %llu / %llu (%+.2f%%), working set %llu / %llu (%+.2f%%)\n",
-            soakCases, t, code, soakCases - 50, first.handles, last.handles, growth(first.handles, last.handles),
-            first.windows, last.windows, static_cast<unsigned long long>(first.privateBytes),
-            static_cast<unsigned long long>(last.privateBytes),
+            "soak: %d cases in %.1f s (exit %lu); lines %d-%d / %d-%d: fewest handles %lu / %lu (%+.2f%%; most %lu / "
+            "%lu), windows %d / %d, private bytes %llu / %llu (%+.2f%%), working set %llu / %llu (%+.2f%%)\n",
+            soakCases, t, code, early.from, early.to, late.from, late.to, first.handles, last.handles,
+            growth(first.handles, last.handles), early.most, late.most, first.windows, last.windows,
+            static_cast<unsigned long long>(first.privateBytes), static_cast<unsigned long long>(last.privateBytes),
             growth(static_cast<double>(first.privateBytes), static_cast<double>(last.privateBytes)),
             static_cast<unsigned long long>(first.workingSet), static_cast<unsigned long long>(last.workingSet),
             growth(static_cast<double>(first.workingSet), static_cast<double>(last.workingSet)));
-        std::printf("soak: handles along the way:%s; by type after 100:%s; near the end:%s\n", series.c_str(),
-                    TypesText(firstTypes).c_str(), TypesText(lastTypes).c_str());
+        std::printf("soak: handles along the way:%s; by type, early:%s; late:%s\n", series.c_str(),
+                    TypesText(early.types).c_str(), TypesText(late.types).c_str());
     }
     return 0;
 }

@@ -52,7 +52,6 @@ public:
     // Waits for the reply at most `timeoutMs`, counted from when the worker
     // could begin the case: its handing over or the reply before it.
     EngineReply Finish(DWORD timeoutMs);
-    size_t InFlight() const { return begun_.size(); }
 
 private:
     EngineReply Await(DWORD timeoutMs);

@@ -6,7 +6,6 @@
 //     bytes after 100 cases and near the end.
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "harness/Identity.h"
 #include "harness/RunCore.h"
 #include "platform/ComInit.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 
@@ -91,14 +91,8 @@ double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullp
 }
 
 DWORD ChildOf(DWORD parent) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    DWORD found = 0;
-    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-        if (e.th32ParentProcessID == parent && _wcsicmp(e.szExeFile, L"RekenBatch.exe") == 0) found = e.th32ProcessID;
-    CloseHandle(snap);
-    return found;
+    const std::vector<DWORD> children = testsupport::ChildProcesses(parent, L"RekenBatch.exe");
+    return children.empty() ? 0 : children.back();
 }
 
 // GetProcessHandleCount gives 0 under Wine: count the system's handle list.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "platform/XmlDocument.h"
 #include "platform/XmlTree.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "platform/Utf8.h"
@@ -367,18 +367,6 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder) {
     return names;
 }
 
-// Processes started by `parent` that still run.
-int ChildrenAlive(DWORD parent) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    int alive = 0;
-    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-        if (e.th32ParentProcessID == parent) ++alive;
-    CloseHandle(snap);
-    return alive;
-}
-
 // Ctrl+C as the system delivers it to a console program: a thread of its own
 // started in the program at CtrlRoutine, which calls the program's handlers.
 bool PressCtrlC(HANDLE process) {
@@ -423,18 +411,17 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     const std::wstring junit = reports / L"rapport.junit";
     bool endedSoon = false;
     int workersLeft = -1;
-    const BatchRun run =
-        RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
-                 [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
-                     // Both short cases reported: the worker is in the one that sleeps a minute.
-                     for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i)
-                         Sleep(50);
-                     Sleep(500);
-                     ASSERT_TRUE(PressCtrlC(pi.hProcess));
-                     endedSoon = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
-                     Sleep(500);
-                     workersLeft = ChildrenAlive(pi.dwProcessId);
-                 });
+    const BatchRun run = RunBatch(
+        L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
+        [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
+            // Both short cases reported: the worker is in the one that sleeps a minute.
+            for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i) Sleep(50);
+            Sleep(500);
+            ASSERT_TRUE(PressCtrlC(pi.hProcess));
+            endedSoon = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
+            Sleep(500);
+            workersLeft = static_cast<int>(testsupport::ChildProcesses(pi.dwProcessId, L"RekenBatch.exe").size());
+        });
     EXPECT_TRUE(endedSoon);
     EXPECT_EQ(0, workersLeft);
     EXPECT_EQ(1u, run.exitCode) << Utf8(run.out);

@@ -1,0 +1,22 @@
+#include "tests/support/Processes.h"
+
+#include <tlhelp32.h>
+
+#include <cwchar>
+
+namespace testsupport {
+
+std::vector<DWORD> ChildProcesses(DWORD parent, const wchar_t* exeName) {
+    std::vector<DWORD> children;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        if (e.th32ParentProcessID == parent && (!exeName || _wcsicmp(e.szExeFile, exeName) == 0))
+            children.push_back(e.th32ProcessID);
+    CloseHandle(snap);
+    return children;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,13 @@
+#pragma once
+// The processes a test's program started.
+#include <windows.h>
+
+#include <vector>
+
+namespace testsupport {
+
+// The processes `parent` started that still run; with `exeName`, only those
+// of that program file name.
+std::vector<DWORD> ChildProcesses(DWORD parent, const wchar_t* exeName = nullptr);
+
+}  // namespace testsupport

@@ -443,4 +443,96 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     EXPECT_EQ(2, testcases);
 }
 
+// A console of this test's own, as a tester's would be; the test's own output
+// stays where it was.
+class ConsoleScope {
+public:
+    ConsoleScope() {
+        const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+        HANDLE saved[3];
+        for (int i = 0; i < 3; ++i) saved[i] = GetStdHandle(which[i]);
+        FreeConsole();
+        const bool allocated = AllocConsole() != FALSE;
+        for (int i = 0; i < 3; ++i) SetStdHandle(which[i], saved[i]);
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (allocated)
+            screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, OPEN_EXISTING, 0, nullptr);
+    }
+    // The console stays until the process ends: under Wine, FreeConsole would
+    // also close the test's own standard handles that were put back.
+    ~ConsoleScope() {
+        if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+    }
+    ConsoleScope(const ConsoleScope&) = delete;
+    ConsoleScope& operator=(const ConsoleScope&) = delete;
+
+    HANDLE Screen() const { return screen_; }
+    // The screen's rows down to the cursor, without trailing blanks.
+    std::vector<std::wstring> Rows() const {
+        std::vector<std::wstring> rows;
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(screen_, &info)) return rows;
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+            DWORD got = 0;
+            ReadConsoleOutputCharacterW(screen_, &row[0], info.dwSize.X, COORD{0, y}, &got);
+            row.resize(got);
+            row.erase(row.find_last_not_of(L' ') + 1);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+private:
+    HANDLE screen_ = INVALID_HANDLE_VALUE;
+};
+
+// On a console RekenBatch keeps one progress line, redrawn as cases end, and
+// clears it for the report; names and texts keep their characters.
+TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
+    ConsoleScope console;
+    ASSERT_NE(INVALID_HANDLE_VALUE, console.Screen());
+    TempFolder cases(L"batchconsole");
+    const std::wstring name = L"a_gr\u00fc\u00dfe_\u20ac";
+    cases.MakeFile(name + L".xml", KopieInput("<w v=\"\u00e9\"/>"));
+    cases.MakeFile(name + L".expected.xml", KopieOutput("<w v=\"\u00e8\"/>"));
+    cases.MakeFile(L"b_slaap.xml", "<a rekentest=\"slaap\"/>");
+
+    const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    std::wstring command = L"\"" + exe + L"\" Dov " + Quoted(cases.Path()) + L" -j 1 --timeout 3";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = si.hStdError = console.Screen();
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    // The first case ends at once; the second sleeps until its time-out.
+    std::vector<std::wstring> during;
+    for (int i = 0; i < 100 && (during.empty() || during[0].find(L"1/2") != 0); ++i) {
+        Sleep(20);
+        during = console.Rows();
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+    DWORD exitCode = 0;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(0u, during[0].find(L"1/2  passed 0  failed 1  errors 0  ")) << Utf8(during[0]);
+    EXPECT_EQ(1u, during.size()) << "one line, redrawn in place";
+    EXPECT_EQ(1u, exitCode);
+    const std::vector<std::wstring> rows = console.Rows();
+    std::wstring screen;
+    for (const auto& row : rows) screen += row + L"\n";
+    EXPECT_FALSE(Contains(screen, L"elapsed")) << Utf8(screen);
+    EXPECT_TRUE(Contains(screen, L"\n  " + name + L".xml\n")) << Utf8(screen);
+    EXPECT_TRUE(Contains(screen, L"expected \"\u00e8\", actual \"\u00e9\"")) << Utf8(screen);
+    EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 3 s\n")) << Utf8(screen);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]) << Utf8(screen);
+}
+
 }  // namespace

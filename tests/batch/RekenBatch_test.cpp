@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -352,21 +351,6 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
 }
 
-// The names in a folder, sorted.
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Ctrl+C as the system delivers it to a console program: a thread of its own
 // started in the program at CtrlRoutine, which calls the program's handlers.
 bool PressCtrlC(HANDLE process) {
@@ -429,8 +413,8 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     EXPECT_TRUE(Contains(run.out, L"Interrupted: 2 cases not run\n")) << Utf8(run.out);
     EXPECT_EQ((std::vector<std::wstring>{L"a.expected.xml", L"a.xml", L"a_out.xml", L"b.expected.xml", L"b.xml",
                                          L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
-              FilesIn(cases.Path()));
-    EXPECT_EQ((std::vector<std::wstring>{L"rapport.junit"}), FilesIn(reports.Path()));
+              cases.Files());
+    EXPECT_EQ((std::vector<std::wstring>{L"rapport.junit"}), reports.Files());
     platform::ComInit com;
     platform::XmlDocument report;
     ASSERT_NO_THROW(report.LoadFromFile(junit)) << "well-formed";

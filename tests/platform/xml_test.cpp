@@ -10,49 +10,14 @@
 #include "platform/Files.h"
 #include "platform/XmlDocument.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 using platform::XmlDocument;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        static int n = 0;
-        path_ = std::wstring(base) + L"xmltest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++n) + L"\\";
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempFolder() {
-        for (const auto& name : Files()) {
-            SetFileAttributesW((path_ + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW((path_ + name).c_str());
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring operator/(const std::wstring& name) const { return path_ + name; }
-    const std::wstring& Path() const { return path_; }
-    std::vector<std::wstring> Files() const {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE h = FindFirstFileW((path_ + L"*").c_str(), &data);
-        if (h == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..") names.push_back(name);
-        } while (FindNextFileW(h, &data));
-        FindClose(h);
-        return names;
-    }
-
-private:
-    std::wstring path_;
-};
-
 using testsupport::ReadBytes;
+using testsupport::TempFolder;
 using testsupport::Utf8;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {

@@ -2,6 +2,7 @@
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -20,6 +21,8 @@ public:
     // Creates a (sub)folder or a small file inside; returns its full path.
     std::wstring MakeFolder(const std::wstring& relative) const;
     std::wstring MakeFile(const std::wstring& relative, const std::string& content = "<a/>") const;
+    // The names of the files and folders directly inside, sorted.
+    std::vector<std::wstring> Files() const;
 
 private:
     std::wstring path_;

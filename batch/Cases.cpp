@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <set>
+#include <map>
+#include <optional>
 
 #include "batch/TextFile.h"
 #include "harness/RunPaths.h"
@@ -68,6 +69,7 @@ void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
 Case CaseOf(const std::wstring& input, const std::wstring& root, bool histories) {
     Case c;
     c.input = input;
+    c.origin = input;
     c.name = root.empty() ? FileNameOf(input) : RelativePath(input, root);
     if (histories) {
         c.hist1 = Companion(input, L".hist1.xml");
@@ -120,6 +122,7 @@ std::vector<Case> ReadList(const std::wstring& list, bool histories) {
         const std::wstring where = list + L", line " + std::to_wstring(lineNumber);
         if (field(0).empty()) throw platform::Exception(where + L": no input file");
         Case c;
+        c.origin = where;
         c.input = Resolve(folder, field(0));
         c.name = field(0);
         if (histories) {
@@ -131,7 +134,7 @@ std::vector<Case> ReadList(const std::wstring& list, bool histories) {
             wchar_t* stop = nullptr;
             const long code = std::wcstol(field(4).c_str(), &stop, 10);
             if (*stop != 0) throw platform::Exception(where + L": the result code \"" + field(4) + L"\" is no number");
-            c.expectedCode = code;
+            c.listCode = code;
         }
         if (!platform::FileExists(c.input)) throw platform::Exception(where + L": no file \"" + c.input + L"\"");
         cases.push_back(std::move(c));
@@ -149,11 +152,58 @@ bool PathLess(const Case& a, const Case& b) {
     return CompareStringOrdinal(a.input.c_str(), -1, b.input.c_str(), -1, TRUE) == CSTR_LESS_THAN;
 }
 
-bool PathEqual(const Case& a, const Case& b) {
-    return CompareStringOrdinal(a.input.c_str(), -1, b.input.c_str(), -1, TRUE) == CSTR_EQUAL;
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// One input that two arguments reach (a folder and a file in it, or a folder
+// named twice) is one case; list lines are never merged.
+bool SameFoundInput(const Case& a, const Case& b) {
+    return SamePath(a.origin, a.input) && SamePath(b.origin, b.input) && SamePath(a.input, b.input);
+}
+
+// The number in a case's code file, when it has one: one whole number,
+// blanks and line breaks around it allowed.
+std::optional<long> ReadCodeFile(const std::wstring& path) {
+    if (!platform::FileExists(path)) return std::nullopt;
+    const std::wstring text = ReadUtf8File(path);
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    const size_t last = text.find_last_not_of(L" \t\r\n");
+    const std::wstring number = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
+    wchar_t* stop = nullptr;
+    const long code = std::wcstol(number.c_str(), &stop, 10);
+    if (number.empty() || *stop != 0)
+        throw platform::Exception(L"The code file \"" + path + L"\" holds no whole number");
+    return code;
+}
+
+// An output must never land on an input, a history or an expected file, nor
+// two cases share one.
+void CheckOutputs(const std::vector<Case>& cases) {
+    std::map<std::wstring, const Case*> kept, outputs;
+    for (const auto& c : cases)
+        for (const std::wstring* p : {&c.input, &c.hist1, &c.hist2, &c.expected, &c.codeFile})
+            if (!p->empty()) kept.emplace(Lower(*p), &c);
+    for (const auto& c : cases) {
+        for (const std::wstring& written : {c.output, RawOutputPath(c.output)}) {
+            const std::wstring o = Lower(written);
+            if (kept.count(o))
+                throw platform::Exception(L"The output of " + c.origin + L" would replace a case's file: " + written);
+            const auto other = outputs.emplace(o, &c);
+            if (!other.second)
+                throw platform::Exception(L"Two cases would write the same output " + written + L": " +
+                                          other.first->second->origin + L" and " + c.origin);
+        }
+    }
 }
 
 }  // namespace
+
+std::wstring RawOutputPath(const std::wstring& output) {
+    const size_t dot = output.find_last_of(L".\\/");
+    const bool extension = dot != std::wstring::npos && output[dot] == L'.';
+    return (extension ? output.substr(0, dot) : output) + L".raw.txt";
+}
 
 bool IsCompanionFile(const std::wstring& fileName) {
     for (const wchar_t* suffix : {L"_out.xml", L".hist1.xml", L".hist2.xml", L".expected.xml"})
@@ -197,13 +247,16 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
         }
     }
     std::stable_sort(cases.begin(), cases.end(), PathLess);
-    cases.erase(std::unique(cases.begin(), cases.end(), PathEqual), cases.end());
+    cases.erase(std::unique(cases.begin(), cases.end(), SameFoundInput), cases.end());
     for (Case& c : cases) {
         // The name rule works on the name alone, so a mirrored output keeps
         // the input's folders.
         c.output = outFolder.empty() ? harness::OutputPath(c.input)
                                      : Join(FullPath(outFolder), harness::OutputPath(MirroredName(c.name)));
+        c.codeFile = Companion(c.input, L".expected-code");
+        c.fileCode = ReadCodeFile(c.codeFile);
     }
+    CheckOutputs(cases);
     return cases;
 }
 

@@ -13,18 +13,29 @@ struct Case {
     std::wstring hist1;  // empty: none
     std::wstring hist2;
     std::wstring expected;  // the expected output's path (the file may not exist)
-    std::optional<long> expectedCode;
-    std::wstring output;  // where the run writes the output
+    // The result code the case must give: its list line's code column, else
+    // the number in its code file, else the run's --code, else 0.
+    std::optional<long> listCode;
+    std::optional<long> fileCode;
+    std::wstring codeFile;  // "<input name>.expected-code" beside the input
+    std::wstring output;    // where the run writes the output
+    std::wstring origin;    // for messages: the input's path, or "<list>, line N"
 };
+
+// "Run_out.xml" -> "Run_out.raw.txt": where an output that is not XML is kept as it came.
+std::wstring RawOutputPath(const std::wstring& output);
 
 // A file that is not an input of its own: an output or a companion.
 bool IsCompanionFile(const std::wstring& fileName);
 
 // Finds the cases of every argument (folder, .xml file or .tsv list), with
 // histories looked up beside the inputs when `histories` is set. The result
-// is in path order, each input once. Outputs go beside the inputs, or under
-// `outFolder` mirroring the inputs' relative paths. Throws platform::Exception
-// for an argument that does not exist or a list that cannot be read.
+// is in path order. Every line of a list is a case of its own; an input that
+// two arguments reach (a folder and a file in it) is one case. Outputs go
+// beside the inputs, or under `outFolder` mirroring the inputs' relative
+// paths. Throws platform::Exception for an argument that does not exist, a
+// list or code file that cannot be read, or two cases that would write one
+// output or an output that would replace a case's own file.
 std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder);
 
 // "a\b.xml" from "C:\x\a\b.xml" and "C:\x"; the full path when it does not lie under it.

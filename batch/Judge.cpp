@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "batch/TextFile.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/XmlDocument.h"
@@ -20,6 +21,7 @@ std::wstring Seconds(double s) {
 
 platform::XmlElement ReadTree(const std::wstring& path) {
     platform::XmlDocument document;
+    document.PreserveWhiteSpace();
     document.LoadFromFile(path);
     return platform::ReadElementTree(document);
 }
@@ -34,105 +36,126 @@ void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
     });
 }
 
-// A reply without a finished run: the engine failed, the worker died or ran
-// out of time, or the run was cancelled.
-CaseResult JudgeUnfinishedRun(const EngineReply& reply, double timeoutSeconds) {
+// The code file says what the engine gave; a code of 0 needs none.
+CodeFileChange AcceptCode(const Case& c, long code) {
+    if (code != 0) {
+        if (c.fileCode && *c.fileCode == code) return CodeFileChange::None;
+        SaveUtf8File(c.codeFile, std::to_wstring(code) + L"\r\n");
+        return CodeFileChange::Written;
+    }
+    if (!platform::FileExists(c.codeFile)) return CodeFileChange::None;
+    if (!DeleteFileW(c.codeFile.c_str()))
+        throw platform::EInOutError(L"Cannot delete file \"" + c.codeFile + L"\". " +
+                                    platform::SysErrorMessage(GetLastError()));
+    return CodeFileChange::Removed;
+}
+
+CaseResult Fails(Outcome outcome, const std::wstring& message) {
     CaseResult r;
     r.finished = true;
+    r.outcome = outcome;
+    r.message = message;
+    return r;
+}
+
+// A reply without an answer to judge: the case could not be taken to its end.
+CaseResult JudgeUnanswered(const EngineReply& reply, double timeoutSeconds) {
+    using Kind = EngineReply::Kind;
+    CaseResult r;
     switch (reply.kind) {
-        case EngineReply::Kind::EngineError:
-            r.outcome = Outcome::EngineError;
-            r.message = reply.message;
-            return r;
-        case EngineReply::Kind::Crashed:
-            r.outcome = Outcome::Crashed;
-            r.message = reply.message;
-            return r;
-        case EngineReply::Kind::TimedOut:
-            r.outcome = Outcome::TimedOut;
-            r.message = L"time-out after " + Seconds(timeoutSeconds) + L" s";
-            return r;
-        case EngineReply::Kind::Cancelled: r.finished = false; return r;
-        case EngineReply::Kind::Done: break;
+        case Kind::InputUnreadable: r = Fails(Outcome::InputUnreadable, reply.message); break;
+        case Kind::EngineError: r = Fails(Outcome::EngineError, reply.message); break;
+        case Kind::Crashed: r = Fails(Outcome::Crashed, reply.message); break;
+        case Kind::TimedOut: r = Fails(Outcome::TimedOut, L"time-out after " + Seconds(timeoutSeconds) + L" s"); break;
+        case Kind::OutputNotXml: r = Fails(Outcome::OutputNotXml, reply.message); break;
+        case Kind::OutputNotSaved: r = Fails(Outcome::OutputNotSaved, reply.message); break;
+        case Kind::Cancelled: return r;  // not finished: the run was interrupted
+        case Kind::Done: break;
+    }
+    r.elapsedMilliseconds = reply.elapsedMilliseconds;
+    r.rawOutput = reply.rawOutput;
+    if (reply.Returned()) {
+        r.called = true;
+        r.resultCode = reply.resultCode;
     }
     return r;
 }
 
-// The engine wrote no output file.
-void JudgeNoOutput(bool haveExpected, bool codeGiven, bool codeWrong, CaseResult& r) {
-    if (haveExpected) {
-        if (!codeWrong) r.outcome = Outcome::NoOutput;
-        if (!codeWrong) r.message = L"the engine gave no output";
-    } else if (!codeGiven && !codeWrong) {
-        r.outcome = Outcome::NoExpected;
-        r.message = L"no expected output (and the engine gave no output)";
-    }
+std::wstring CodeMessage(long actual, long expected) {
+    return L"result code " + std::to_wstring(actual) + L", expected " + std::to_wstring(expected);
 }
 
-// The engine wrote an output but the case has no expected file yet.
-void JudgeWithoutExpected(const Case& c, const EngineReply& reply, bool accept, bool codeWrong, CaseResult& r) {
-    if (codeWrong) return;
-    if (accept) {
+// The output against the expected file, when the code is right or accepted.
+void JudgeOutput(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong,
+                 bool codeStated, CaseResult& r) {
+    const bool haveExpected = platform::FileExists(c.expected);
+    auto accept = [&](Accepted how) {
         AcceptOutput(reply.outputWritten, c.expected);
-        r.accepted = Accepted::Created;
+        r.accepted = how;
+        r.differences.clear();
+    };
+    if (reply.outputWritten.empty()) {
+        if (codeWrong) return;
+        if (haveExpected)
+            r = Fails(Outcome::NoOutput, L"the engine gave no output");
+        else if (!codeStated)
+            r = Fails(Outcome::NoExpected, L"no expected output (and the engine gave no output)");
         return;
     }
-    r.outcome = Outcome::NoExpected;
-    r.message = L"no expected output";
-}
-
-void JudgeAgainstExpected(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong,
-                          CaseResult& r) {
+    if (!haveExpected) {
+        if (codeWrong) return;
+        if (options.accept)
+            accept(Accepted::Created);
+        else
+            r = Fails(Outcome::NoExpected, L"no expected output");
+        return;
+    }
     platform::XmlElement expected;
     try {
         expected = ReadTree(c.expected);
     } catch (const platform::Exception& e) {
-        if (options.accept && !codeWrong) {
-            AcceptOutput(reply.outputWritten, c.expected);
-            r.accepted = Accepted::Changed;
-            return;
-        }
-        if (!codeWrong) r.outcome = Outcome::BadExpected;
-        r.message =
-            (codeWrong ? r.message + L"; " : std::wstring()) + L"the expected output cannot be read: " + e.Message();
+        if (options.accept && !codeWrong) return accept(Accepted::Changed);
+        const std::wstring why = L"the expected output cannot be read: " + e.Message();
+        if (codeWrong)
+            r.message += L"; " + why;
+        else
+            r = Fails(Outcome::BadExpected, why);
         return;
     }
     r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), options.compare);
     if (r.differences.empty() || codeWrong) return;
-    if (options.accept) {
-        AcceptOutput(reply.outputWritten, c.expected);
-        r.accepted = Accepted::Changed;
-        r.differences.clear();
-        return;
-    }
+    if (options.accept) return accept(Accepted::Changed);
     r.outcome = Outcome::Differs;
 }
 
 }  // namespace
 
-bool IsError(Outcome o) { return o == Outcome::EngineError || o == Outcome::Crashed || o == Outcome::TimedOut; }
+ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options) {
+    if (c.listCode) return {*c.listCode, false, true};
+    if (c.fileCode) return {*c.fileCode, !options.expectedCode, true};
+    if (options.expectedCode) return {*options.expectedCode, false, true};
+    return {0, true, false};
+}
 
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options) {
-    if (reply.kind != EngineReply::Kind::Done) return JudgeUnfinishedRun(reply, options.timeoutSeconds);
-    CaseResult r;
-    r.finished = true;
-    r.called = true;
-    r.resultCode = reply.resultCode;
-    r.elapsedMilliseconds = reply.elapsedMilliseconds;
-
-    const std::optional<long> code = c.expectedCode ? c.expectedCode : options.expectedCode;
-    const bool codeWrong = code && *code != reply.resultCode;
-    const bool haveExpected = platform::FileExists(c.expected);
-    if (codeWrong) {
-        r.outcome = Outcome::WrongCode;
-        r.message = L"result code " + std::to_wstring(reply.resultCode) + L", expected " + std::to_wstring(*code);
+    CaseResult r = JudgeUnanswered(reply, options.timeoutSeconds);
+    const ExpectedCode code = ExpectedCodeOf(c, options);
+    const bool codeWrong = reply.Returned() && code.value != reply.resultCode;
+    if (reply.kind != EngineReply::Kind::Done) {
+        if (codeWrong && r.finished) r.message += L"; " + CodeMessage(reply.resultCode, code.value);
+        return r;
     }
-    if (reply.outputWritten.empty())
-        JudgeNoOutput(haveExpected, code.has_value(), codeWrong, r);
-    else if (!haveExpected)
-        JudgeWithoutExpected(c, reply, options.accept, codeWrong, r);
-    else
-        JudgeAgainstExpected(c, reply, options, codeWrong, r);
+    r.finished = true;
+    r.outcome = Outcome::Passed;
+    const bool accepting = options.accept && code.acceptable;
+    if (codeWrong && !accepting) {
+        r.outcome = Outcome::WrongCode;
+        r.message = CodeMessage(reply.resultCode, code.value);
+    }
+    // No output and no expected file pass only where a code was asked for.
+    const bool codeAskedFor = code.stated || (accepting && reply.resultCode != 0);
+    JudgeOutput(c, reply, options, codeWrong && !accepting, codeAskedFor, r);
+    if (accepting && r.outcome == Outcome::Passed) r.codeFile = AcceptCode(c, reply.resultCode);
     return r;
 }
 

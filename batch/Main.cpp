@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -69,26 +68,6 @@ int Worker(const std::vector<std::wstring>& args) {
     return batch::RunWorker(*identity, args[3], separator);
 }
 
-std::wstring Lower(std::wstring s) {
-    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
-    return s;
-}
-
-// An output must never land on an input, a history or an expected file, nor
-// two cases share one.
-std::wstring OutputClash(const std::vector<batch::Case>& cases) {
-    std::set<std::wstring> kept, outputs;
-    for (const auto& c : cases)
-        for (const std::wstring* p : {&c.input, &c.hist1, &c.hist2, &c.expected})
-            if (!p->empty()) kept.insert(Lower(*p));
-    for (const auto& c : cases) {
-        const std::wstring o = Lower(c.output);
-        if (kept.count(o)) return L"The output of " + c.name + L" would replace a case's file: " + c.output;
-        if (!outputs.insert(o).second) return L"Two cases would write the same output: " + c.output;
-    }
-    return std::wstring();
-}
-
 HANDLE MakeJob() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job) return nullptr;
@@ -133,8 +112,6 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
         return UsageError(e.Message());
     }
     if (cases.empty()) return UsageError(L"No cases found");
-    const std::wstring clash = OutputClash(cases);
-    if (!clash.empty()) return UsageError(clash);
     return std::nullopt;
 }
 
@@ -194,7 +171,8 @@ std::function<void(const std::vector<batch::CaseResult>&, size_t)> ProgressRepor
 int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cases, const batch::RunOutcome& run,
               const batch::RunFacts& facts) {
     batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted));
-    int code = batch::Count(run.results).Failed() > 0 || run.interrupted ? kFailed : kAllPassed;
+    const batch::Counts n = batch::Count(run.results);
+    int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty()) {
         try {
             batch::SaveUtf8File(batch::FullPath(options.junit), batch::JUnitReport(cases, run.results, facts));
@@ -228,6 +206,7 @@ int Runner(const std::vector<std::wstring>& args) {
     batch::ConsoleStream& out = batch::Out();
     const auto finished = ProgressReporter(out, cases);
     platform::ComInit com;
+    const ULONGLONG began = GetTickCount64();
     const batch::RunOutcome run =
         batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
     job.Reset();  // ends any worker still alive
@@ -237,6 +216,8 @@ int Runner(const std::vector<std::wstring>& args) {
         return kUsage;
     }
     facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
+    facts.windowFailure = run.windowFailure;
+    facts.runMilliseconds = GetTickCount64() - began;
     return ReportRun(options, cases, run, facts);
 }
 

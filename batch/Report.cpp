@@ -10,9 +10,13 @@ const wchar_t* Tag(const CaseResult& r) {
     if (r.accepted == Accepted::Changed) return L"CHANGED";
     switch (r.outcome) {
         case Outcome::Passed: return L"PASS";
+        case Outcome::OutputNotXml: return L"NOTXML";
+        case Outcome::InputUnreadable: return L"BADINPUT";
         case Outcome::EngineError: return L"ERROR";
+        case Outcome::OutputNotSaved: return L"NOTSAVED";
         case Outcome::Crashed: return L"CRASH";
         case Outcome::TimedOut: return L"TIMEOUT";
+        case Outcome::NotRun: return L"NOTRUN";
         default: return L"FAIL";
     }
 }
@@ -103,9 +107,13 @@ Counts Count(const std::vector<CaseResult>& results) {
             case Outcome::NoExpected: ++n.noExpected; break;
             case Outcome::NoOutput: ++n.noOutput; break;
             case Outcome::BadExpected: ++n.badExpected; break;
+            case Outcome::OutputNotXml: ++n.notXml; break;
+            case Outcome::InputUnreadable: ++n.unreadableInput; break;
             case Outcome::EngineError: ++n.engineErrors; break;
+            case Outcome::OutputNotSaved: ++n.notSaved; break;
             case Outcome::Crashed: ++n.crashed; break;
             case Outcome::TimedOut: ++n.timedOut; break;
+            case Outcome::NotRun: ++n.unfinished; break;
         }
     }
     return n;
@@ -122,7 +130,7 @@ std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsed
     const Counts n = Count(results);
     const size_t done = results.size() - n.unfinished;
     std::wstring line = std::to_wstring(done) + L"/" + std::to_wstring(results.size()) + L"  passed " +
-                        std::to_wstring(n.passed) + L"  failed " + std::to_wstring(n.Failed() - n.Errors()) +
+                        std::to_wstring(n.passed) + L"  failed " + std::to_wstring(n.Failures()) +
                         L"  errors " + std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
     if (done > 0 && done < results.size())
         line += L"  " + Clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(results.size() - done)) +
@@ -140,43 +148,77 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
         const std::wstring& name = cases[i].name;
         if (r.accepted != Accepted::No)
             accepted += (r.accepted == Accepted::Created ? L"  created  " : L"  changed  ") + cases[i].expected + L"\n";
+        if (r.codeFile == CodeFileChange::Written)
+            accepted += L"  code " + std::to_wstring(r.resultCode) + L"   " + cases[i].codeFile + L"\n";
+        if (r.codeFile == CodeFileChange::Removed) accepted += L"  removed  " + cases[i].codeFile + L"\n";
         if (r.outcome == Outcome::Passed) continue;
-        if (IsError(r.outcome)) {
-            errors += L"  " + name + L"\n    " + Indented(r.message, L"    ") + L"\n";
-            continue;
-        }
-        failures += L"  " + name + L"\n";
-        if (!r.message.empty()) failures += L"    " + Indented(r.message, L"    ") + L"\n";
-        for (const Difference& d : r.differences) failures += L"    " + DifferenceLine(d) + L"\n";
+        std::wstring& section = IsError(r.outcome) ? errors : failures;
+        section += L"  " + name + L"\n";
+        if (!r.message.empty()) section += L"    " + Indented(r.message, L"    ") + L"\n";
+        if (!r.rawOutput.empty()) section += L"    the engine's text is kept in " + r.rawOutput + L"\n";
+        for (const Difference& d : r.differences) section += L"    " + DifferenceLine(d) + L"\n";
     }
     if (!failures.empty()) out += L"\nFailures:\n" + failures;
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
     out += L"\nEngine: " + facts.progId + L" " + facts.version + L"\n";
+    if (!facts.windowFailure.empty()) out += L"Note: " + facts.windowFailure + L"\n";
     const Counts n = Count(results);
     if (interrupted) out += L"Interrupted: " + Plural(n.unfinished, L"case", L"cases") + L" not run\n";
     out += L"Passed " + std::to_wstring(n.passed) + L"; failed: " + std::to_wstring(n.differs) + L" differ, " +
            std::to_wstring(n.wrongCode) + L" wrong result code, " + std::to_wstring(n.noExpected) +
            L" no expected output, " + std::to_wstring(n.noOutput) + L" no output, " + std::to_wstring(n.badExpected) +
-           L" unreadable expected output; errors: " + std::to_wstring(n.engineErrors) + L" engine error, " +
-           std::to_wstring(n.crashed) + L" crashed, " + std::to_wstring(n.timedOut) + L" time-out\n";
-    out += std::to_wstring(n.passed) + L" passed, " + std::to_wstring(n.Failed()) + L" failed\n";
+           L" unreadable expected output, " + std::to_wstring(n.notXml) + L" output not XML; errors: " +
+           std::to_wstring(n.unreadableInput) + L" unreadable input, " + std::to_wstring(n.engineErrors) +
+           L" engine error, " + std::to_wstring(n.notSaved) + L" output not saved, " + std::to_wstring(n.crashed) +
+           L" crashed, " + std::to_wstring(n.timedOut) + L" time-out, " + std::to_wstring(n.unfinished) +
+           L" not run\n";
+    out += std::to_wstring(n.passed) + L" passed, " + std::to_wstring(n.Failed() + n.unfinished) + L" failed\n";
     return out;
 }
+
+namespace {
+
+const wchar_t* JUnitType(Outcome o) {
+    switch (o) {
+        case Outcome::Differs: return L"differs";
+        case Outcome::WrongCode: return L"result code";
+        case Outcome::OutputNotXml: return L"output not xml";
+        case Outcome::InputUnreadable: return L"input unreadable";
+        case Outcome::EngineError: return L"engine error";
+        case Outcome::OutputNotSaved: return L"output not saved";
+        case Outcome::Crashed: return L"crash";
+        case Outcome::TimedOut: return L"timeout";
+        case Outcome::NotRun: return L"not run";
+        default: return L"expected output";
+    }
+}
+
+// The <failure> or <error> of a case that did not pass.
+std::wstring JUnitProblem(const CaseResult& r) {
+    std::wstring body = r.message;
+    if (!r.rawOutput.empty()) body += L"\nthe engine's text is kept in " + r.rawOutput;
+    for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
+    const std::wstring message =
+        r.message.empty() ? Plural(r.differences.size(), L"difference", L"differences") : r.message;
+    const std::wstring element = IsError(r.outcome) ? L"error" : L"failure";
+    return L"      <" + element + L" type=\"" + JUnitType(r.outcome) + L"\" message=\"" + XmlEscape(message, true) +
+           L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";
+}
+
+}  // namespace
 
 std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results,
                          const RunFacts& facts) {
     const Counts n = Count(results);
-    std::uint64_t totalMs = 0;
-    for (const CaseResult& r : results) totalMs += r.elapsedMilliseconds;
     const std::wstring suite = L"RekenBatch " + facts.identity;
+    const std::wstring counts = L"\" tests=\"" + std::to_wstring(cases.size()) + L"\" failures=\"" +
+                                std::to_wstring(n.Failures()) + L"\" errors=\"" +
+                                std::to_wstring(n.Errors() + n.unfinished) + L"\"";
+    const std::wstring time = L" time=\"" + SecondsText(facts.runMilliseconds) + L"\"";
     std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    x += L"<testsuites name=\"" + XmlEscape(suite, true) + L"\" tests=\"" +
-         std::to_wstring(cases.size() - n.unfinished) + L"\" failures=\"" + std::to_wstring(n.Failed() - n.Errors()) +
-         L"\" errors=\"" + std::to_wstring(n.Errors()) + L"\" time=\"" + SecondsText(totalMs) + L"\">\n";
-    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + L"\" tests=\"" +
-         std::to_wstring(cases.size() - n.unfinished) + L"\" failures=\"" + std::to_wstring(n.Failed() - n.Errors()) +
-         L"\" errors=\"" + std::to_wstring(n.Errors()) + L"\" skipped=\"0\" time=\"" + SecondsText(totalMs) + L"\">\n";
+    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
+    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
     x += L"    <properties>\n";
     auto property = [&x](const wchar_t* name, const std::wstring& value) {
         x += L"      <property name=\"" + std::wstring(name) + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
@@ -185,35 +227,21 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
     property(L"engine.version", facts.version);
     property(L"decimal.separator", std::wstring(1, facts.decimalSeparator));
     property(L"bitness", std::to_wstring(facts.bitness));
+    if (!facts.windowFailure.empty()) property(L"engine.window", facts.windowFailure);
     x += L"    </properties>\n";
     for (size_t i = 0; i < cases.size(); ++i) {
-        const CaseResult& r = results[i];
-        if (!r.finished) continue;
+        CaseResult r = results[i];
+        if (!r.finished) {
+            r.outcome = Outcome::NotRun;
+            r.message = L"not run: the run was interrupted";
+        }
         x += L"    <testcase name=\"" + XmlEscape(cases[i].name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
              L"\" time=\"" + SecondsText(r.elapsedMilliseconds) + L"\"";
         if (r.outcome == Outcome::Passed) {
             x += L"/>\n";
             continue;
         }
-        x += L">\n";
-        if (IsError(r.outcome)) {
-            const wchar_t* type = r.outcome == Outcome::Crashed    ? L"crash"
-                                  : r.outcome == Outcome::TimedOut ? L"timeout"
-                                                                   : L"engine error";
-            x += L"      <error type=\"" + std::wstring(type) + L"\" message=\"" + XmlEscape(r.message, true) + L"\">" +
-                 XmlEscape(r.message, false) + L"</error>\n";
-        } else {
-            std::wstring body = r.message;
-            for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
-            const std::wstring message =
-                r.message.empty() ? Plural(r.differences.size(), L"difference", L"differences") : r.message;
-            x += L"      <failure type=\"" +
-                 std::wstring(r.outcome == Outcome::Differs     ? L"differs"
-                              : r.outcome == Outcome::WrongCode ? L"result code"
-                                                                : L"expected output") +
-                 L"\" message=\"" + XmlEscape(message, true) + L"\">" + XmlEscape(body, false) + L"</failure>\n";
-        }
-        x += L"    </testcase>\n";
+        x += L">\n" + JUnitProblem(r) + L"    </testcase>\n";
     }
     x += L"  </testsuite>\n</testsuites>\n";
     return x;

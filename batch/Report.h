@@ -1,6 +1,7 @@
 #pragma once
 // The reports of a run: the line per finished case, the progress line, the
 // closing console report and the JUnit XML report. All list cases in path order.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,18 @@ struct RunFacts {
     std::wstring version;  // the engine's, or why it is unknown
     wchar_t decimalSeparator = L'.';
     unsigned bitness = 0;
+    std::wstring windowFailure;  // why the engine got no window of its own; empty: it did
+    std::uint64_t runMilliseconds = 0;
 };
 
+// Cases per outcome; `unfinished` are those without a result yet, and at the
+// end of a run those that did not run.
 struct Counts {
-    size_t passed = 0, differs = 0, wrongCode = 0, noExpected = 0, noOutput = 0, badExpected = 0;
-    size_t engineErrors = 0, crashed = 0, timedOut = 0, unfinished = 0;
-    size_t Failed() const {
-        return differs + wrongCode + noExpected + noOutput + badExpected + engineErrors + crashed + timedOut;
-    }
-    size_t Errors() const { return engineErrors + crashed + timedOut; }
+    size_t passed = 0, differs = 0, wrongCode = 0, noExpected = 0, noOutput = 0, badExpected = 0, notXml = 0;
+    size_t unreadableInput = 0, engineErrors = 0, notSaved = 0, crashed = 0, timedOut = 0, unfinished = 0;
+    size_t Failures() const { return differs + wrongCode + noExpected + noOutput + badExpected + notXml; }
+    size_t Errors() const { return unreadableInput + engineErrors + notSaved + crashed + timedOut; }
+    size_t Failed() const { return Failures() + Errors(); }
 };
 
 Counts Count(const std::vector<CaseResult>& results);
@@ -35,11 +39,13 @@ std::wstring CaseLine(const Case& c, const CaseResult& r);
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
 
 // Failures with their differences, errors with their messages, accepted
-// files, the engine, the breakdown and, last, "N passed, M failed".
+// files, the engine, the breakdown and, last, "N passed, M failed", where
+// cases that did not run count as failed.
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
                          bool interrupted);
 
 // The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
+// Every case is in it; one that did not run is an error.
 std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts);
 
 }  // namespace batch

@@ -10,31 +10,41 @@ namespace batch {
 
 enum class Outcome {
     Passed,
-    // failures
+    // failures: the engine answered, and the answer is not the expected one
     Differs,
     WrongCode,
     NoExpected,
     NoOutput,
     BadExpected,
-    // errors
+    OutputNotXml,
+    // errors: the case could not be taken to its end
+    InputUnreadable,
     EngineError,
+    OutputNotSaved,
     Crashed,
     TimedOut,
+    NotRun,
 };
 
-bool IsError(Outcome o);
+inline bool IsError(Outcome o) { return o >= Outcome::InputUnreadable; }
 
 enum class Accepted { No, Created, Changed };
+
+// What --accept did to a case's code file.
+enum class CodeFileChange { None, Written, Removed };
 
 struct CaseResult {
     bool finished = false;
     Outcome outcome = Outcome::Passed;
-    bool called = false;  // the engine returned: code and time are known
+    bool called = false;  // the engine returned: the code is known
     long resultCode = 0;
+    // The engine call's time; for a crash or a time-out, until then.
     std::uint64_t elapsedMilliseconds = 0;
     std::wstring message;
     std::vector<Difference> differences;
     Accepted accepted = Accepted::No;
+    CodeFileChange codeFile = CodeFileChange::None;
+    std::wstring rawOutput;  // where an answer that is not XML was kept
 };
 
 }  // namespace batch

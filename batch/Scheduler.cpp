@@ -82,6 +82,7 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     if (!s.gotVersion) {
         s.run.version = worker->Version();
         s.run.versionFailure = worker->VersionFailure();
+        s.run.windowFailure = worker->WindowFailure();
         s.gotVersion = true;
     }
     return true;
@@ -91,9 +92,13 @@ CaseResult JudgeCase(const Shared& s, const Case& c, const EngineReply& reply) {
     try {
         return Judge(c, reply, s.judge);
     } catch (const platform::Exception& e) {
+        // The output was saved, but reading it back or writing the expected file failed.
         CaseResult result;
         result.finished = true;
-        result.outcome = Outcome::EngineError;
+        result.outcome = Outcome::OutputNotSaved;
+        result.called = reply.Returned();
+        result.resultCode = reply.resultCode;
+        result.elapsedMilliseconds = reply.elapsedMilliseconds;
         result.message = e.Message();
         return result;
     }
@@ -159,8 +164,7 @@ void TakeCases(Shared& s) {
             again.insert(again.begin(), inFlight.begin(), inFlight.end());
             inFlight.clear();
         }
-        const bool returned = reply.kind == EngineReply::Kind::Done || reply.kind == EngineReply::Kind::EngineError;
-        ahead = returned && reply.elapsedMilliseconds < kShortCaseMs ? 2 : 1;
+        ahead = worker->Alive() && reply.elapsedMilliseconds < kShortCaseMs ? 2 : 1;
     }
 }
 

@@ -20,6 +20,7 @@ struct RunOutcome {
     std::vector<CaseResult> results;  // one per case; unfinished when interrupted
     std::wstring version;
     std::wstring versionFailure;
+    std::wstring windowFailure;  // the workers hand the engine no window
     std::wstring engineFailure;  // set: the engine could not be created, nothing ran
     bool interrupted = false;
 };

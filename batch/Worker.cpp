@@ -2,30 +2,150 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "batch/Cases.h"
 #include "batch/Channel.h"
+#include "batch/Protocol.h"
+#include "batch/TextFile.h"
 #include "engine/AutoObject.h"
+#include "harness/Elapsed.h"
 #include "harness/RunCore.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
 #include "platform/Handles.h"
+#include "platform/XmlDocument.h"
 
 namespace batch {
 namespace {
 
 // A hidden top-level window of the worker's own, as the application's hidden
 // window is in the program: the engine gets its handle and may own boxes by it.
-platform::UniqueWindow MakeHiddenWindow() {
-    return platform::UniqueWindow(CreateWindowExW(0, L"STATIC", L"RekenBatch", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+platform::UniqueWindow MakeHiddenWindow(std::wstring& failure) {
+    platform::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"RekenBatch", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                                   GetModuleHandleW(nullptr), nullptr));
+    if (!window.Get())
+        failure = L"the worker could not create its hidden window, so the engine got 0 as its window handle: " +
+                  platform::SysErrorMessage(GetLastError());
+    return window;
 }
 
-Message Hello(const engine::AutoObject& engine) {
+Hello Greeting(const engine::AutoObject& engine, const std::wstring& windowFailure) {
+    Hello hello;
+    hello.windowFailure = windowFailure;
     try {
-        return {L"HELLO", engine::VariantToText(engine.Call(L"GetVersieDll", DISPATCH_METHOD | DISPATCH_PROPERTYGET)),
-                L""};
+        hello.version = engine::VariantToText(engine.Call(L"GetVersieDll", DISPATCH_METHOD | DISPATCH_PROPERTYGET));
     } catch (const platform::Exception&) {
-        return {L"HELLO", L"", L"Kan Versienummer niet uitlezen"};
+        hello.versionFailure = L"Kan Versienummer niet uitlezen";
     }
+    return hello;
+}
+
+// An engine's failure with its HRESULT in hex and the system's text for it,
+// so that a bare "Call failed." still says what came back.
+std::wstring EngineFailureText(const platform::Exception& e) {
+    const auto* ole = dynamic_cast<const platform::EOleSysError*>(&e);
+    if (!ole || ole->ErrorCode() == 0) return e.Message();
+    wchar_t hex[16];
+    std::swprintf(hex, 16, L"0x%08X", static_cast<unsigned>(ole->ErrorCode()));
+    const std::wstring system = platform::OleErrorMessage(ole->ErrorCode());
+    std::wstring text = e.Message() + L" (HRESULT " + hex;
+    if (system != e.Message() && system.find(hex) == std::wstring::npos) text += L": " + system;
+    return text + L")";
+}
+
+// Which of a case's files a failure to read names.
+std::wstring Unreadable(const wchar_t* which, const std::wstring& path, const platform::Exception& e) {
+    return std::wstring(which) + L" \"" + path + L"\" cannot be read: " + e.Message();
+}
+
+// Loads the case's texts; false, with the reply, when one cannot be read.
+bool LoadTexts(const harness::Identity& identity, const harness::RunFiles& files, wchar_t separator,
+               harness::RunTexts& texts, EngineReply& reply) {
+    reply.kind = EngineReply::Kind::InputUnreadable;
+    try {
+        texts.input = harness::LoadRunText(files.input, identity, separator);
+    } catch (const platform::Exception& e) {
+        reply.message = Unreadable(L"the input", files.input, e);
+        return false;
+    }
+    if (!identity.hasHistories) return true;
+    const std::wstring* paths[] = {&files.hist1, &files.hist2};
+    std::wstring* slots[] = {&texts.hist1, &texts.hist2};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            *slots[i] = harness::LoadHistoryText(*paths[i], identity, separator);
+        } catch (const platform::Exception& e) {
+            reply.message = Unreadable(i == 0 ? L"history 1" : L"history 2", *paths[i], e);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The engine's answer as a document saved at the output path. An answer
+// that is no XML is kept as it came beside it, so that it can be looked at.
+EngineReply SaveAnswer(const harness::EngineAnswer& answer, const std::wstring& output) {
+    EngineReply reply;
+    reply.resultCode = answer.resultCode;
+    reply.elapsedMilliseconds = answer.elapsedMilliseconds;
+    if (answer.outputText.empty()) return reply;
+    const std::wstring raw = RawOutputPath(output);
+    platform::XmlDocument document;
+    try {
+        document.LoadFromText(answer.outputText);
+    } catch (const platform::Exception& e) {
+        reply.kind = EngineReply::Kind::OutputNotXml;
+        reply.message = L"the output is not XML: " + e.Message();
+        try {
+            SaveUtf8File(raw, answer.outputText);
+            reply.rawOutput = raw;
+        } catch (const platform::Exception& k) {
+            reply.message += L"; its text could not be kept: " + k.Message();
+        }
+        return reply;
+    } catch (const std::bad_alloc&) {
+        reply.kind = EngineReply::Kind::OutputNotXml;
+        reply.message = L"the output is too large for the XML parser";
+        return reply;
+    }
+    try {
+        document.SaveToFile(output);
+    } catch (const platform::Exception& e) {
+        reply.kind = EngineReply::Kind::OutputNotSaved;
+        reply.message = L"the output could not be saved: " + e.Message();
+        return reply;
+    }
+    reply.outputWritten = output;
+    // A text kept by an earlier run would now mislead.
+    DeleteFileW(raw.c_str());
+    return reply;
+}
+
+// One case, from reading its files to saving the engine's answer.
+EngineReply RunCase(const harness::Identity& identity, const engine::AutoObject& engine, const RunRequest& request,
+                    const harness::RunSettings& settings) {
+    harness::RunFiles files;
+    files.input = request.input;
+    files.hist1 = request.hist1;
+    files.hist2 = request.hist2;
+    files.output = request.output;
+    harness::RunTexts texts;
+    EngineReply reply;
+    if (!LoadTexts(identity, files, settings.decimalSeparator, texts, reply)) return reply;
+    const harness::Stopwatch stopwatch;
+    harness::EngineAnswer answer;
+    try {
+        answer = harness::CallEngineOn(identity, engine, files, settings, std::move(texts));
+    } catch (const platform::EExternalException&) {
+        throw;
+    } catch (const platform::Exception& e) {
+        reply.kind = EngineReply::Kind::EngineError;
+        reply.elapsedMilliseconds = stopwatch.ElapsedMilliseconds();
+        reply.message = EngineFailureText(e);
+        return reply;
+    }
+    return SaveAnswer(answer, files.output);
 }
 
 }  // namespace
@@ -36,45 +156,46 @@ int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, w
     if (pipe == INVALID_HANDLE_VALUE) return 2;
     Channel channel(pipe);
     platform::ComInit com;
-    const platform::UniqueWindow window = MakeHiddenWindow();
+    std::wstring windowFailure;
+    const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);
     engine::AutoObject engine;
     try {
         engine = engine::AutoObject::Create(identity.progId);
     } catch (const platform::Exception& e) {
         try {
-            channel.Send({L"NOENGINE", std::wstring(identity.loadFailure) + L": " + e.Message()});
+            channel.Send(EncodeNoEngine(std::wstring(identity.loadFailure) + L": " + e.Message()));
         } catch (const platform::Exception&) {
         }
         return 2;
     }
     try {
-        channel.Send(Hello(engine));
+        channel.Send(EncodeHello(Greeting(engine, windowFailure)));
         harness::RunSettings settings;
         settings.decimalSeparator = decimalSeparator;
         settings.window = window.Get();
         for (;;) {
-            Message request;
-            if (channel.Receive(request, INFINITE, {}, nullptr, true) != Channel::Got::Message) break;
-            if (request.size() < 5 || request[0] != L"RUN") break;
-            harness::RunFiles files;
-            files.input = request[1];
-            files.hist1 = request[2];
-            files.hist2 = request[3];
-            files.output = request[4];
+            Message message;
+            if (channel.Receive(message, INFINITE, {}, nullptr, true) != Channel::Got::Message) break;
+            const std::optional<RunRequest> request = DecodeRun(message);
+            if (!request) break;
+            const harness::Stopwatch stopwatch;
             try {
-                const harness::RunResult r = harness::Run(identity, engine, files, settings);
-                channel.Send(
-                    {L"DONE", std::to_wstring(r.resultCode), std::to_wstring(r.elapsedMilliseconds), r.outputPath});
+                channel.Send(EncodeReply(RunCase(identity, engine, *request, settings)));
             } catch (const platform::EExternalException& e) {
-                channel.Send({L"FAULT", e.Message()});
+                EngineReply fault;
+                fault.kind = EngineReply::Kind::Crashed;
+                fault.elapsedMilliseconds = stopwatch.ElapsedMilliseconds();
+                fault.message = e.Message();
+                channel.Send(EncodeReply(fault));
                 // The engine's state is not to be trusted after a fault: a fresh worker goes on.
                 TerminateProcess(GetCurrentProcess(), 3);
-            } catch (const platform::Exception& e) {
-                channel.Send({L"ERROR", e.Message()});
             }
         }
     } catch (const platform::Exception&) {
         // The runner has gone; nothing to tell anyone.
+    } catch (const std::exception&) {
+        // Out of memory between cases: the runner sees the worker end and goes on with a fresh one.
+        return 3;
     }
     engine.Clear();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -98,15 +99,19 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
         return;
     }
 
-    Message hello;
+    Message greeting;
     DWORD which = 0;
-    const Channel::Got got = channel_->Receive(hello, 120000, {process_.hProcess, cancel_}, &which, false);
-    if (got == Channel::Got::Message && hello.size() >= 3 && hello[0] == L"HELLO") {
+    const Channel::Got got = channel_->Receive(greeting, 120000, {process_.hProcess, cancel_}, &which, false);
+    const std::optional<Hello> hello = got == Channel::Got::Message ? DecodeHello(greeting) : std::nullopt;
+    const std::optional<std::wstring> noEngine =
+        got == Channel::Got::Message ? DecodeNoEngine(greeting) : std::nullopt;
+    if (hello) {
         ready_ = true;
-        version_ = hello[1];
-        versionFailure_ = hello[2];
-    } else if (got == Channel::Got::Message && hello.size() >= 2 && hello[0] == L"NOENGINE") {
-        engineFailure_ = hello[1];
+        version_ = hello->version;
+        versionFailure_ = hello->versionFailure;
+        windowFailure_ = hello->windowFailure;
+    } else if (noEngine) {
+        engineFailure_ = *noEngine;
         End();
     } else if (got == Channel::Got::Signalled && which == 1) {
         End();
@@ -144,7 +149,7 @@ std::wstring WorkerProcess::DeathReason() const {
 void WorkerProcess::Start(const Case& c) {
     begun_.push_back(GetTickCount64());
     try {
-        channel_->Send({L"RUN", c.input, c.hist1, c.hist2, c.output});
+        channel_->Send(EncodeRun({c.input, c.hist1, c.hist2, c.output}));
     } catch (const platform::Exception&) {
         // The worker is gone; what it said before it went is still to be read.
     }
@@ -173,23 +178,15 @@ EngineReply WorkerProcess::Await(DWORD timeoutMs) {
     Message answer;
     DWORD which = 0;
     const Channel::Got got = channel_->Receive(answer, left, {cancel_}, &which, false);
-    if (got == Channel::Got::Message && answer.size() >= 4 && answer[0] == L"DONE") {
-        reply.resultCode = std::wcstol(answer[1].c_str(), nullptr, 10);
-        reply.elapsedMilliseconds = std::wcstoull(answer[2].c_str(), nullptr, 10);
-        reply.outputWritten = answer[3];
-        return reply;
+    const std::uint64_t since = GetTickCount64() - begun_.front();
+    if (got == Channel::Got::Message) {
+        if (const std::optional<EngineReply> decoded = DecodeReply(answer)) {
+            // A fault ends the worker: its engine is not to be trusted any more.
+            if (decoded->kind == EngineReply::Kind::Crashed) End();
+            return *decoded;
+        }
     }
-    if (got == Channel::Got::Message && answer.size() >= 2 && answer[0] == L"ERROR") {
-        reply.kind = EngineReply::Kind::EngineError;
-        reply.message = answer[1];
-        return reply;
-    }
-    if (got == Channel::Got::Message && answer.size() >= 2 && answer[0] == L"FAULT") {
-        reply.kind = EngineReply::Kind::Crashed;
-        reply.message = answer[1];
-        End();
-        return reply;
-    }
+    reply.elapsedMilliseconds = since;
     if (got == Channel::Got::TimedOut) {
         reply.kind = EngineReply::Kind::TimedOut;
         End();

@@ -11,6 +11,7 @@
 
 #include "batch/Cases.h"
 #include "batch/Channel.h"
+#include "batch/Protocol.h"
 
 namespace batch {
 
@@ -19,14 +20,6 @@ struct WorkerStart {
     std::wstring identity;  // "Dov"
     wchar_t decimalSeparator = L'.';
     HANDLE job = nullptr;  // the workers end with the runner
-};
-
-struct EngineReply {
-    enum class Kind { Done, EngineError, Crashed, TimedOut, Cancelled } kind = Kind::Done;
-    long resultCode = 0;
-    std::uint64_t elapsedMilliseconds = 0;
-    std::wstring outputWritten;  // empty: the engine gave no output
-    std::wstring message;        // why it is not Done
 };
 
 class WorkerProcess {
@@ -43,6 +36,7 @@ public:
     const std::wstring& EngineFailure() const { return engineFailure_; }
     const std::wstring& Version() const { return version_; }
     const std::wstring& VersionFailure() const { return versionFailure_; }
+    const std::wstring& WindowFailure() const { return windowFailure_; }
     bool Alive() const { return alive_; }
 
     // Hands the worker one more case; it runs the cases in the order given.
@@ -50,7 +44,8 @@ public:
     // or EngineError the worker is gone, and so are the cases it had not begun.
     void Start(const Case& c);
     // Waits for the reply at most `timeoutMs`, counted from when the worker
-    // could begin the case: its handing over or the reply before it.
+    // could begin the case: its handing over or the reply before it. A crash
+    // or a time-out carries the time from then on.
     EngineReply Finish(DWORD timeoutMs);
 
 private:
@@ -67,6 +62,7 @@ private:
     std::wstring engineFailure_;
     std::wstring version_;
     std::wstring versionFailure_;
+    std::wstring windowFailure_;
 };
 
 }  // namespace batch

@@ -12,22 +12,6 @@
 namespace harness {
 namespace {
 
-// A file as the XML facility serialises it after parsing, with the decimal
-// marks rewritten where the program does so. The document goes when this returns.
-std::wstring LoadText(const std::wstring& path, const Identity& identity, wchar_t separator) {
-    platform::XmlDocument document;
-    document.LoadFromFile(path);
-    std::wstring text = document.Text();
-    if (identity.normalises) NormaliseInPlace(text, separator);
-    return text;
-}
-
-// A chosen history that is gone is passed as an empty text, without a word.
-std::wstring LoadHistory(const std::wstring& path, const Identity& identity, wchar_t separator) {
-    if (!platform::FileExists(path)) return std::wstring();
-    return LoadText(path, identity, separator);
-}
-
 engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, long& integer) {
     switch (identity.firstArgument) {
         case FirstArgument::IntegerByRef: return engine::DispArg::IntRef(integer);
@@ -39,15 +23,38 @@ engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, 
 
 }  // namespace
 
+// A file as the XML facility serialises it after parsing, with the decimal
+// marks rewritten where the program does so.
+std::wstring LoadRunText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator) {
+    platform::XmlDocument document;
+    document.LoadFromFile(path);
+    std::wstring text = document.Text();
+    if (identity.normalises) NormaliseInPlace(text, decimalSeparator);
+    return text;
+}
+
+// A chosen history that is gone is passed as an empty text, without a word.
+std::wstring LoadHistoryText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator) {
+    if (!platform::FileExists(path)) return std::wstring();
+    return LoadRunText(path, identity, decimalSeparator);
+}
+
 EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
                         const RunSettings& settings) {
-    std::wstring invoer = LoadText(files.input, identity, settings.decimalSeparator);
-    std::wstring hist1, hist2;
+    RunTexts texts;
+    texts.input = LoadRunText(files.input, identity, settings.decimalSeparator);
     if (identity.hasHistories) {
-        hist1 = LoadHistory(files.hist1, identity, settings.decimalSeparator);
-        hist2 = LoadHistory(files.hist2, identity, settings.decimalSeparator);
+        texts.hist1 = LoadHistoryText(files.hist1, identity, settings.decimalSeparator);
+        texts.hist2 = LoadHistoryText(files.hist2, identity, settings.decimalSeparator);
     }
+    return CallEngineOn(identity, engine, files, settings, std::move(texts));
+}
 
+EngineAnswer CallEngineOn(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+                          const RunSettings& settings, RunTexts texts) {
+    std::wstring& invoer = texts.input;
+    std::wstring& hist1 = texts.hist1;
+    std::wstring& hist2 = texts.hist2;
     EngineAnswer answer;
     long integer = 0;  // what the engine leaves here is not used
     const Stopwatch stopwatch;

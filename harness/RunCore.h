@@ -38,8 +38,23 @@ struct EngineAnswer {
     std::wstring outputText;
 };
 
-// Loads the texts and calls the engine. The documents of the load are released
-// before it returns, however it returns.
+// The texts a run hands the engine, each loaded and serialised by the XML
+// facility and normalised where the program does so.
+struct RunTexts {
+    std::wstring input, hist1, hist2;
+};
+
+// One file's text; its document is released before this returns, however it returns.
+std::wstring LoadRunText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator);
+
+// A history's text: empty for a chosen history that is gone.
+std::wstring LoadHistoryText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator);
+
+// Calls the engine's compute method once on the texts.
+EngineAnswer CallEngineOn(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+                          const RunSettings& settings, RunTexts texts);
+
+// Loads the texts and calls the engine.
 EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
                         const RunSettings& settings);
 

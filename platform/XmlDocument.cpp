@@ -73,6 +73,8 @@ Variant UnknownVariant(IUnknown* unknown) {
 
 XmlDocument::XmlDocument() : doc_(CreateDomDocument()) {}
 
+void XmlDocument::PreserveWhiteSpace() { OleCheck(doc_->put_preserveWhiteSpace(VARIANT_TRUE)); }
+
 void XmlDocument::LoadFromFile(const std::wstring& path) {
     // A stream keeps MSXML from reading the name as a URL ("#", "%" or a
     // scheme in a path) and from resolving anything relative to it.

@@ -15,6 +15,9 @@ public:
     // Creates an empty document (see CreateDomDocument).
     XmlDocument();
 
+    // Keeps white space in texts as it stands (set before loading).
+    void PreserveWhiteSpace();
+
     // Loads the file at `path`, which is opened by its UTF-16 name as a local
     // file, never taken as a URL.
     void LoadFromFile(const std::wstring& path);

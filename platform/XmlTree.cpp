@@ -21,10 +21,13 @@ std::wstring Optional(Getter get) {
     return s.Text();
 }
 
-std::wstring TextOf(IXMLDOMNode* node) {
-    Bstr s;
-    OleCheck(node->get_text(s.Put()));
-    return s.Text();
+// A text's or an attribute's value as it stands: the text property would
+// trim and normalise it.
+std::wstring DataOf(IXMLDOMNode* node) {
+    Variant value;
+    OleCheck(node->get_nodeValue(value.Get()));
+    if (V_VT(value.Get()) != VT_BSTR || V_BSTR(value.Get()) == nullptr) return std::wstring();
+    return std::wstring(V_BSTR(value.Get()), SysStringLen(V_BSTR(value.Get())));
 }
 
 // The name without its prefix. (Wine's MSXML fails baseName on some nodes.)
@@ -53,19 +56,21 @@ void ReadAttributes(IXMLDOMNode* node, XmlElement& element) {
         IXMLDOMNode* at = attribute.Get();
         a.namespaceUri = Optional([at](BSTR* s) { return at->get_namespaceURI(s); });
         a.localName = LocalPart(a.name);
-        a.value = TextOf(at);
+        a.value = DataOf(at);
         element.attributes.push_back(std::move(a));
     }
 }
 
 void ReadElement(IXMLDOMNode* node, XmlElement& element);
 
-void ReadContent(IXMLDOMNode* node, XmlElement& element) {
+// The children of `node` into `element`'s content. Texts that only comments
+// and processing instructions separate are one text, and so is a text that
+// an entity supplies with those around it.
+void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool& unreadEntity) {
     ComPtr<IXMLDOMNodeList> children;
     OleCheck(node->get_childNodes(children.Put()));
     long length = 0;
-    OleCheck(children->get_length(&length));
-    bool lastWasText = false;
+    if (children) OleCheck(children->get_length(&length));
     for (long i = 0; i < length; ++i) {
         ComPtr<IXMLDOMNode> child;
         OleCheck(children->get_item(i, child.Put()));
@@ -81,9 +86,8 @@ void ReadContent(IXMLDOMNode* node, XmlElement& element) {
                 break;
             }
             case NODE_TEXT:
-            case NODE_CDATA_SECTION:
-            case NODE_ENTITY_REFERENCE: {
-                const std::wstring text = TextOf(child.Get());
+            case NODE_CDATA_SECTION: {
+                const std::wstring text = DataOf(child.Get());
                 if (lastWasText) {
                     element.content.back().text += text;
                 } else {
@@ -92,6 +96,16 @@ void ReadContent(IXMLDOMNode* node, XmlElement& element) {
                     element.content.push_back(std::move(c));
                 }
                 lastWasText = true;
+                break;
+            }
+            case NODE_ENTITY_REFERENCE: {
+                // Wine's MSXML lists an entity's replacement but hands out none of it.
+                ComPtr<IXMLDOMNode> first;
+                OleCheck(child->get_firstChild(first.Put()));
+                if (first)
+                    ReadContent(child.Get(), element, lastWasText, unreadEntity);
+                else
+                    unreadEntity = true;
                 break;
             }
             default:  // comments and processing instructions
@@ -105,7 +119,18 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element) {
     element.namespaceUri = Optional([node](BSTR* s) { return node->get_namespaceURI(s); });
     element.localName = LocalPart(element.name);
     ReadAttributes(node, element);
-    ReadContent(node, element);
+    bool lastWasText = false, unreadEntity = false;
+    ReadContent(node, element, lastWasText, unreadEntity);
+    // Text only: the element's own text has the entities' text in place.
+    bool onlyText = true;
+    for (const XmlContent& c : element.content) onlyText = onlyText && !c.element;
+    if (unreadEntity && onlyText) {
+        Bstr all;
+        OleCheck(node->get_text(all.Put()));
+        element.content.clear();
+        element.content.emplace_back();
+        element.content.back().text = all.Text();
+    }
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     EXPECT_EQ(L"", two.err);
     const std::vector<std::wstring> expectedLines = {
         L"PASS     " + unicodeName + L".xml",
-        L"ERROR    d_fout.xml  (Rekenfout in engine)",
+        L"ERROR    d_fout.xml  (Rekenfout in engine (HRESULT 0x80004005",
         L"CRASH    e_crash.xml  (Access violation",  // the rest names addresses
         L"CRASH    f_stop.xml  (engine crashed (exit code 3))",
         L"TIMEOUT  g_doos.xml  (time-out after 2 s)",
@@ -175,7 +175,8 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     EXPECT_EQ(L"1 passed, 8 failed", all.back());
     EXPECT_EQ(
         L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output, 0 no output, "
-        L"0 unreadable expected output; errors: 1 engine error, 2 crashed, 2 time-out",
+        L"0 unreadable expected output, 0 output not XML; errors: 0 unreadable input, 1 engine error, "
+        L"0 output not saved, 2 crashed, 2 time-out, 0 not run",
         all[all.size() - 2]);
     EXPECT_TRUE(testsupport::ReadBytes(cases / (unicodeName + L"_out.xml")).size() > 0) << "output beside the input";
 
@@ -214,7 +215,7 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
                       std::to_wstring(sizeof(void*) * 8) + L";",
                   properties);
         EXPECT_TRUE(Contains(cases, unicodeName + L".xml\n"));
-        EXPECT_TRUE(Contains(cases, L"d_fout.xml error:Rekenfout in engine\n"));
+        EXPECT_TRUE(Contains(cases, L"d_fout.xml error:Rekenfout in engine (HRESULT 0x80004005"));
         EXPECT_TRUE(Contains(cases, L"f_stop.xml error:engine crashed (exit code 3)\n"));
         EXPECT_TRUE(Contains(cases, L"g_slaap.xml error:time-out after 2 s\n"));
         EXPECT_TRUE(Contains(cases, L"h_zonder.xml failure:no expected output\n"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ComInit.h"
+#include "platform/Exception.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlTree.h"
 #include "tests/support/FileBytes.h"
@@ -126,6 +127,61 @@ std::string KopieOutput(const std::string& inner, const std::string& attrs = "")
     return "<kopie>" + KopieInput(inner, attrs) + "</kopie>";
 }
 
+std::wstring Attr(const platform::XmlElement& e, const wchar_t* name) {
+    for (const auto& a : e.attributes)
+        if (a.name == name) return a.value;
+    return L"(none)";
+}
+
+// A JUnit report's suite: its counts, its time, "name[ kind:message]" a line
+// per test case and the times of the cases by name.
+struct JUnitSuite {
+    std::wstring tests, failures, errors, time, cases, properties;
+    std::vector<std::pair<std::wstring, double>> times;
+};
+
+JUnitSuite ReadJUnit(const platform::XmlDocument& report) {
+    JUnitSuite out;
+    const platform::XmlElement suites = platform::ReadElementTree(report);
+    for (const auto& s : suites.content) {
+        if (!s.element || s.element->name != L"testsuite") continue;
+        const platform::XmlElement& suite = *s.element;
+        out.tests = Attr(suite, L"tests");
+        out.failures = Attr(suite, L"failures");
+        out.errors = Attr(suite, L"errors");
+        out.time = Attr(suite, L"time");
+        for (const auto& c : suite.content) {
+            if (!c.element) continue;
+            if (c.element->name == L"properties") {
+                for (const auto& p : c.element->content)
+                    if (p.element) out.properties += Attr(*p.element, L"name") + L"=" + Attr(*p.element, L"value") + L";";
+            }
+            if (c.element->name != L"testcase") continue;
+            out.cases += Attr(*c.element, L"name");
+            out.times.emplace_back(Attr(*c.element, L"name"), _wtof(Attr(*c.element, L"time").c_str()));
+            for (const auto& f : c.element->content)
+                if (f.element) out.cases += L" " + f.element->name + L":" + Attr(*f.element, L"message");
+            out.cases += L"\n";
+        }
+    }
+    return out;
+}
+
+double TimeOf(const JUnitSuite& suite, const std::wstring& name) {
+    for (const auto& t : suite.times)
+        if (t.first == name) return t.second;
+    return -1;
+}
+
+// Where a test's JUnit report is copied for the JUnit readers that the test
+// script runs afterwards (tests/batch/junit-readers.sh), when it asks.
+void KeepForOtherReaders(const std::wstring& junit, const std::wstring& name) {
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"REKENBATCH_KEEP_JUNIT", folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    EXPECT_TRUE(CopyFileW(junit.c_str(), (std::wstring(folder) + L"\\" + name).c_str(), FALSE));
+}
+
 class RekenBatchTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::RegisterTestEngines(); }
@@ -184,43 +240,27 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
         platform::ComInit com;
         platform::XmlDocument report;
         ASSERT_NO_THROW(report.LoadFromFile(junit)) << "well-formed";
-        const platform::XmlElement suites = platform::ReadElementTree(report);
-        ASSERT_EQ(L"testsuites", suites.name);
-        const platform::XmlElement* suite = nullptr;
-        for (const auto& c : suites.content)
-            if (c.element && c.element->name == L"testsuite") suite = c.element.get();
-        ASSERT_NE(nullptr, suite);
-        auto attr = [](const platform::XmlElement& e, const wchar_t* name) {
-            for (const auto& a : e.attributes)
-                if (a.name == name) return a.value;
-            return std::wstring(L"(none)");
-        };
-        EXPECT_EQ(L"9", attr(*suite, L"tests"));
-        EXPECT_EQ(L"3", attr(*suite, L"failures"));
-        EXPECT_EQ(L"5", attr(*suite, L"errors"));
-        std::wstring properties, cases;
-        for (const auto& c : suite->content) {
-            if (!c.element) continue;
-            if (c.element->name == L"properties") {
-                for (const auto& p : c.element->content)
-                    if (p.element) properties += attr(*p.element, L"name") + L"=" + attr(*p.element, L"value") + L";";
-            }
-            if (c.element->name != L"testcase") continue;
-            cases += attr(*c.element, L"name");
-            for (const auto& f : c.element->content)
-                if (f.element) cases += L" " + f.element->name + L":" + attr(*f.element, L"message");
-            cases += L"\n";
-        }
+        KeepForOtherReaders(junit, L"outcomes.junit");
+        const JUnitSuite suite = ReadJUnit(report);
+        EXPECT_EQ(L"9", suite.tests);
+        EXPECT_EQ(L"3", suite.failures);
+        EXPECT_EQ(L"5", suite.errors);
         EXPECT_EQ(L"engine.progid=DovReken.DovData;engine.version=RekenTest 1.0;decimal.separator=.;bitness=" +
                       std::to_wstring(sizeof(void*) * 8) + L";",
-                  properties);
-        EXPECT_TRUE(Contains(cases, unicodeName + L".xml\n"));
-        EXPECT_TRUE(Contains(cases, L"d_fout.xml error:Rekenfout in engine (HRESULT 0x80004005"));
-        EXPECT_TRUE(Contains(cases, L"f_stop.xml error:engine crashed (exit code 3)\n"));
-        EXPECT_TRUE(Contains(cases, L"g_slaap.xml error:time-out after 2 s\n"));
-        EXPECT_TRUE(Contains(cases, L"h_zonder.xml failure:no expected output\n"));
-        EXPECT_TRUE(Contains(cases, L"sub\\b_anders.xml failure:1 difference\n"));
-        EXPECT_TRUE(Contains(cases, L"sub\\c_code.xml failure:result code 5, expected 0\n"));
+                  suite.properties);
+        // A case that ran into its time-out took until then; the run took at least as long.
+        EXPECT_GE(TimeOf(suite, L"g_slaap.xml"), 1.9);
+        EXPECT_LT(TimeOf(suite, L"g_slaap.xml"), 30.0);
+        EXPECT_GE(TimeOf(suite, L"g_doos.xml"), 1.9);
+        EXPECT_GE(_wtof(suite.time.c_str()), 1.9);
+        const std::wstring& listed = suite.cases;
+        EXPECT_TRUE(Contains(listed, unicodeName + L".xml\n"));
+        EXPECT_TRUE(Contains(listed, L"d_fout.xml error:Rekenfout in engine (HRESULT 0x80004005"));
+        EXPECT_TRUE(Contains(listed, L"f_stop.xml error:engine crashed (exit code 3)\n"));
+        EXPECT_TRUE(Contains(listed, L"g_slaap.xml error:time-out after 2 s\n"));
+        EXPECT_TRUE(Contains(listed, L"h_zonder.xml failure:no expected output\n"));
+        EXPECT_TRUE(Contains(listed, L"sub\\b_anders.xml failure:1 difference\n"));
+        EXPECT_TRUE(Contains(listed, L"sub\\c_code.xml failure:result code 5, expected 0\n"));
     }
 
     const BatchRun one = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --code 0 --timeout 2 -j 1");
@@ -352,6 +392,209 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
 }
 
+// Every line of a case list is a case: lines that would write one output are
+// refused before anything runs, naming both; one input that two arguments
+// reach is one case.
+TEST_F(RekenBatchTest, ListLinesThatWouldWriteOneOutputAreRefusedNamingBoth) {
+    TempFolder root(L"batchdouble");
+    root.MakeFile(L"in.xml", KopieInput("<e/>"));
+    root.MakeFile(L"in.expected.xml", KopieOutput("<e/>"));
+    root.MakeFile(L"ander.expected.xml", KopieOutput("<x/>"));
+    root.MakeFile(L"h.hist1.xml", "<h1/>");  // named as companions: no inputs of their own
+    root.MakeFile(L"h.hist2.xml", "<h2/>");
+    const struct {
+        const char* why;
+        const wchar_t* engine;
+        std::string list;
+    } rows[] = {
+        {"other histories", L"Qel", "in.xml\th.hist1.xml\t\t\t\r\nin.xml\th.hist2.xml\t\t\t\r\n"},
+        {"other expected files", L"Dov", "in.xml\t\t\tin.expected.xml\r\n# comment\r\nin.xml\t\t\tander.expected.xml\r\n"},
+        {"other codes", L"Dov", "in.xml\t\t\t\t0\r\nin.xml\t\t\t\t3\r\n"},
+        {"the same line twice", L"Dov", "in.xml\r\nin.xml\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        root.MakeFile(L"lijst.tsv", row.list);
+        const BatchRun run = RunBatch(std::wstring(row.engine) + L" " + Quoted(root / L"lijst.tsv"));
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out);
+        EXPECT_EQ(L"", run.out);
+        const int second = row.list.find("# comment") != std::string::npos ? 3 : 2;
+        EXPECT_TRUE(Contains(run.err, L"Two cases would write the same output " + (root / L"in_out.xml") + L": " +
+                                          (root / L"lijst.tsv") + L", line 1 and " + (root / L"lijst.tsv") +
+                                          L", line " + std::to_wstring(second)))
+            << Utf8(run.err);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root / L"in_out.xml").c_str())) << "nothing ran";
+    }
+    const BatchRun twice = RunBatch(L"Dov " + Quoted(root.Path()) + L" " + Quoted(root / L"in.xml"));
+    EXPECT_EQ(0u, twice.exitCode) << Utf8(twice.out) << Utf8(twice.err);
+    EXPECT_EQ(L"1 passed, 0 failed", Lines(twice.out).back());
+}
+
+// An element's text is its character data with comments and processing
+// instructions taken out, trimmed once at its ends; an entity's text counts
+// as written out. The engine copies the input, so the output holds <w> as
+// the input has it, and each row's expected file holds its <w>.
+TEST_F(RekenBatchTest, TextsAroundCommentsInstructionsAndEntitiesCompareAsTheyRead) {
+    TempFolder cases(L"batchtexts");
+    const struct {
+        const wchar_t* name;
+        std::string output, expected;  // the <w> of each
+        const wchar_t* verdict;        // the case line, after the name
+    } rows[] = {
+        {L"pi_glued", "<w>ab</w>", "<w>a <?k?> b</w>", L"/kopie/a/w/text(): expected \"a  b\", actual \"ab\""},
+        {L"comment_space", "<w>x<!--c--> y</w>", "<w>x y</w>", nullptr},
+        {L"comment_only_blank_between", "<w>x y</w>", "<w>x<!--c--> <!--d-->y</w>", nullptr},
+        {L"comment_at_ends", "<w>x</w>", "<w> <!--c--> x <?k?> </w>", nullptr},
+        {L"inner_blanks_count", "<w>x  y</w>", "<w>x y</w>", L"/kopie/a/w/text(): expected \"x y\", actual \"x  y\""},
+        {L"cdata", "<w><![CDATA[a<b]]></w>", "<w>a&lt;b</w>", nullptr},
+        {L"mixed_content", "<w>a<b/> c </w>", "<w> a <!--c--><b/>c</w>", nullptr},
+        {L"entity_same", "<w>x ent y</w>", "<w>x &e; y</w>", nullptr},
+        {L"entity_differs", "<w>x ent2 y</w>", "<w>x &e; y</w>",
+         L"/kopie/a/w/text(): expected \"x ent y\", actual \"x ent2 y\""},
+        {L"entity_alone", "<w>ent</w>", "<w>&e;</w>", nullptr},
+    };
+    for (const auto& row : rows) {
+        cases.MakeFile(std::wstring(row.name) + L".xml", KopieInput(row.output));
+        cases.MakeFile(std::wstring(row.name) + L".expected.xml",
+                       "<!DOCTYPE kopie [<!ENTITY e \"ent\">]>\n" + KopieOutput(row.expected));
+    }
+    const BatchRun run = RunBatch(L"Zep " + Quoted(cases.Path()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.name));
+        const std::wstring file = std::wstring(row.name) + L".xml";
+        if (!row.verdict) {
+            EXPECT_TRUE(Contains(run.out, L"PASS     " + file + L"\n")) << Utf8(run.out);
+            continue;
+        }
+        EXPECT_TRUE(Contains(run.out, L"FAIL     " + file + L"\n")) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out, L"\n  " + file + L"\n    " + row.verdict + L"\n")) << Utf8(run.out);
+    }
+}
+
+std::wstring CodeFileText(const TempFolder& folder, const wchar_t* name) {
+    const std::string bytes = testsupport::ReadBytes(folder / name);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+// Without anything said, a case must give result code 0; a list line's code,
+// the case's code file and --code say otherwise, in that order. --accept
+// takes the code as right where only the code file or nothing states it.
+TEST_F(RekenBatchTest, ExpectedCodeIsZeroUnlessTheCaseSaysOtherwise) {
+    TempFolder cases(L"batchcodes");
+    auto add = [&](const std::wstring& name, int code, const char* codeFile) {
+        const std::string attrs = code ? " code=\"" + std::to_string(code) + "\"" : "";
+        cases.MakeFile(name + L".xml", KopieInput("", attrs));
+        cases.MakeFile(name + L".expected.xml", KopieOutput("", attrs));
+        if (codeFile) cases.MakeFile(name + L".expected-code", codeFile);
+    };
+    add(L"a_nul", 0, nullptr);
+    add(L"b_drie", 3, nullptr);
+    add(L"c_drie_bestand", 3, "3\r\n");
+    add(L"d_nul_bestand", 0, " 7 ");
+    add(L"e_vijf_bestand", 5, "5");
+    const struct {
+        const char* why;
+        std::wstring options;
+        std::vector<std::wstring> lines;
+    } rows[] = {
+        {"no option",
+         L"",
+         {L"PASS     a_nul.xml", L"FAIL     b_drie.xml  (result code 3, expected 0)", L"PASS     c_drie_bestand.xml",
+          L"FAIL     d_nul_bestand.xml  (result code 0, expected 7)", L"PASS     e_vijf_bestand.xml"}},
+        {"--code 3",
+         L" --code 3",
+         {L"FAIL     a_nul.xml  (result code 0, expected 3)", L"PASS     b_drie.xml", L"PASS     c_drie_bestand.xml",
+          L"FAIL     d_nul_bestand.xml  (result code 0, expected 7)", L"PASS     e_vijf_bestand.xml"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + row.options);
+        EXPECT_EQ(1u, run.exitCode);
+        EXPECT_EQ(row.lines, CaseLines(run.out)) << Utf8(run.out);
+    }
+
+    // A list line's code wins over the code file, and --accept leaves it alone.
+    cases.MakeFile(L"lijst.tsv", "c_drie_bestand.xml\t\t\t\t4\r\n");
+    const BatchRun listed = RunBatch(L"Dov " + Quoted(cases / L"lijst.tsv") + L" --accept");
+    EXPECT_EQ((std::vector<std::wstring>{L"FAIL     c_drie_bestand.xml  (result code 3, expected 4)"}),
+              CaseLines(listed.out));
+    EXPECT_EQ(L"3\r\n", CodeFileText(cases, L"c_drie_bestand.expected-code"));
+
+    const BatchRun accept = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --accept");
+    EXPECT_EQ(0u, accept.exitCode) << Utf8(accept.out);
+    EXPECT_TRUE(Contains(accept.out, L"Expected outputs written:\n  code 3   " + (cases / L"b_drie.expected-code") +
+                                         L"\n  removed  " + (cases / L"d_nul_bestand.expected-code") + L"\n"))
+        << Utf8(accept.out);
+    EXPECT_EQ(L"3\r\n", CodeFileText(cases, L"b_drie.expected-code"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"d_nul_bestand.expected-code").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"a_nul.expected-code").c_str()));
+    const BatchRun again = RunBatch(L"Dov " + Quoted(cases.Path()));
+    EXPECT_EQ(0u, again.exitCode) << Utf8(again.out);
+    EXPECT_EQ(L"5 passed, 0 failed", Lines(again.out).back());
+
+    cases.MakeFile(L"a_nul.expected-code", "nul");
+    const BatchRun bad = RunBatch(L"Dov " + Quoted(cases.Path()));
+    EXPECT_EQ(2u, bad.exitCode);
+    EXPECT_TRUE(Contains(bad.err, L"The code file \"" + (cases / L"a_nul.expected-code") + L"\" holds no whole number"))
+        << Utf8(bad.err);
+}
+
+// Each stage of a case fails in its own way, with its own reason: the case's
+// files, the engine call, the engine's answer and saving it.
+TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
+    TempFolder cases(L"batchstages");
+    cases.MakeFile(L"a_leeg.xml", "");
+    cases.MakeFile(L"b_geen_xml.xml", "dit is geen xml");
+    cases.MakeFile(L"c_historie.xml", KopieInput(""));
+    cases.MakeFile(L"c_historie.hist1.xml", "<h1>");
+    cases.MakeFile(L"d_fout.xml", "<a rekentest=\"fout\"/>");
+    cases.MakeFile(L"e_kaal.xml", "<a rekentest=\"kaal\"/>");
+    cases.MakeFile(L"f_antwoord.xml", "<a rekentest=\"geenxml\"/>");
+    cases.MakeFile(L"g_vast.xml", KopieInput(""));
+    cases.MakeFile(L"g_vast.expected.xml", KopieOutput(""));
+    cases.MakeFile(L"g_vast_out.xml", "<eerder/>");
+    // An earlier output that cannot be replaced while this is open.
+    HANDLE held = CreateFileW((cases / L"g_vast_out.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const BatchRun run = RunBatch(L"Qel " + Quoted(cases.Path()) + L" -j 1");
+    CloseHandle(held);
+
+    const struct {
+        const wchar_t* line;     // the start of the case line
+        std::wstring reportPart;  // in the closing report
+    } rows[] = {
+        {L"BADINPUT a_leeg.xml  (the input \"", L"the input \"" + (cases / L"a_leeg.xml") + L"\" cannot be read: "},
+        {L"BADINPUT b_geen_xml.xml  (the input", L"the input \"" + (cases / L"b_geen_xml.xml") + L"\" cannot be read: "},
+        {L"BADINPUT c_historie.xml  (history 1",
+         L"history 1 \"" + (cases / L"c_historie.hist1.xml") + L"\" cannot be read: "},
+        {L"ERROR    d_fout.xml  (Rekenfout in engine (HRESULT 0x80004005", L"Rekenfout in engine (HRESULT 0x80004005"},
+        // No error object: the system's text for the code, and the code.
+        {L"ERROR    e_kaal.xml  (", L"    " + platform::OleErrorMessage(E_FAIL) + L" (HRESULT 0x80004005)\n"},
+        {L"NOTXML   f_antwoord.xml  (the output is not XML: ",
+         L"the engine's text is kept in " + (cases / L"f_antwoord_out.raw.txt")},
+        {L"NOTSAVED g_vast.xml  (the output could not be saved: ", L"the output could not be saved: "},
+    };
+    const auto lines = CaseLines(run.out);
+    ASSERT_EQ(std::size(rows), lines.size()) << Utf8(run.out);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(0u, lines[i].find(rows[i].line)) << Utf8(lines[i]);
+        EXPECT_TRUE(Contains(run.out, rows[i].reportPart)) << Utf8(rows[i].reportPart);
+    }
+    EXPECT_TRUE(Contains(run.out, L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
+                                  L"0 unreadable expected output, 1 output not XML; errors: 3 unreadable input, "
+                                  L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
+        << Utf8(run.out);
+    EXPECT_EQ("dit is geen xml", testsupport::ReadBytes(cases / L"f_antwoord_out.raw.txt"));
+    EXPECT_EQ("<eerder/>", testsupport::ReadBytes(cases / L"g_vast_out.xml")) << "the earlier output is kept";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"a_leeg_out.xml").c_str()));
+
+    // Once the engine's answer is XML again, the kept text of the earlier run goes.
+    cases.MakeFile(L"f_antwoord.xml", KopieInput(""));
+    const BatchRun later = RunBatch(L"Qel " + Quoted(cases / L"f_antwoord.xml"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"f_antwoord_out.raw.txt").c_str()));
+    EXPECT_TRUE(Contains(later.out, L"FAIL     f_antwoord.xml  (no expected output)")) << Utf8(later.out);
+}
+
 // Ctrl+C as the system delivers it to a console program: a thread of its own
 // started in the program at CtrlRoutine, which calls the program's handlers.
 bool PressCtrlC(HANDLE process) {
@@ -416,16 +659,18 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
                                          L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
               cases.Files());
     EXPECT_EQ((std::vector<std::wstring>{L"rapport.junit"}), reports.Files());
+    EXPECT_EQ(L"2 passed, 2 failed", Lines(run.out).back()) << "what did not run counts as failed";
+    KeepForOtherReaders(junit, L"interrupted.junit");
     platform::ComInit com;
     platform::XmlDocument report;
     ASSERT_NO_THROW(report.LoadFromFile(junit)) << "well-formed";
-    const platform::XmlElement suites = platform::ReadElementTree(report);
-    int testcases = 0;
-    for (const auto& suite : suites.content)
-        if (suite.element)
-            for (const auto& c : suite.element->content)
-                if (c.element && c.element->name == L"testcase") ++testcases;
-    EXPECT_EQ(2, testcases);
+    const JUnitSuite suite = ReadJUnit(report);
+    EXPECT_EQ(L"4", suite.tests);
+    EXPECT_EQ(L"0", suite.failures);
+    EXPECT_EQ(L"2", suite.errors);
+    EXPECT_EQ(L"a.xml\nb.xml\nc_slaap.xml error:not run: the run was interrupted\n"
+              L"d.xml error:not run: the run was interrupted\n",
+              suite.cases);
 }
 
 // A console of this test's own, as a tester's would be; the test's own output

@@ -342,6 +342,7 @@ HRESULT ComputeMode(Call& c) {
         const HRESULT batch = BatchMode(c, mode, &handled);
         if (handled) return batch;
         if (mode == L"fout") return Fail(L"Rekenfout in engine.");
+        if (mode == L"kaal") return E_FAIL;  // no error object
         if (mode == L"crash") {
             Crash();
             return E_UNEXPECTED;

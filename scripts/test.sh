@@ -23,10 +23,11 @@ for arch in "${archs[@]}"; do
   fi
   echo "=== $arch: tests"
   wa=win32; [ "$arch" = x86_64 ] && wa=win64
-  # The test prefix, and the demo engines' own one (they share ProgIDs with the
-  # test engine): create them before ctest starts and keep one wineserver
-  # alive in each for the whole run.
-  prefixes=("$PWD/build/$arch/wineprefix" "$PWD/build/$arch/demo/wineprefix")
+  # The test prefix, the one for tests that change the regional settings, and
+  # the demo engines' own one (they share ProgIDs with the test engine):
+  # create them before ctest starts and keep one wineserver alive in each for
+  # the whole run.
+  prefixes=("$PWD/build/$arch/wineprefix" "$PWD/build/$arch/wineprefix-settings" "$PWD/build/$arch/demo/wineprefix")
   for prefix in "${prefixes[@]}"; do
     scripts/wine-exec.sh "$prefix" "$wa" cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
     WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1 </dev/null || true

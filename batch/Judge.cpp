@@ -86,8 +86,8 @@ std::wstring CodeMessage(long actual, long expected) {
 }
 
 // The output against the expected file, when the code is right or accepted.
-void JudgeOutput(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong,
-                 bool codeStated, CaseResult& r) {
+void JudgeOutput(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong, bool codeStated,
+                 CaseResult& r) {
     const bool haveExpected = platform::FileExists(c.expected);
     auto accept = [&](Accepted how) {
         AcceptOutput(reply.outputWritten, c.expected);

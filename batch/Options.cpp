@@ -85,11 +85,14 @@ Cases:
     <name>.expected.xml   the expected output
     <name>.hist1.xml      history 1 (Qel; a missing one is an empty text)
     <name>.hist2.xml      history 2 (Qel)
+    <name>.expected-code  the result code the case must give (one number;
+                          without it, and without --code, the code must be 0)
   A single input file may be named instead of a folder.
-  A case list (*.tsv) runs exactly the cases it lists, one per line, fields
+  A case list (*.tsv) runs exactly the cases it lists, one a line, fields
   separated by tabs, paths relative to the list, empty fields allowed, lines
   starting with # are comments:
     input  history-1  history-2  expected-output  expected-result-code
+  Every line is a case; cases that would write one output are refused.
   Outputs are written beside the inputs (Run.xml gives Run_out.xml), or under
   the --out folder with the inputs' relative paths.
 
@@ -97,9 +100,11 @@ Options:
   -j, --jobs N         number of worker processes (default: one per processor)
   --timeout SECONDS    ends a case that runs longer (default: 600)
   --junit FILE         also writes a JUnit XML report
-  --accept             writes each output as its expected file and lists them
+  --accept             takes each output and code as right: writes the
+                       expected file and the code file, and lists them
   --out DIR            writes the outputs under DIR
-  --code N             every case must give result code N
+  --code N             the result code of cases whose list line and code
+                       file state none (default: 0)
   --tolerance X        numbers may differ by at most X (either decimal mark)
   --version            prints the version
   -h, --help           prints this text

@@ -130,8 +130,8 @@ std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsed
     const Counts n = Count(results);
     const size_t done = results.size() - n.unfinished;
     std::wstring line = std::to_wstring(done) + L"/" + std::to_wstring(results.size()) + L"  passed " +
-                        std::to_wstring(n.passed) + L"  failed " + std::to_wstring(n.Failures()) +
-                        L"  errors " + std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
+                        std::to_wstring(n.passed) + L"  failed " + std::to_wstring(n.Failures()) + L"  errors " +
+                        std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
     if (done > 0 && done < results.size())
         line += L"  " + Clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(results.size() - done)) +
                 L" left";
@@ -171,8 +171,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
            L" unreadable expected output, " + std::to_wstring(n.notXml) + L" output not XML; errors: " +
            std::to_wstring(n.unreadableInput) + L" unreadable input, " + std::to_wstring(n.engineErrors) +
            L" engine error, " + std::to_wstring(n.notSaved) + L" output not saved, " + std::to_wstring(n.crashed) +
-           L" crashed, " + std::to_wstring(n.timedOut) + L" time-out, " + std::to_wstring(n.unfinished) +
-           L" not run\n";
+           L" crashed, " + std::to_wstring(n.timedOut) + L" time-out, " + std::to_wstring(n.unfinished) + L" not run\n";
     out += std::to_wstring(n.passed) + L" passed, " + std::to_wstring(n.Failed() + n.unfinished) + L" failed\n";
     return out;
 }

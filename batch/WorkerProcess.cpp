@@ -103,8 +103,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     DWORD which = 0;
     const Channel::Got got = channel_->Receive(greeting, 120000, {process_.hProcess, cancel_}, &which, false);
     const std::optional<Hello> hello = got == Channel::Got::Message ? DecodeHello(greeting) : std::nullopt;
-    const std::optional<std::wstring> noEngine =
-        got == Channel::Got::Message ? DecodeNoEngine(greeting) : std::nullopt;
+    const std::optional<std::wstring> noEngine = got == Channel::Got::Message ? DecodeNoEngine(greeting) : std::nullopt;
     if (hello) {
         ready_ = true;
         version_ = hello->version;

@@ -154,7 +154,8 @@ JUnitSuite ReadJUnit(const platform::XmlDocument& report) {
             if (!c.element) continue;
             if (c.element->name == L"properties") {
                 for (const auto& p : c.element->content)
-                    if (p.element) out.properties += Attr(*p.element, L"name") + L"=" + Attr(*p.element, L"value") + L";";
+                    if (p.element)
+                        out.properties += Attr(*p.element, L"name") + L"=" + Attr(*p.element, L"value") + L";";
             }
             if (c.element->name != L"testcase") continue;
             out.cases += Attr(*c.element, L"name");
@@ -408,7 +409,8 @@ TEST_F(RekenBatchTest, ListLinesThatWouldWriteOneOutputAreRefusedNamingBoth) {
         std::string list;
     } rows[] = {
         {"other histories", L"Qel", "in.xml\th.hist1.xml\t\t\t\r\nin.xml\th.hist2.xml\t\t\t\r\n"},
-        {"other expected files", L"Dov", "in.xml\t\t\tin.expected.xml\r\n# comment\r\nin.xml\t\t\tander.expected.xml\r\n"},
+        {"other expected files", L"Dov",
+         "in.xml\t\t\tin.expected.xml\r\n# comment\r\nin.xml\t\t\tander.expected.xml\r\n"},
         {"other codes", L"Dov", "in.xml\t\t\t\t0\r\nin.xml\t\t\t\t3\r\n"},
         {"the same line twice", L"Dov", "in.xml\r\nin.xml\r\n"},
     };
@@ -560,11 +562,12 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
     CloseHandle(held);
 
     const struct {
-        const wchar_t* line;     // the start of the case line
+        const wchar_t* line;      // the start of the case line
         std::wstring reportPart;  // in the closing report
     } rows[] = {
         {L"BADINPUT a_leeg.xml  (the input \"", L"the input \"" + (cases / L"a_leeg.xml") + L"\" cannot be read: "},
-        {L"BADINPUT b_geen_xml.xml  (the input", L"the input \"" + (cases / L"b_geen_xml.xml") + L"\" cannot be read: "},
+        {L"BADINPUT b_geen_xml.xml  (the input",
+         L"the input \"" + (cases / L"b_geen_xml.xml") + L"\" cannot be read: "},
         {L"BADINPUT c_historie.xml  (history 1",
          L"history 1 \"" + (cases / L"c_historie.hist1.xml") + L"\" cannot be read: "},
         {L"ERROR    d_fout.xml  (Rekenfout in engine (HRESULT 0x80004005", L"Rekenfout in engine (HRESULT 0x80004005"},
@@ -580,9 +583,10 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
         EXPECT_EQ(0u, lines[i].find(rows[i].line)) << Utf8(lines[i]);
         EXPECT_TRUE(Contains(run.out, rows[i].reportPart)) << Utf8(rows[i].reportPart);
     }
-    EXPECT_TRUE(Contains(run.out, L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
-                                  L"0 unreadable expected output, 1 output not XML; errors: 3 unreadable input, "
-                                  L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
+    EXPECT_TRUE(Contains(run.out,
+                         L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
+                         L"0 unreadable expected output, 1 output not XML; errors: 3 unreadable input, "
+                         L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
         << Utf8(run.out);
     EXPECT_EQ("dit is geen xml", testsupport::ReadBytes(cases / L"f_antwoord_out.raw.txt"));
     EXPECT_EQ("<eerder/>", testsupport::ReadBytes(cases / L"g_vast_out.xml")) << "the earlier output is kept";
@@ -668,9 +672,10 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     EXPECT_EQ(L"4", suite.tests);
     EXPECT_EQ(L"0", suite.failures);
     EXPECT_EQ(L"2", suite.errors);
-    EXPECT_EQ(L"a.xml\nb.xml\nc_slaap.xml error:not run: the run was interrupted\n"
-              L"d.xml error:not run: the run was interrupted\n",
-              suite.cases);
+    EXPECT_EQ(
+        L"a.xml\nb.xml\nc_slaap.xml error:not run: the run was interrupted\n"
+        L"d.xml error:not run: the run was interrupted\n",
+        suite.cases);
 }
 
 // A console of this test's own, as a tester's would be; the test's own output

@@ -85,50 +85,69 @@ std::wstring CodeMessage(long actual, long expected) {
     return L"result code " + std::to_wstring(actual) + L", expected " + std::to_wstring(expected);
 }
 
-// The output against the expected file, when the code is right or accepted.
-void JudgeOutput(const Case& c, const EngineReply& reply, const JudgeOptions& options, bool codeWrong, bool codeStated,
-                 CaseResult& r) {
-    const bool haveExpected = platform::FileExists(c.expected);
-    auto accept = [&](Accepted how) {
-        AcceptOutput(reply.outputWritten, c.expected);
-        r.accepted = how;
-        r.differences.clear();
-    };
-    if (reply.outputWritten.empty()) {
-        if (codeWrong) return;
-        if (haveExpected)
-            r = Fails(Outcome::NoOutput, L"the engine gave no output");
-        else if (!codeStated)
-            r = Fails(Outcome::NoExpected, L"no expected output (and the engine gave no output)");
-        return;
-    }
-    if (!haveExpected) {
-        if (codeWrong) return;
-        if (options.accept)
-            accept(Accepted::Created);
-        else
-            r = Fails(Outcome::NoExpected, L"no expected output");
-        return;
-    }
+// Reads what the decision needs: the expected file and, when there is an
+// output to compare it with, the differences.
+JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const CompareOptions& compare, CaseResult& r,
+                                  std::wstring& unreadable) {
+    using Expected = JudgeFacts::Expected;
+    if (!platform::FileExists(c.expected)) return Expected::None;
     platform::XmlElement expected;
     try {
         expected = ReadTree(c.expected);
     } catch (const platform::Exception& e) {
-        if (options.accept && !codeWrong) return accept(Accepted::Changed);
-        const std::wstring why = L"the expected output cannot be read: " + e.Message();
-        if (codeWrong)
-            r.message += L"; " + why;
-        else
-            r = Fails(Outcome::BadExpected, why);
-        return;
+        unreadable = L"the expected output cannot be read: " + e.Message();
+        return Expected::Unreadable;
     }
-    r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), options.compare);
-    if (r.differences.empty() || codeWrong) return;
-    if (options.accept) return accept(Accepted::Changed);
-    r.outcome = Outcome::Differs;
+    if (reply.outputWritten.empty()) return Expected::Different;
+    r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), compare);
+    return r.differences.empty() ? Expected::Equal : Expected::Different;
 }
 
 }  // namespace
+
+Decision Decide(const JudgeFacts& f) {
+    using Expected = JudgeFacts::Expected;
+    Decision d;
+    const bool takeCode = f.accept && f.codeAcceptable;
+    if (f.codeWrong && !takeCode) {
+        d.outcome = Outcome::WrongCode;
+        d.listDifferences = f.output && f.expected == Expected::Different;
+        d.sayExpectedUnreadable = f.output && f.expected == Expected::Unreadable;
+        return d;
+    }
+    if (!f.output) {
+        // No output and no expected file pass only where a code was asked for.
+        if (f.expected != Expected::None)
+            d.outcome = Outcome::NoOutput;
+        else if (!f.codeStated && !(takeCode && !f.codeZero))
+            d.outcome = Outcome::NoExpected;
+    } else {
+        switch (f.expected) {
+            case Expected::None:
+                if (f.accept)
+                    d.acceptOutput = Accepted::Created;
+                else
+                    d.outcome = Outcome::NoExpected;
+                break;
+            case Expected::Unreadable:
+                if (f.accept)
+                    d.acceptOutput = Accepted::Changed;
+                else
+                    d.outcome = Outcome::BadExpected;
+                break;
+            case Expected::Different:
+                if (f.accept)
+                    d.acceptOutput = Accepted::Changed;
+                else
+                    d.outcome = Outcome::Differs;
+                d.listDifferences = !f.accept;
+                break;
+            case Expected::Equal: break;
+        }
+    }
+    d.acceptCode = takeCode && d.outcome == Outcome::Passed;
+    return d;
+}
 
 ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options) {
     if (c.listCode) return {*c.listCode, false, true};
@@ -146,16 +165,36 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         return r;
     }
     r.finished = true;
-    r.outcome = Outcome::Passed;
-    const bool accepting = options.accept && code.acceptable;
-    if (codeWrong && !accepting) {
-        r.outcome = Outcome::WrongCode;
-        r.message = CodeMessage(reply.resultCode, code.value);
+    JudgeFacts facts;
+    std::wstring unreadable;
+    facts.expected = ReadExpected(c, reply, options.compare, r, unreadable);
+    facts.output = !reply.outputWritten.empty();
+    facts.codeWrong = codeWrong;
+    facts.codeStated = code.stated;
+    facts.codeAcceptable = code.acceptable;
+    facts.codeZero = reply.resultCode == 0;
+    facts.accept = options.accept;
+    const Decision d = Decide(facts);
+
+    r.outcome = d.outcome;
+    if (!d.listDifferences) r.differences.clear();
+    switch (d.outcome) {
+        case Outcome::WrongCode:
+            r.message = CodeMessage(reply.resultCode, code.value);
+            if (d.sayExpectedUnreadable) r.message += L"; " + unreadable;
+            break;
+        case Outcome::NoOutput: r.message = L"the engine gave no output"; break;
+        case Outcome::NoExpected:
+            r.message = facts.output ? L"no expected output" : L"no expected output (and the engine gave no output)";
+            break;
+        case Outcome::BadExpected: r.message = unreadable; break;
+        default: break;
     }
-    // No output and no expected file pass only where a code was asked for.
-    const bool codeAskedFor = code.stated || (accepting && reply.resultCode != 0);
-    JudgeOutput(c, reply, options, codeWrong && !accepting, codeAskedFor, r);
-    if (accepting && r.outcome == Outcome::Passed) r.codeFile = AcceptCode(c, reply.resultCode);
+    if (d.acceptOutput != Accepted::No) {
+        AcceptOutput(reply.outputWritten, c.expected);
+        r.accepted = d.acceptOutput;
+    }
+    if (d.acceptCode) r.codeFile = AcceptCode(c, reply.resultCode);
     return r;
 }
 

@@ -26,6 +26,27 @@ struct ExpectedCode {
 };
 ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options);
 
+// What is known of an answered case before it is judged.
+struct JudgeFacts {
+    enum class Expected { None, Unreadable, Equal, Different } expected = Expected::None;
+    bool output = false;          // the engine gave an output
+    bool codeWrong = false;       // the code is not the expected one
+    bool codeStated = false;      // the expected code is stated, not the default 0
+    bool codeAcceptable = false;  // --accept may take the code as right
+    bool codeZero = true;         // the engine gave 0
+    bool accept = false;
+};
+
+// What becomes of it: the one table of the judgement.
+struct Decision {
+    Outcome outcome = Outcome::Passed;
+    Accepted acceptOutput = Accepted::No;  // the output becomes the expected file
+    bool acceptCode = false;               // the code file takes the code
+    bool listDifferences = false;
+    bool sayExpectedUnreadable = false;  // beside a wrong code
+};
+Decision Decide(const JudgeFacts& facts);
+
 // Needs COM on the calling thread (the documents are MSXML's).
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options);
 

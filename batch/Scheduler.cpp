@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "batch/CaseQueue.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
 
@@ -50,7 +51,7 @@ struct Shared {
     const Finished& finished;
     RunOutcome& run;
     std::mutex lock;
-    std::atomic<size_t> next{0};
+    CaseQueue queue{cases.size()};
     const HANDLE stop;  // the engine cannot be created: all stop
     bool gotVersion = false;
 };
@@ -120,51 +121,31 @@ bool Record(Shared& s, const Answered& answered) {
     return true;
 }
 
-// A worker whose cases are short gets one more case ahead, so that it never
-// waits for the runner between cases; long cases go one at a time, so that no
-// worker holds a case another one could already run.
-constexpr std::uint64_t kShortCaseMs = 50;
-
-// The next case for this thread's worker: first those a dead worker never began.
-std::optional<size_t> NextCase(Shared& s, std::deque<size_t>& again) {
-    if (!again.empty()) {
-        const size_t index = again.front();
-        again.pop_front();
-        return index;
-    }
-    const size_t index = s.next++;
-    if (index >= s.cases.size()) return std::nullopt;
-    return index;
-}
-
 // One scheduler thread: keeps its worker supplied until no case is left or
 // the run stops. The worker already runs the next case while the one before
 // is judged, so the comparison and the report cost the worker no time.
 void TakeCases(Shared& s) {
     platform::ComInit com;
     std::unique_ptr<WorkerProcess> worker;
-    std::deque<size_t> inFlight, again;
+    WorkerLane lane(s.queue);
     std::optional<Answered> answered;
-    size_t ahead = 1;
     for (;;) {
-        while (inFlight.size() < ahead && !Stopped(s) && KeepWorker(s, worker)) {
-            const std::optional<size_t> index = NextCase(s, again);
+        bool noWorker = false;
+        while (!Stopped(s)) {
+            const std::optional<size_t> index = lane.NextToHandOver();
             if (!index) break;
+            // A worker only for a case to run: none is started after the last.
+            noWorker = !KeepWorker(s, worker);
+            if (noWorker) break;
             MakeFolderFor(s.cases[*index].output);
             worker->Start(s.cases[*index]);
-            inFlight.push_back(*index);
         }
         if (answered && !Record(s, *answered)) return;
         answered.reset();
-        if (inFlight.empty()) return;
+        if (noWorker || lane.Empty()) return;
         const EngineReply reply = worker->Finish(s.timeoutMs);
-        answered = Answered{inFlight.front(), reply};
-        inFlight.pop_front();
-        if (!worker->Alive()) {
-            again.insert(again.begin(), inFlight.begin(), inFlight.end());
-            inFlight.clear();
-        }
-        ahead = worker->Alive() && reply.elapsedMilliseconds < kShortCaseMs ? 2 : 1;
+        answered = Answered{lane.Oldest(), reply};
+        lane.Answered(worker->Alive(), reply.elapsedMilliseconds);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "harness/RunPaths.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Handles.h"
 
 namespace batch {
 namespace {
@@ -50,10 +51,13 @@ std::wstring Join(const std::wstring& folder, const std::wstring& relative) {
     return folder + L"\\" + relative;
 }
 
+// A folder that cannot be read fails the search: its cases would go missing
+// without a word.
 void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Join(folder, L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const platform::UniqueFind find(FindFirstFileW(Join(folder, L"*").c_str(), &data));
+    if (!find)
+        throw platform::OSError(L"Cannot read the folder \"" + folder + L"\"", L"FindFirstFileW", GetLastError());
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -62,8 +66,21 @@ void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
             Search(path, inputs);
         else if (EndsWithNoCase(name, L".xml") && !IsCompanionFile(name))
             inputs.push_back(path);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.Get(), &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        throw platform::OSError(L"Cannot read the folder \"" + folder + L"\"", L"FindNextFileW", GetLastError());
+}
+
+// The folder of `file` and those above it, where they are missing.
+void MakeFolderFor(const std::wstring& file) {
+    const size_t slash = file.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash < 3) return;
+    const std::wstring folder = file.substr(0, slash);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    MakeFolderFor(folder);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw platform::OSError(L"Cannot create the output folder \"" + folder + L"\"", L"CreateDirectoryW",
+                                GetLastError());
 }
 
 Case CaseOf(const std::wstring& input, const std::wstring& root, bool histories) {
@@ -257,6 +274,8 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
         c.fileCode = ReadCodeFile(c.codeFile);
     }
     CheckOutputs(cases);
+    // Under --out the outputs' folders may not exist yet.
+    for (const Case& c : cases) MakeFolderFor(c.output);
     return cases;
 }
 

@@ -33,8 +33,9 @@ bool IsCompanionFile(const std::wstring& fileName);
 // is in path order. Every line of a list is a case of its own; an input that
 // two arguments reach (a folder and a file in it) is one case. Outputs go
 // beside the inputs, or under `outFolder` mirroring the inputs' relative
-// paths. Throws platform::Exception for an argument that does not exist, a
-// list or code file that cannot be read, or two cases that would write one
+// paths, whose folders are made. Throws platform::Exception for an argument
+// that does not exist, a folder, list or code file that cannot be read, an
+// output folder that cannot be made, or two cases that would write one
 // output or an output that would replace a case's own file.
 std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder);
 

@@ -38,20 +38,24 @@ Message Parse(const std::wstring& line) {
     return fields;
 }
 
+platform::UniqueKernelHandle NewEvent() {
+    platform::UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) throw platform::OSError(L"Cannot wait on a worker's pipe", L"CreateEventW", GetLastError());
+    return event;
+}
+
 }  // namespace
 
-Channel::Channel(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    overlapped_.hEvent = event_;
+Channel::Channel(platform::UniqueFileHandle pipe) : pipe_(std::move(pipe)), event_(NewEvent()) {
+    overlapped_.hEvent = event_.Get();
 }
 
 Channel::~Channel() {
-    if (pending_) {
-        CancelIo(pipe_);
+    // The pending read writes into this object: let it end first.
+    if (pending_ && CancelIo(pipe_.Get())) {
         DWORD n = 0;
-        GetOverlappedResult(pipe_, &overlapped_, &n, TRUE);
+        GetOverlappedResult(pipe_.Get(), &overlapped_, &n, TRUE);
     }
-    CloseHandle(pipe_);
-    CloseHandle(event_);
 }
 
 void Channel::Send(const Message& message) {
@@ -62,14 +66,14 @@ void Channel::Send(const Message& message) {
     }
     line += L'\n';
     const std::string bytes = platform::ToUtf8(line);
+    const platform::UniqueKernelHandle done = NewEvent();
     OVERLAPPED o{};
-    o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    o.hEvent = done.Get();
     DWORD written = 0;
-    BOOL ok = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &o);
+    BOOL ok = WriteFile(pipe_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &o);
     if (!ok && GetLastError() == ERROR_IO_PENDING) ok = TRUE;
-    if (ok) ok = GetOverlappedResult(pipe_, &o, &written, TRUE);
+    if (ok) ok = GetOverlappedResult(pipe_.Get(), &o, &written, TRUE);
     const DWORD error = GetLastError();
-    CloseHandle(o.hEvent);
     if (!ok || written != bytes.size())
         throw platform::EInOutError(L"The worker's pipe is closed. " + platform::SysErrorMessage(error));
 }
@@ -89,15 +93,15 @@ Channel::Got Channel::Receive(Message& message, DWORD timeoutMs, const std::vect
         if (TakeLine(message)) return Got::Message;
         if (!pending_) {
             DWORD got = 0;
-            if (ReadFile(pipe_, chunk_, sizeof chunk_, &got, &overlapped_)) {
-                GetOverlappedResult(pipe_, &overlapped_, &got, FALSE);
+            if (ReadFile(pipe_.Get(), chunk_, sizeof chunk_, &got, &overlapped_)) {
+                if (!GetOverlappedResult(pipe_.Get(), &overlapped_, &got, FALSE)) return Got::Closed;
                 buffer_.append(chunk_, got);
                 continue;
             }
             if (GetLastError() != ERROR_IO_PENDING) return Got::Closed;
             pending_ = true;
         }
-        std::vector<HANDLE> handles{event_};
+        std::vector<HANDLE> handles{event_.Get()};
         handles.insert(handles.end(), others.begin(), others.end());
         DWORD wait = INFINITE;
         if (timeoutMs != INFINITE) {
@@ -112,7 +116,7 @@ Channel::Got Channel::Receive(Message& message, DWORD timeoutMs, const std::vect
         if (r == WAIT_OBJECT_0) {
             DWORD got = 0;
             pending_ = false;
-            if (!GetOverlappedResult(pipe_, &overlapped_, &got, FALSE)) return Got::Closed;
+            if (!GetOverlappedResult(pipe_.Get(), &overlapped_, &got, FALSE)) return Got::Closed;
             buffer_.append(chunk_, got);
             continue;
         }

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+
 namespace batch {
 
 using Message = std::vector<std::wstring>;
 
 class Channel {
 public:
-    explicit Channel(HANDLE pipe);  // takes the handle (opened for overlapped use)
+    // Takes the pipe (opened for overlapped use). Throws platform::EOSError.
+    explicit Channel(platform::UniqueFileHandle pipe);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -31,8 +34,8 @@ public:
 private:
     bool TakeLine(Message& message);
 
-    HANDLE pipe_;
-    HANDLE event_;
+    platform::UniqueFileHandle pipe_;
+    platform::UniqueKernelHandle event_;
     OVERLAPPED overlapped_{};
     bool pending_ = false;
     char chunk_[4096];

@@ -13,12 +13,6 @@
 namespace batch {
 namespace {
 
-std::wstring Seconds(double s) {
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%g", s);
-    return text;
-}
-
 platform::XmlElement ReadTree(const std::wstring& path) {
     platform::XmlDocument document;
     document.PreserveWhiteSpace();
@@ -31,8 +25,7 @@ platform::XmlElement ReadTree(const std::wstring& path) {
 void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
     platform::SaveReplacing(expected, [&](const std::wstring& temp) {
         if (!CopyFileW(output.c_str(), temp.c_str(), FALSE))
-            throw platform::EInOutError(L"Cannot create file \"" + expected + L"\". " +
-                                        platform::SysErrorMessage(GetLastError()));
+            platform::RaiseFileError(L"create", expected, L"CopyFileW", GetLastError());
     });
 }
 
@@ -45,8 +38,7 @@ CodeFileChange AcceptCode(const Case& c, long code) {
     }
     if (!platform::FileExists(c.codeFile)) return CodeFileChange::None;
     if (!DeleteFileW(c.codeFile.c_str()))
-        throw platform::EInOutError(L"Cannot delete file \"" + c.codeFile + L"\". " +
-                                    platform::SysErrorMessage(GetLastError()));
+        platform::RaiseFileError(L"delete", c.codeFile, L"DeleteFileW", GetLastError());
     return CodeFileChange::Removed;
 }
 
@@ -59,14 +51,14 @@ CaseResult Fails(Outcome outcome, const std::wstring& message) {
 }
 
 // A reply without an answer to judge: the case could not be taken to its end.
-CaseResult JudgeUnanswered(const EngineReply& reply, double timeoutSeconds) {
+CaseResult JudgeUnanswered(const EngineReply& reply) {
     using Kind = EngineReply::Kind;
     CaseResult r;
     switch (reply.kind) {
         case Kind::InputUnreadable: r = Fails(Outcome::InputUnreadable, reply.message); break;
         case Kind::EngineError: r = Fails(Outcome::EngineError, reply.message); break;
         case Kind::Crashed: r = Fails(Outcome::Crashed, reply.message); break;
-        case Kind::TimedOut: r = Fails(Outcome::TimedOut, L"time-out after " + Seconds(timeoutSeconds) + L" s"); break;
+        case Kind::TimedOut: r = Fails(Outcome::TimedOut, reply.message); break;
         case Kind::OutputNotXml: r = Fails(Outcome::OutputNotXml, reply.message); break;
         case Kind::OutputNotSaved: r = Fails(Outcome::OutputNotSaved, reply.message); break;
         case Kind::Cancelled: return r;  // not finished: the run was interrupted
@@ -157,7 +149,7 @@ ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options) {
 }
 
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options) {
-    CaseResult r = JudgeUnanswered(reply, options.timeoutSeconds);
+    CaseResult r = JudgeUnanswered(reply);
     const ExpectedCode code = ExpectedCodeOf(c, options);
     const bool codeWrong = reply.Returned() && code.value != reply.resultCode;
     if (reply.kind != EngineReply::Kind::Done) {

@@ -14,7 +14,6 @@ struct JudgeOptions {
     std::optional<long> expectedCode;  // --code: for cases that name none
     CompareOptions compare;
     bool accept = false;
-    double timeoutSeconds = 0;
 };
 
 // The code a case must give, and whether --accept may change it (only a code

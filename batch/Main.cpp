@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "platform/Exception.h"
 #include "platform/Handles.h"
 #include "platform/FormatSettings.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -32,11 +34,12 @@ constexpr int kAllPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-HANDLE g_cancel = nullptr;
+std::atomic<HANDLE> g_cancel{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
-    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT) {
-        SetEvent(g_cancel);
+    const HANDLE cancel = g_cancel.load();
+    if (cancel && (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT)) {
+        SetEvent(cancel);
         return TRUE;
     }
     return FALSE;
@@ -68,14 +71,39 @@ int Worker(const std::vector<std::wstring>& args) {
     return batch::RunWorker(*identity, args[3], separator);
 }
 
-HANDLE MakeJob() {
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job) return nullptr;
+// A job that ends every worker with the runner, however the runner ends;
+// none where the system will not make one (the workers still end with their
+// owners then).
+platform::UniqueKernelHandle MakeJob() {
+    platform::UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.Reset();
     return job;
 }
+
+// Ctrl+C, Ctrl+Break and closing the console set the cancel event for the
+// time of the run.
+class CancelOnConsoleControl {
+public:
+    CancelOnConsoleControl() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!event_) throw platform::OSError(L"Cannot watch for Ctrl+C", L"CreateEventW", GetLastError());
+        g_cancel = event_.Get();
+        if (!SetConsoleCtrlHandler(OnConsoleControl, TRUE))
+            throw platform::OSError(L"Cannot watch for Ctrl+C", L"SetConsoleCtrlHandler", GetLastError());
+    }
+    ~CancelOnConsoleControl() {
+        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+        g_cancel = nullptr;
+    }
+    CancelOnConsoleControl(const CancelOnConsoleControl&) = delete;
+    CancelOnConsoleControl& operator=(const CancelOnConsoleControl&) = delete;
+    HANDLE Event() const { return event_.Get(); }
+
+private:
+    platform::UniqueKernelHandle event_;
+};
 
 // Nothing the runner starts may keep its standard handles open: a caller (a
 // CI job) waits for the end of that output.
@@ -138,7 +166,6 @@ batch::JudgeOptions JudgeOptionsFrom(const batch::Options& options) {
     judge.expectedCode = options.expectedCode;
     judge.compare.tolerance = options.tolerance;
     judge.accept = options.accept;
-    judge.timeoutSeconds = options.timeoutSeconds;
     return judge;
 }
 
@@ -194,9 +221,8 @@ int Runner(const std::vector<std::wstring>& args) {
     platform::LoadFormatSettings();
     batch::RunFacts facts = FactsFor(*identity);
 
-    g_cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    platform::UniqueKernelHandle job(MakeJob());
+    const CancelOnConsoleControl cancel;
+    platform::UniqueKernelHandle job = MakeJob();
 
     const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, job.Get());
     const batch::JudgeOptions judge = JudgeOptionsFrom(options);
@@ -207,8 +233,8 @@ int Runner(const std::vector<std::wstring>& args) {
     const auto finished = ProgressReporter(out, cases);
     platform::ComInit com;
     const ULONGLONG began = GetTickCount64();
-    const batch::RunOutcome run =
-        batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)), judge, g_cancel, finished);
+    const batch::RunOutcome run = batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)),
+                                                  judge, cancel.Event(), finished);
     job.Reset();  // ends any worker still alive
     out.ClearLine();
     if (!run.engineFailure.empty()) {
@@ -224,7 +250,14 @@ int Runner(const std::vector<std::wstring>& args) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == L"--worker") return Worker(args);
-    return Runner(args);
+    try {
+        std::vector<std::wstring> args(argv + 1, argv + argc);
+        if (!args.empty() && args[0] == L"--worker") return Worker(args);
+        return Runner(args);
+    } catch (const platform::Exception& e) {
+        batch::Err().Write(L"RekenBatch: " + platform::DescribeWithCauses(e) + L"\n");
+    } catch (const std::exception& e) {
+        batch::Err().Write(L"RekenBatch: " + platform::FromUtf8(e.what()) + L"\n");
+    }
+    return kUsage;
 }

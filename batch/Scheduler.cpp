@@ -11,19 +11,11 @@
 #include "batch/CaseQueue.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
+#include "platform/Handles.h"
+#include "platform/Utf8.h"
 
 namespace batch {
 namespace {
-
-// Output folders under --out may not exist yet.
-void MakeFolderFor(const std::wstring& file) {
-    const size_t slash = file.find_last_of(L'\\');
-    if (slash == std::wstring::npos || slash < 3) return;
-    const std::wstring folder = file.substr(0, slash);
-    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-    MakeFolderFor(folder);
-    CreateDirectoryW(folder.c_str(), nullptr);
-}
 
 using Finished = std::function<void(const std::vector<CaseResult>&, size_t)>;
 
@@ -38,8 +30,9 @@ struct Shared {
           cancel(cancel),
           finished(finished),
           run(run),
-          stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Shared() { CloseHandle(stop); }
+          stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!stop) throw platform::OSError(L"Cannot run the cases", L"CreateEventW", GetLastError());
+    }
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
 
@@ -52,12 +45,12 @@ struct Shared {
     RunOutcome& run;
     std::mutex lock;
     CaseQueue queue{cases.size()};
-    const HANDLE stop;  // the engine cannot be created: all stop
+    const platform::UniqueKernelHandle stop;  // the engine cannot be created: all stop
     bool gotVersion = false;
 };
 
 bool Stopped(const Shared& s) {
-    return WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0 || WaitForSingleObject(s.stop, 0) == WAIT_OBJECT_0;
+    return WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0 || WaitForSingleObject(s.stop.Get(), 0) == WAIT_OBJECT_0;
 }
 
 // Replaces a worker that is gone. False: the engine cannot be had, all stop.
@@ -69,14 +62,14 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     } catch (const platform::Exception& e) {
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
-        SetEvent(s.stop);
+        SetEvent(s.stop.Get());
         return false;
     }
     if (!worker->Ready()) {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!worker->EngineFailure().empty() && s.run.engineFailure.empty())
             s.run.engineFailure = worker->EngineFailure();
-        SetEvent(s.stop);
+        SetEvent(s.stop.Get());
         return false;
     }
     std::lock_guard<std::mutex> guard(s.lock);
@@ -137,7 +130,6 @@ void TakeCases(Shared& s) {
             // A worker only for a case to run: none is started after the last.
             noWorker = !KeepWorker(s, worker);
             if (noWorker) break;
-            MakeFolderFor(s.cases[*index].output);
             worker->Start(s.cases[*index]);
         }
         if (answered && !Record(s, *answered)) return;
@@ -147,6 +139,23 @@ void TakeCases(Shared& s) {
         answered = Answered{lane.Oldest(), reply};
         lane.Answered(worker->Alive(), reply.elapsedMilliseconds);
     }
+}
+
+// Nothing may leave a thread's start: a failure of the runner itself (out of
+// memory, a worker that cannot be watched) stops the run and is reported.
+void TakeCasesGuarded(Shared& s) {
+    std::wstring failure;
+    try {
+        TakeCases(s);
+        return;
+    } catch (const platform::Exception& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = platform::FromUtf8(e.what());
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.run.engineFailure.empty()) s.run.engineFailure = L"RekenBatch: " + failure;
+    SetEvent(s.stop.Get());
 }
 
 }  // namespace
@@ -160,7 +169,7 @@ RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerS
         Shared shared(cases, start, timeoutMs, judge, cancel, finished, run);
         const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
         std::vector<std::thread> threads;
-        for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCases(shared); });
+        for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCasesGuarded(shared); });
         for (auto& t : threads) t.join();
     }
     run.interrupted = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;

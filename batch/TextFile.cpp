@@ -4,20 +4,24 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Handles.h"
 #include "platform/Utf8.h"
 
 namespace batch {
 
 std::wstring ReadUtf8File(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        throw platform::EInOutError(L"Cannot open file \"" + path + L"\". " +
-                                    platform::SysErrorMessage(GetLastError()));
+    const platform::UniqueFileHandle h(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h) platform::RaiseFileError(L"open", path, L"CreateFileW", GetLastError());
     std::string bytes;
     char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(h);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h.Get(), buffer, sizeof buffer, &got, nullptr))
+            platform::RaiseFileError(L"read", path, L"ReadFile", GetLastError());
+        if (got == 0) break;
+        bytes.append(buffer, got);
+    }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     return platform::FromUtf8(bytes);
 }
@@ -25,16 +29,13 @@ std::wstring ReadUtf8File(const std::wstring& path) {
 void SaveUtf8File(const std::wstring& path, const std::wstring& text) {
     const std::string bytes = platform::ToUtf8(text);
     platform::SaveReplacing(path, [&](const std::wstring& temp) {
-        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            throw platform::EInOutError(L"Cannot create file \"" + path + L"\". " +
-                                        platform::SysErrorMessage(GetLastError()));
+        const platform::UniqueFileHandle h(
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h) platform::RaiseFileError(L"create", path, L"CreateFileW", GetLastError());
         DWORD written = 0;
-        const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        const DWORD error = GetLastError();
-        CloseHandle(h);
-        if (!ok || written != bytes.size())
-            throw platform::EInOutError(L"Cannot write file \"" + path + L"\". " + platform::SysErrorMessage(error));
+        if (!WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            platform::RaiseFileError(L"write", path, L"WriteFile", GetLastError());
+        if (written != bytes.size()) platform::RaiseFileError(L"write", path, L"WriteFile", ERROR_WRITE_FAULT);
     });
 }
 

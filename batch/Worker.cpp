@@ -151,10 +151,10 @@ EngineReply RunCase(const harness::Identity& identity, const engine::AutoObject&
 }  // namespace
 
 int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, wchar_t decimalSeparator) {
-    HANDLE pipe = CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE) return 2;
-    Channel channel(pipe);
+    platform::UniqueFileHandle pipe(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    if (!pipe) return 2;
+    Channel channel(std::move(pipe));
     platform::ComInit com;
     std::wstring windowFailure;
     const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);

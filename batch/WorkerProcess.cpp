@@ -23,13 +23,19 @@ std::wstring Hex(DWORD value) {
     return text;
 }
 
-HANDLE CreateWorkerPipe(const std::wstring& name) {
-    HANDLE server =
+platform::UniqueFileHandle CreateWorkerPipe(const std::wstring& name) {
+    platform::UniqueFileHandle server(
         CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
-    if (server == INVALID_HANDLE_VALUE)
-        throw platform::Exception(L"Cannot create a pipe for a worker. " + platform::SysErrorMessage(GetLastError()));
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+    if (!server) throw platform::OSError(L"Cannot create a pipe for a worker", L"CreateNamedPipeW", GetLastError());
     return server;
+}
+
+// Lets a pending connect end before its OVERLAPPED goes.
+void AbandonConnect(HANDLE server, OVERLAPPED& connect) {
+    if (!CancelIo(server)) return;
+    DWORD n = 0;
+    GetOverlappedResult(server, &connect, &n, TRUE);
 }
 
 // False, with the system's error code, when the process cannot be started.
@@ -53,8 +59,10 @@ bool LaunchWorker(const WorkerStart& start, const std::wstring& pipeName, PROCES
 // live on in a worker or in anything a worker starts.
 bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HANDLE server,
                     PROCESS_INFORMATION& process) {
+    const platform::UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) throw platform::OSError(L"Cannot start a worker", L"CreateEventW", GetLastError());
     OVERLAPPED connect{};
-    connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    connect.hEvent = event.Get();
     bool connected = false, waiting = false;
     if (ConnectNamedPipe(server, &connect) || GetLastError() == ERROR_PIPE_CONNECTED)
         connected = true;
@@ -62,25 +70,14 @@ bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HAND
         waiting = GetLastError() == ERROR_IO_PENDING;
     DWORD error = 0;
     if (!LaunchWorker(start, pipeName, process, error)) {
-        if (waiting) {
-            // The pending connect writes into `connect`: let it finish first.
-            CancelIo(server);
-            DWORD n = 0;
-            GetOverlappedResult(server, &connect, &n, TRUE);
-        }
-        CloseHandle(connect.hEvent);
-        throw platform::Exception(L"Cannot start a worker. " + platform::SysErrorMessage(error));
+        if (waiting) AbandonConnect(server, connect);
+        throw platform::OSError(L"Cannot start a worker", L"CreateProcessW", error);
     }
     if (waiting) {
         HANDLE both[] = {connect.hEvent, process.hProcess};
         connected = WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
-        if (!connected) {
-            CancelIo(server);
-            DWORD n = 0;
-            GetOverlappedResult(server, &connect, &n, TRUE);
-        }
+        if (!connected) AbandonConnect(server, connect);
     }
-    CloseHandle(connect.hEvent);
     return connected;
 }
 
@@ -88,11 +85,20 @@ bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HAND
 
 WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel) {
     const std::wstring name = FreshPipeName();
-    HANDLE server = CreateWorkerPipe(name);
-    channel_ = std::make_unique<Channel>(server);
-    const bool connected = StartConnected(start, name, server, process_);
+    platform::UniqueFileHandle pipe = CreateWorkerPipe(name);
+    const HANDLE server = pipe.Get();
+    channel_ = std::make_unique<Channel>(std::move(pipe));
+    PROCESS_INFORMATION started{};
+    const bool connected = StartConnected(start, name, server, started);
+    process_.Reset(started.hProcess);
+    thread_.Reset(started.hThread);
     alive_ = true;
-    if (start.job) AssignProcessToJobObject(start.job, process_.hProcess);
+    // Where jobs do not nest (a runner inside a job on Windows 7) the worker
+    // stays outside the job, which is borne: it still ends with this object,
+    // and only a runner that is killed outright leaves it behind.
+    if (start.job && !AssignProcessToJobObject(start.job, process_.Get())) {
+        // borne, as said above
+    }
     if (!connected) {
         End();
         engineFailure_ = L"The worker did not start: " + DeathReason();
@@ -101,7 +107,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
 
     Message greeting;
     DWORD which = 0;
-    const Channel::Got got = channel_->Receive(greeting, 120000, {process_.hProcess, cancel_}, &which, false);
+    const Channel::Got got = channel_->Receive(greeting, 120000, {process_.Get(), cancel_}, &which, false);
     const std::optional<Hello> hello = got == Channel::Got::Message ? DecodeHello(greeting) : std::nullopt;
     const std::optional<std::wstring> noEngine = got == Channel::Got::Message ? DecodeNoEngine(greeting) : std::nullopt;
     if (hello) {
@@ -123,24 +129,21 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
 WorkerProcess::~WorkerProcess() {
     // Closing the pipe lets a waiting worker end by itself; one that does not is ended.
     channel_.reset();
-    if (alive_ && WaitForSingleObject(process_.hProcess, 5000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-    if (process_.hProcess) {
-        WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-    }
+    if (!process_) return;
+    if (alive_ && WaitForSingleObject(process_.Get(), 5000) == WAIT_TIMEOUT) TerminateProcess(process_.Get(), 1);
+    WaitForSingleObject(process_.Get(), 5000);
 }
 
 void WorkerProcess::End() {
     if (!alive_) return;
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, 5000);
+    TerminateProcess(process_.Get(), 1);
+    WaitForSingleObject(process_.Get(), 5000);
     alive_ = false;
 }
 
 std::wstring WorkerProcess::DeathReason() const {
     DWORD code = 0;
-    if (WaitForSingleObject(process_.hProcess, 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_.hProcess, &code))
+    if (WaitForSingleObject(process_.Get(), 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_.Get(), &code))
         return L"engine crashed";
     return L"engine crashed (exit code " + (code >= 0x80000000UL ? L"0x" + Hex(code) : std::to_wstring(code)) + L")";
 }
@@ -188,6 +191,9 @@ EngineReply WorkerProcess::Await(DWORD timeoutMs) {
     reply.elapsedMilliseconds = since;
     if (got == Channel::Got::TimedOut) {
         reply.kind = EngineReply::Kind::TimedOut;
+        wchar_t seconds[32];
+        std::swprintf(seconds, 32, L"%g", timeoutMs / 1000.0);
+        reply.message = L"time-out after " + std::wstring(seconds) + L" s";
         End();
         return reply;
     }

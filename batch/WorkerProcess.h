@@ -12,6 +12,7 @@
 #include "batch/Cases.h"
 #include "batch/Channel.h"
 #include "batch/Protocol.h"
+#include "platform/Handles.h"
 
 namespace batch {
 
@@ -54,7 +55,8 @@ private:
     std::wstring DeathReason() const;
 
     HANDLE cancel_;
-    PROCESS_INFORMATION process_{};
+    platform::UniqueKernelHandle process_;
+    platform::UniqueKernelHandle thread_;
     std::unique_ptr<Channel> channel_;
     bool ready_ = false;
     bool alive_ = false;

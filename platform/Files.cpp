@@ -9,11 +9,8 @@
 namespace platform {
 namespace {
 
-// The message names the file; the failing call and its error code travel as
-// the cause.
 [[noreturn]] void RaiseCannotCreate(const std::wstring& path, const wchar_t* call, DWORD error) {
-    const std::wstring what = L"Cannot create file \"" + path + L"\"";
-    throw EInOutError(what + L". " + SysErrorMessage(error), std::make_exception_ptr(OSError(what, call, error)));
+    RaiseFileError(L"create", path, call, error);
 }
 
 // A temporary file that is deleted unless it was moved into place.
@@ -54,6 +51,13 @@ std::wstring ReserveTempBeside(const std::wstring& path) {
 }
 
 }  // namespace
+
+// The message names the file; the failing call and its error code travel as
+// the cause.
+void RaiseFileError(const wchar_t* verb, const std::wstring& path, const wchar_t* call, DWORD error) {
+    const std::wstring what = L"Cannot " + std::wstring(verb) + L" file \"" + path + L"\"";
+    throw EInOutError(what + L". " + SysErrorMessage(error), std::make_exception_ptr(OSError(what, call, error)));
+}
 
 bool FileExists(const std::wstring& path) {
     if (path.empty()) return false;

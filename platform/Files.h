@@ -3,7 +3,14 @@
 #include <functional>
 #include <string>
 
+#include <windows.h>
+
 namespace platform {
+
+// Raises the one error of a file operation that failed: EInOutError with the
+// message "Cannot <verb> file "<path>". <system text>", whose cause is the
+// EOSError of the failing call and its code.
+[[noreturn]] void RaiseFileError(const wchar_t* verb, const std::wstring& path, const wchar_t* call, DWORD error);
 
 // True only for an existing file: a folder, a missing file and an empty path give false.
 bool FileExists(const std::wstring& path);

@@ -15,9 +15,9 @@ public:
 
     UniqueHandle() noexcept = default;
     explicit UniqueHandle(Type h) noexcept : h_(h) {}
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Type{})) {}
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Traits::Empty())) {}
     UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o) Reset(std::exchange(o.h_, Type{}));
+        if (this != &o) Reset(std::exchange(o.h_, Traits::Empty()));
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -25,36 +25,56 @@ public:
     ~UniqueHandle() { Reset(); }
 
     Type Get() const noexcept { return h_; }
-    explicit operator bool() const noexcept { return h_ != Type{}; }
-    Type Release() noexcept { return std::exchange(h_, Type{}); }
-    void Reset(Type h = Type{}) noexcept {
-        if (Type old = std::exchange(h_, h)) Traits::Close(old);
+    explicit operator bool() const noexcept { return h_ != Traits::Empty(); }
+    Type Release() noexcept { return std::exchange(h_, Traits::Empty()); }
+    void Reset(Type h = Traits::Empty()) noexcept {
+        const Type old = std::exchange(h_, h);
+        if (old != Traits::Empty()) Traits::Close(old);
     }
 
 private:
-    Type h_{};
+    Type h_ = Traits::Empty();
+};
+
+// Handles whose empty value is null.
+template <class T>
+struct NullIsEmpty {
+    using Type = T;
+    static T Empty() noexcept { return T{}; }
 };
 
 // A kernel object's handle (event, process, job...).
-struct KernelHandleTraits {
-    using Type = HANDLE;
+struct KernelHandleTraits : NullIsEmpty<HANDLE> {
     static void Close(HANDLE h) noexcept { CloseHandle(h); }
 };
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 
+// A file's or a pipe's handle, as CreateFileW gives it: empty is INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+    using Type = HANDLE;
+    static HANDLE Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
+
+// A search of FindFirstFileW.
+struct FindHandleTraits {
+    using Type = HANDLE;
+    static HANDLE Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) noexcept { FindClose(h); }
+};
+using UniqueFind = UniqueHandle<FindHandleTraits>;
+
 template <class T>
-struct GdiObjectTraits {
-    using Type = T;
+struct GdiObjectTraits : NullIsEmpty<T> {
     static void Close(T h) noexcept { DeleteObject(h); }
 };
-struct WindowTraits {
-    using Type = HWND;
+struct WindowTraits : NullIsEmpty<HWND> {
     static void Close(HWND h) noexcept {
         if (IsWindow(h)) DestroyWindow(h);
     }
 };
-struct HookTraits {
-    using Type = HHOOK;
+struct HookTraits : NullIsEmpty<HHOOK> {
     static void Close(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
 };
 

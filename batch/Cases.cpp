@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "batch/TextFile.h"
-#include "harness/RunPaths.h"
+#include "harness/run/RunPaths.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"

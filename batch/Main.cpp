@@ -21,7 +21,7 @@
 #include "batch/TextFile.h"
 #include "RekenVersion.h"
 #include "batch/Worker.h"
-#include "harness/Identity.h"
+#include "harness/run/RunIdentity.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
 #include "platform/Handles.h"
@@ -65,7 +65,7 @@ int UsageError(const std::wstring& message) {
 int Worker(const std::vector<std::wstring>& args) {
     // --worker <identity> --pipe <name> --separator <c>
     if (args.size() < 6) return kUsage;
-    const harness::Identity* identity = harness::FindIdentity(args[1].c_str());
+    const harness::RunIdentity* identity = harness::FindRunIdentity(args[1].c_str());
     if (!identity) return kUsage;
     const wchar_t separator = args[5].empty() ? L'.' : args[5][0];
     return batch::RunWorker(*identity, args[3], separator);
@@ -117,7 +117,7 @@ void KeepStandardHandlesPrivate() {
 // Reads the command line and finds the cases. Returns the exit code when the
 // program ends here (usage, help, version, nothing to run).
 std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options& options,
-                           const harness::Identity*& identity, std::vector<batch::Case>& cases) {
+                           const harness::RunIdentity*& identity, std::vector<batch::Case>& cases) {
     try {
         options = batch::ParseOptions(args);
     } catch (const platform::Exception& e) {
@@ -131,7 +131,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
         batch::Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
         return kAllPassed;
     }
-    identity = harness::FindIdentity(options.identity.c_str());
+    identity = harness::FindRunIdentity(options.identity.c_str());
     if (!identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
 
     try {
@@ -143,7 +143,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
     return std::nullopt;
 }
 
-batch::RunFacts FactsFor(const harness::Identity& identity) {
+batch::RunFacts FactsFor(const harness::RunIdentity& identity) {
     batch::RunFacts facts;
     facts.identity = identity.shortName;
     facts.progId = identity.progId;
@@ -152,7 +152,7 @@ batch::RunFacts FactsFor(const harness::Identity& identity) {
     return facts;
 }
 
-batch::WorkerStart WorkerStartFor(const harness::Identity& identity, wchar_t decimalSeparator, HANDLE job) {
+batch::WorkerStart WorkerStartFor(const harness::RunIdentity& identity, wchar_t decimalSeparator, HANDLE job) {
     batch::WorkerStart start;
     start.exe = ThisProgram();
     start.identity = identity.shortName;
@@ -214,7 +214,7 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
 int Runner(const std::vector<std::wstring>& args) {
     KeepStandardHandlesPrivate();
     batch::Options options;
-    const harness::Identity* identity = nullptr;
+    const harness::RunIdentity* identity = nullptr;
     std::vector<batch::Case> cases;
     if (const std::optional<int> early = Prepare(args, options, identity, cases)) return *early;
 

@@ -9,8 +9,9 @@
 #include "batch/Protocol.h"
 #include "batch/TextFile.h"
 #include "engine/AutoObject.h"
-#include "harness/Elapsed.h"
-#include "harness/RunCore.h"
+#include "harness/run/Elapsed.h"
+#include "harness/run/OpenEngine.h"
+#include "harness/run/RunCore.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
 #include "platform/Handles.h"
@@ -34,9 +35,9 @@ Hello Greeting(const engine::AutoObject& engine, const std::wstring& windowFailu
     Hello hello;
     hello.windowFailure = windowFailure;
     try {
-        hello.version = engine::VariantToText(engine.Call(L"GetVersieDll", DISPATCH_METHOD | DISPATCH_PROPERTYGET));
-    } catch (const platform::Exception&) {
-        hello.versionFailure = L"Kan Versienummer niet uitlezen";
+        hello.version = harness::EngineVersion(engine);
+    } catch (const platform::Exception& e) {
+        hello.versionFailure = e.Message();
     }
     return hello;
 }
@@ -60,7 +61,7 @@ std::wstring Unreadable(const wchar_t* which, const std::wstring& path, const pl
 }
 
 // Loads the case's texts; false, with the reply, when one cannot be read.
-bool LoadTexts(const harness::Identity& identity, const harness::RunFiles& files, wchar_t separator,
+bool LoadTexts(const harness::RunIdentity& identity, const harness::RunFiles& files, wchar_t separator,
                harness::RunTexts& texts, EngineReply& reply) {
     reply.kind = EngineReply::Kind::InputUnreadable;
     try {
@@ -123,7 +124,7 @@ EngineReply SaveAnswer(const harness::EngineAnswer& answer, const std::wstring& 
 }
 
 // One case, from reading its files to saving the engine's answer.
-EngineReply RunCase(const harness::Identity& identity, const engine::AutoObject& engine, const RunRequest& request,
+EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObject& engine, const RunRequest& request,
                     const harness::RunSettings& settings) {
     harness::RunFiles files;
     files.input = request.input;
@@ -150,7 +151,7 @@ EngineReply RunCase(const harness::Identity& identity, const engine::AutoObject&
 
 }  // namespace
 
-int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, wchar_t decimalSeparator) {
+int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator) {
     platform::UniqueFileHandle pipe(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe) return 2;
@@ -160,10 +161,10 @@ int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, w
     const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);
     engine::AutoObject engine;
     try {
-        engine = engine::AutoObject::Create(identity.progId);
+        engine = harness::CreateEngine(identity);
     } catch (const platform::Exception& e) {
         try {
-            channel.Send(EncodeNoEngine(std::wstring(identity.loadFailure) + L": " + e.Message()));
+            channel.Send(EncodeNoEngine(harness::WithReason(e)));
         } catch (const platform::Exception&) {
         }
         return 2;

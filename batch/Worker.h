@@ -4,11 +4,11 @@
 // they say to each other is in Protocol.h.
 #include <string>
 
-#include "harness/Identity.h"
+#include "harness/run/RunIdentity.h"
 
 namespace batch {
 
 // Runs the worker on the runner's pipe of this name; returns the exit code.
-int RunWorker(const harness::Identity& identity, const std::wstring& pipeName, wchar_t decimalSeparator);
+int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator);
 
 }  // namespace batch

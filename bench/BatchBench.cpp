@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/AutoObject.h"
-#include "harness/Identity.h"
-#include "harness/RunCore.h"
+#include "harness/window/Identity.h"
+#include "harness/run/RunCore.h"
 #include "platform/ComInit.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/Normalise.h"
+#include "harness/run/Normalise.h"
 #include "platform/Bstr.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "harness/Identity.h"
-#include "harness/ProgramScope.h"
-#include "harness/Utest.h"
+#include "harness/window/Identity.h"
+#include "harness/window/ProgramScope.h"
+#include "harness/window/Utest.h"
 #include "platform/Application.h"
 
 // Reaches the private state of TForm1 (friend of TForm1).

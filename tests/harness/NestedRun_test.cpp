@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/RunPaths.h"
+#include "harness/run/RunPaths.h"
 #include "platform/Application.h"
 #include "platform/FormatSettings.h"
 #include "platform/XmlDocument.h"

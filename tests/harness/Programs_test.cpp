@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RekenVersion.h"
-#include "harness/Identity.h"
+#include "harness/window/Identity.h"
 #include "platform/AppTitle.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 #include "engine/AutoObject.h"
-#include "harness/Identity.h"
-#include "harness/RunCore.h"
-#include "harness/RunPaths.h"
+#include "harness/window/Identity.h"
+#include "harness/run/RunCore.h"
+#include "harness/run/RunPaths.h"
 #include "platform/Bstr.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"

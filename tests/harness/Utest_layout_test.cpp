@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "harness/UtestLayout.h"
+#include "harness/window/UtestLayout.h"
 #include "platform/Colors.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "harness/Normalise.h"
+#include "harness/run/Normalise.h"
 #include "platform/FormatSettings.h"
 
 using harness::NormaliseInPlace;

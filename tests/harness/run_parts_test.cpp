@@ -1,8 +1,8 @@
 // The output path, the folder argument and the shown elapsed time of a run.
 #include <gtest/gtest.h>
 
-#include "harness/Elapsed.h"
-#include "harness/RunPaths.h"
+#include "harness/run/Elapsed.h"
+#include "harness/run/RunPaths.h"
 
 namespace {
 

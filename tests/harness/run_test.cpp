@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/RunPaths.h"
+#include "harness/run/RunPaths.h"
 #include "platform/Bstr.h"
 #include "platform/FormatSettings.h"
 #include "platform/Msxml.h"

@@ -6,7 +6,7 @@
 // live inside one.
 #include <memory>
 
-#include "harness/Identity.h"
+#include "harness/window/Identity.h"
 #include "platform/Application.h"
 
 class TForm1;

@@ -1,6 +1,6 @@
-#include "harness/Program.h"
+#include "harness/window/Program.h"
 
-#include "harness/ProgramScope.h"
+#include "harness/window/ProgramScope.h"
 
 namespace harness {
 

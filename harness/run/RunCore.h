@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/AutoObject.h"
-#include "harness/Identity.h"
+#include "harness/run/RunIdentity.h"
 
 namespace harness {
 
@@ -45,17 +45,17 @@ struct RunTexts {
 };
 
 // One file's text; its document is released before this returns, however it returns.
-std::wstring LoadRunText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator);
+std::wstring LoadRunText(const std::wstring& path, const RunIdentity& identity, wchar_t decimalSeparator);
 
 // A history's text: empty for a chosen history that is gone.
-std::wstring LoadHistoryText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator);
+std::wstring LoadHistoryText(const std::wstring& path, const RunIdentity& identity, wchar_t decimalSeparator);
 
 // Calls the engine's compute method once on the texts.
-EngineAnswer CallEngineOn(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+EngineAnswer CallEngineOn(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
                           const RunSettings& settings, RunTexts texts);
 
 // Loads the texts and calls the engine.
-EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+EngineAnswer CallEngine(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
                         const RunSettings& settings);
 
 // Parses the engine's output text into a document of its own and saves it at
@@ -70,7 +70,7 @@ struct RunResult {
 };
 
 // CallEngine, then SaveOutput to files.output (or beside the input).
-RunResult Run(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+RunResult Run(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
               const RunSettings& settings);
 
 // The output path of a run: files.output, or beside the input.

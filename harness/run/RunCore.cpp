@@ -1,18 +1,18 @@
-#include "harness/RunCore.h"
+#include "harness/run/RunCore.h"
 
 #include <vector>
 
 #include "engine/DispArg.h"
-#include "harness/Elapsed.h"
-#include "harness/Normalise.h"
-#include "harness/RunPaths.h"
+#include "harness/run/Elapsed.h"
+#include "harness/run/Normalise.h"
+#include "harness/run/RunPaths.h"
 #include "platform/Files.h"
 #include "platform/XmlDocument.h"
 
 namespace harness {
 namespace {
 
-engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, long& integer) {
+engine::DispArg FirstArg(const RunIdentity& identity, const RunSettings& settings, long& integer) {
     switch (identity.firstArgument) {
         case FirstArgument::IntegerByRef: return engine::DispArg::IntRef(integer);
         case FirstArgument::WindowHandle: break;
@@ -25,7 +25,7 @@ engine::DispArg FirstArg(const Identity& identity, const RunSettings& settings, 
 
 // A file as the XML facility serialises it after parsing, with the decimal
 // marks rewritten where the program does so.
-std::wstring LoadRunText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator) {
+std::wstring LoadRunText(const std::wstring& path, const RunIdentity& identity, wchar_t decimalSeparator) {
     platform::XmlDocument document;
     document.LoadFromFile(path);
     std::wstring text = document.Text();
@@ -34,12 +34,12 @@ std::wstring LoadRunText(const std::wstring& path, const Identity& identity, wch
 }
 
 // A chosen history that is gone is passed as an empty text, without a word.
-std::wstring LoadHistoryText(const std::wstring& path, const Identity& identity, wchar_t decimalSeparator) {
+std::wstring LoadHistoryText(const std::wstring& path, const RunIdentity& identity, wchar_t decimalSeparator) {
     if (!platform::FileExists(path)) return std::wstring();
     return LoadRunText(path, identity, decimalSeparator);
 }
 
-EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+EngineAnswer CallEngine(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
                         const RunSettings& settings) {
     RunTexts texts;
     texts.input = LoadRunText(files.input, identity, settings.decimalSeparator);
@@ -50,7 +50,7 @@ EngineAnswer CallEngine(const Identity& identity, const engine::AutoObject& engi
     return CallEngineOn(identity, engine, files, settings, std::move(texts));
 }
 
-EngineAnswer CallEngineOn(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+EngineAnswer CallEngineOn(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
                           const RunSettings& settings, RunTexts texts) {
     std::wstring& invoer = texts.input;
     std::wstring& hist1 = texts.hist1;
@@ -83,7 +83,7 @@ std::wstring RunOutputPath(const RunFiles& files) {
     return files.output.empty() ? OutputPath(files.input) : files.output;
 }
 
-RunResult Run(const Identity& identity, const engine::AutoObject& engine, const RunFiles& files,
+RunResult Run(const RunIdentity& identity, const engine::AutoObject& engine, const RunFiles& files,
               const RunSettings& settings) {
     const EngineAnswer answer = CallEngine(identity, engine, files, settings);
     RunResult result;

@@ -1,4 +1,4 @@
-#include "harness/RunPaths.h"
+#include "harness/run/RunPaths.h"
 
 namespace harness {
 namespace {

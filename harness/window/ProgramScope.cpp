@@ -1,6 +1,6 @@
-#include "harness/ProgramScope.h"
+#include "harness/window/ProgramScope.h"
 
-#include "harness/Utest.h"
+#include "harness/window/Utest.h"
 
 namespace harness {
 

@@ -1,4 +1,4 @@
-#include "harness/Elapsed.h"
+#include "harness/run/Elapsed.h"
 
 namespace harness {
 

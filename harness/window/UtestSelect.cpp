@@ -1,6 +1,6 @@
 // Choosing the XML files of a run: the input file and, where the program has
 // them, the two history files.
-#include "harness/Utest.h"
+#include "harness/window/Utest.h"
 
 #include "platform/ErrorBox.h"
 #include "platform/Exception.h"

@@ -1,4 +1,4 @@
-#include "harness/Normalise.h"
+#include "harness/run/Normalise.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,8 +1,8 @@
 // The calculation run of the window: the run core does the work; the window
 // checks the input file, shows the results and reports a failure in the box.
-#include "harness/RunCore.h"
-#include "harness/Elapsed.h"
-#include "harness/Utest.h"
+#include "harness/run/RunCore.h"
+#include "harness/run/Elapsed.h"
+#include "harness/window/Utest.h"
 #include "platform/Application.h"
 #include "platform/ErrorBox.h"
 #include "platform/Exception.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/AutoObject.h"
-#include "harness/Identity.h"
+#include "harness/window/Identity.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
 #include "platform/Label.h"
@@ -55,6 +55,8 @@ private:
     // The dialog's settings from the form resource (UtestSelect.cpp); called
     // while the window is built.
     void SetUpDlgXml();
+    // The value label of this role in this variant; null where it has none.
+    platform::TControl* LabelFor(harness::Role role) const;
     // The label that shows the input path in this variant.
     platform::TControl& InputLabel() const;
 

@@ -3,7 +3,7 @@
 // the main window Form1 in the identity's variant, the run loop, then the
 // shutdown: the window is destroyed, RekenDll released, COM uninitialised
 // (only when its initialisation succeeded). Returns the exit code, 0.
-#include "harness/Identity.h"
+#include "harness/window/Identity.h"
 
 namespace harness {
 

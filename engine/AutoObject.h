@@ -24,7 +24,6 @@ public:
 
     bool Empty() const { return !dispatch_; }
     void Clear() { dispatch_.Reset(); }  // releases the engine
-    IDispatch* Dispatch() const { return dispatch_.Get(); }
 
     // GetIDsOfNames for the name alone, then Invoke with locale 0 and the
     // arguments positionally (given here in call order). Throws on failure

@@ -6,7 +6,7 @@ namespace engine {
 namespace arg {
 namespace {
 
-std::wstring FromBstr(BSTR s) { return s ? std::wstring(s, SysStringLen(s)) : std::wstring(); }
+std::wstring FromBstr(BSTR s) { return platform::Bstr::TextOf(s); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/DispatchError.h"
 
+#include "platform/Bstr.h"
 #include "platform/Exception.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ void ThrowLookupError(HRESULT hr, const std::wstring& name) {
 void ThrowInvokeError(HRESULT hr, EXCEPINFO& excep) {
     if (hr != DISP_E_EXCEPTION) throw platform::EOleSysError(platform::OleErrorMessage(hr), hr);
     if (excep.pfnDeferredFillIn != nullptr) excep.pfnDeferredFillIn(&excep);
-    auto text = [](BSTR s) { return s ? std::wstring(s, SysStringLen(s)) : std::wstring(); };
+    auto text = [](BSTR s) { return platform::Bstr::TextOf(s); };
     HRESULT code = excep.scode != 0 ? excep.scode : static_cast<HRESULT>(excep.wCode);
     if (code == 0) code = DISP_E_EXCEPTION;
     std::wstring message = TrimDescription(text(excep.bstrDescription));

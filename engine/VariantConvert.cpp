@@ -1,6 +1,7 @@
 // Conversion of a call's result through the system's variant coercion.
 #include "engine/VariantConvert.h"
 
+#include "platform/Bstr.h"
 #include "platform/Exception.h"
 
 namespace engine {
@@ -56,7 +57,7 @@ std::wstring VariantToText(const platform::Variant& value) {
     platform::Variant text;
     Convert(value, VT_BSTR, L"String", text);
     BSTR s = V_BSTR(text.Get());
-    return s ? std::wstring(s, SysStringLen(s)) : std::wstring();
+    return platform::Bstr::TextOf(s);
 }
 
 long VariantToInt(const platform::Variant& value) {

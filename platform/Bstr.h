@@ -35,7 +35,9 @@ public:
         return &s_;
     }
     BSTR Detach() noexcept { return std::exchange(s_, nullptr); }
-    std::wstring Text() const { return s_ ? std::wstring(s_, SysStringLen(s_)) : std::wstring(); }
+    std::wstring Text() const { return TextOf(s_); }
+    // A borrowed BSTR's text; null is the empty text.
+    static std::wstring TextOf(BSTR s) { return s ? std::wstring(s, SysStringLen(s)) : std::wstring(); }
 
 private:
     static BSTR Alloc(const wchar_t* text, size_t length) {

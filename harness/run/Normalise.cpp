@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/FormatSettings.h"
-
 namespace harness {
 namespace {
 
@@ -70,7 +68,5 @@ void NormaliseInPlace(std::wstring& text, wchar_t separator) {
         scanned = std::max(end, p);
     }
 }
-
-void Normalise(std::wstring& text) { NormaliseInPlace(text, platform::DecimalSeparator()); }
 
 }  // namespace harness

@@ -11,7 +11,4 @@ namespace harness {
 // place, in one pass; occurrences never overlap and are never searched again.
 void NormaliseInPlace(std::wstring& text, wchar_t separator);
 
-// The same with the separator that the format settings hold now.
-void Normalise(std::wstring& text);
-
 }  // namespace harness

@@ -89,10 +89,10 @@ TEST(NormaliseTest, LongTextsMatchThePlainTwoSteps) {
 TEST(NormaliseTest, UsesTheCurrentSeparator) {
     platform::SetDecimalSeparatorForTesting(L',');
     std::wstring text = L"<?xml version=\"1.0\"?><r>1.5</r>";
-    harness::Normalise(text);
+    harness::NormaliseInPlace(text, platform::DecimalSeparator());
     EXPECT_EQ(text, L"<?xml version=\"1.0\"?><r>1,5</r>");
     platform::SetDecimalSeparatorForTesting(L'.');
-    harness::Normalise(text);
+    harness::NormaliseInPlace(text, platform::DecimalSeparator());
     EXPECT_EQ(text, L"<?xml version=\"1.0\"?><r>1.5</r>");
 }
 

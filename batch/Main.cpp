@@ -18,6 +18,7 @@
 #include "batch/Options.h"
 #include "batch/Report.h"
 #include "batch/Scheduler.h"
+#include "batch/Selection.h"
 #include "batch/TextFile.h"
 #include "RekenVersion.h"
 #include "batch/Worker.h"
@@ -140,6 +141,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
         return UsageError(e.Message());
     }
     if (cases.empty()) return UsageError(L"No cases found");
+    cases = batch::SelectCases(std::move(cases), options.filters, options.shard, options.shards);
+    // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
+    if (cases.empty() && !options.filters.empty() && options.shards == 0)
+        return UsageError(L"No case matches the filter");
     return std::nullopt;
 }
 
@@ -197,7 +202,7 @@ std::function<void(const std::vector<batch::CaseResult>&, size_t)> ProgressRepor
 // Writes the final report and the JUnit file; returns the exit code.
 int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cases, const batch::RunOutcome& run,
               const batch::RunFacts& facts) {
-    batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted));
+    batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted, options.durations));
     const batch::Counts n = batch::Count(run.results);
     int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty()) {

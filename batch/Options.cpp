@@ -58,6 +58,20 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.expectedCode = WholeNumber(a, value(a));
         } else if (a == L"--tolerance") {
             o.tolerance = Number(a, value(a));
+        } else if (a == L"--filter") {
+            o.filters.push_back(value(a));
+        } else if (a == L"--shard") {
+            const std::wstring text = value(a);
+            const size_t slash = text.find(L'/');
+            if (slash == std::wstring::npos) Usage(L"--shard needs K/N, not \"" + text + L"\"");
+            const long k = WholeNumber(a, text.substr(0, slash)), n = WholeNumber(a, text.substr(slash + 1));
+            if (n < 1 || k < 1 || k > n) Usage(L"--shard needs K/N with 1 <= K <= N, not \"" + text + L"\"");
+            o.shard = static_cast<unsigned>(k);
+            o.shards = static_cast<unsigned>(n);
+        } else if (a == L"--durations") {
+            const long n = WholeNumber(a, value(a));
+            if (n < 0) Usage(L"--durations needs a number of at least 0");
+            o.durations = static_cast<unsigned>(n);
         } else if (a.size() > 1 && a[0] == L'-') {
             Usage(L"Unknown option " + a);
         } else if (o.identity.empty()) {
@@ -106,6 +120,12 @@ Options:
   --code N             the result code of cases whose list line and code
                        file state none (default: 0)
   --tolerance X        numbers may differ by at most X (either decimal mark)
+  --filter PATTERN     runs only the cases whose name (the path shown in the
+                       report) matches; * and ? as wildcards, \ and / alike,
+                       letter case aside; may be given more than once
+  --shard K/N          runs the K-th of N equal parts of the (filtered,
+                       sorted) cases: N runs with K = 1..N run each case once
+  --durations N        lists the N slowest cases with their engine times
   --version            prints the version
   -h, --help           prints this text
 

@@ -18,6 +18,9 @@ struct Options {
     std::wstring outFolder;
     std::optional<long> expectedCode;
     std::optional<double> tolerance;
+    std::vector<std::wstring> filters;  // wildcards on the case names; none: every case
+    unsigned shard = 0, shards = 0;     // --shard K/N (1-based); 0: all
+    unsigned durations = 0;             // list this many slowest cases
 };
 
 // Throws platform::Exception with the reason for a usage error.

@@ -1,5 +1,6 @@
 #include "batch/Report.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace batch {
@@ -138,8 +139,30 @@ std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsed
     return line;
 }
 
+namespace {
+
+// "Slowest cases:" and a line per case, slowest first; ties in path order.
+std::wstring Slowest(const std::vector<Case>& cases, const std::vector<CaseResult>& results, unsigned count) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < results.size(); ++i)
+        if (results[i].finished) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&results](size_t a, size_t b) {
+        return results[a].elapsedMilliseconds > results[b].elapsedMilliseconds;
+    });
+    if (order.size() > count) order.resize(count);
+    std::wstring out = L"\nSlowest cases:\n";
+    for (size_t i : order) {
+        std::wstring time = SecondsText(results[i].elapsedMilliseconds) + L" s";
+        if (time.size() < 12) time.insert(0, 12 - time.size(), L' ');
+        out += time + L"  " + cases[i].name + L"\n";
+    }
+    return out;
+}
+
+}  // namespace
+
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted) {
+                         bool interrupted, unsigned slowest) {
     std::wstring out;
     std::wstring failures, errors, accepted;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -161,6 +184,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (!failures.empty()) out += L"\nFailures:\n" + failures;
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
+    if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
     out += L"\nEngine: " + facts.progId + L" " + facts.version + L"\n";
     if (!facts.windowFailure.empty()) out += L"Note: " + facts.windowFailure + L"\n";
     const Counts n = Count(results);

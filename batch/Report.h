@@ -41,8 +41,9 @@ std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsed
 // Failures with their differences, errors with their messages, accepted
 // files, the engine, the breakdown and, last, "N passed, M failed", where
 // cases that did not run count as failed.
+// `slowest` cases are listed with their times, slowest first.
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted);
+                         bool interrupted, unsigned slowest = 0);
 
 // The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
 // Every case is in it; one that did not run is an error.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,8 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         {L"Dov " + Quoted(empty / L"weg"), 2, L"", L"No such file or folder"},
         {L"Dov " + Quoted(empty.Path()) + L" --jobs 0", 2, L"", L"--jobs needs at least 1"},
         {L"Dov " + Quoted(empty.Path()) + L" --wat", 2, L"", L"Unknown option --wat"},
+        {L"Dov " + Quoted(empty.Path()) + L" --shard 3/2", 2, L"", L"--shard needs K/N with 1 <= K <= N"},
+        {L"Dov " + Quoted(empty.Path()) + L" --shard 2", 2, L"", L"--shard needs K/N"},
         {L"--help", 0, L"Usage: RekenBatch <Qel|Dov|Zep>", L""},
         {L"--version", 0, L"RekenBatch ", L""},
     };
@@ -597,6 +600,46 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
     const BatchRun later = RunBatch(L"Qel " + Quoted(cases / L"f_antwoord.xml"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"f_antwoord_out.raw.txt").c_str()));
     EXPECT_TRUE(Contains(later.out, L"FAIL     f_antwoord.xml  (no expected output)")) << Utf8(later.out);
+}
+
+// A CI job matrix splits a run with --shard; --filter picks cases by name;
+// --durations lists the slowest.
+TEST_F(RekenBatchTest, ShardsFiltersAndDurations) {
+    TempFolder cases(L"batchshards");
+    cases.MakeFolder(L"deel");
+    for (const wchar_t* name : {L"a", L"b", L"c", L"deel\\d", L"deel\\e"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    const struct {
+        std::wstring options;
+        std::vector<std::wstring> lines;
+    } rows[] = {
+        {L" --shard 1/2", {L"PASS     a.xml", L"PASS     b.xml"}},
+        {L" --shard 2/2", {L"PASS     c.xml", L"PASS     deel\\d.xml", L"PASS     deel\\e.xml"}},
+        {L" --shard 3/3", {L"PASS     deel\\d.xml", L"PASS     deel\\e.xml"}},
+        {L" --filter deel/* --filter A.xml", {L"PASS     a.xml", L"PASS     deel\\d.xml", L"PASS     deel\\e.xml"}},
+        {L" --filter deel/* --shard 1/2", {L"PASS     deel\\d.xml"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.options));
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + row.options);
+        EXPECT_EQ(0u, run.exitCode) << Utf8(run.err);
+        EXPECT_EQ(row.lines, CaseLines(run.out));
+    }
+    const BatchRun none = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --filter x*");
+    EXPECT_EQ(2u, none.exitCode);
+    EXPECT_TRUE(Contains(none.err, L"No case matches the filter")) << Utf8(none.err);
+
+    const BatchRun slow = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --durations 2");
+    const auto all = Lines(slow.out);
+    size_t at = 0;
+    while (at < all.size() && all[at] != L"Slowest cases:") ++at;
+    ASSERT_LT(at + 3, all.size()) << Utf8(slow.out);
+    for (size_t i = at + 1; i <= at + 2; ++i)
+        EXPECT_TRUE(std::regex_match(all[i], std::wregex(L" +\\d+\\.\\d{3} s  (a|b|c|deel\\\\d|deel\\\\e)\\.xml")))
+            << Utf8(all[i]);
+    EXPECT_EQ(L"", all[at + 3]);
 }
 
 // Ctrl+C as the system delivers it to a console program: a thread of its own

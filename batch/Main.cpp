@@ -22,6 +22,7 @@
 #include "batch/TextFile.h"
 #include "RekenVersion.h"
 #include "batch/Worker.h"
+#include "engine/DllEngine.h"
 #include "harness/run/RunIdentity.h"
 #include "platform/ComInit.h"
 #include "platform/Exception.h"
@@ -69,7 +70,8 @@ int Worker(const std::vector<std::wstring>& args) {
     const harness::RunIdentity* identity = harness::FindRunIdentity(args[1].c_str());
     if (!identity) return kUsage;
     const wchar_t separator = args[5].empty() ? L'.' : args[5][0];
-    return batch::RunWorker(*identity, args[3], separator);
+    const std::wstring dll = args.size() >= 8 && args[6] == L"--dll" ? args[7] : std::wstring();
+    return batch::RunWorker(*identity, args[3], separator, dll);
 }
 
 // A job that ends every worker with the runner, however the runner ends;
@@ -141,6 +143,15 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
         return UsageError(e.Message());
     }
     if (cases.empty()) return UsageError(L"No cases found");
+    if (!options.dll.empty()) {
+        try {
+            options.dll = batch::FullPath(options.dll);
+            engine::InspectDll(options.dll);
+        } catch (const platform::Exception& e) {
+            batch::Err().Write(e.Message() + L"\n");
+            return kUsage;
+        }
+    }
     cases = batch::SelectCases(std::move(cases), options.filters, options.shard, options.shards);
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (cases.empty() && !options.filters.empty() && options.shards == 0)
@@ -148,8 +159,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
     return std::nullopt;
 }
 
-batch::RunFacts FactsFor(const harness::RunIdentity& identity) {
+batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstring& dll) {
     batch::RunFacts facts;
+    facts.dll = dll;
+    if (!dll.empty()) facts.dllVersion = engine::InspectDll(dll).fileVersion;
     facts.identity = identity.shortName;
     facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
@@ -157,11 +170,13 @@ batch::RunFacts FactsFor(const harness::RunIdentity& identity) {
     return facts;
 }
 
-batch::WorkerStart WorkerStartFor(const harness::RunIdentity& identity, wchar_t decimalSeparator, HANDLE job) {
+batch::WorkerStart WorkerStartFor(const harness::RunIdentity& identity, wchar_t decimalSeparator,
+                                  const std::wstring& dll, HANDLE job) {
     batch::WorkerStart start;
     start.exe = ThisProgram();
     start.identity = identity.shortName;
     start.decimalSeparator = decimalSeparator;
+    start.dll = dll;
     start.job = job;
     return start;
 }
@@ -224,12 +239,12 @@ int Runner(const std::vector<std::wstring>& args) {
     if (const std::optional<int> early = Prepare(args, options, identity, cases)) return *early;
 
     platform::LoadFormatSettings();
-    batch::RunFacts facts = FactsFor(*identity);
+    batch::RunFacts facts = FactsFor(*identity, options.dll);
 
     const CancelOnConsoleControl cancel;
     platform::UniqueKernelHandle job = MakeJob();
 
-    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, job.Get());
+    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, options.dll, job.Get());
     const batch::JudgeOptions judge = JudgeOptionsFrom(options);
     const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
     const unsigned jobs = JobCount(options.jobs);

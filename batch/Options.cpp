@@ -58,6 +58,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.expectedCode = WholeNumber(a, value(a));
         } else if (a == L"--tolerance") {
             o.tolerance = Number(a, value(a));
+        } else if (a == L"--dll") {
+            o.dll = value(a);
         } else if (a == L"--filter") {
             o.filters.push_back(value(a));
         } else if (a == L"--shard") {
@@ -120,6 +122,9 @@ Options:
   --code N             the result code of cases whose list line and code
                        file state none (default: 0)
   --tolerance X        numbers may differ by at most X (either decimal mark)
+  --dll PATH           takes the engine straight from this DLL, unregistered:
+                       the class named as the ProgID's second part in the
+                       DLL's type library, made by the DLL's class factory
   --filter PATTERN     runs only the cases whose name (the path shown in the
                        report) matches; * and ? as wildcards, \ and / alike,
                        letter case aside; may be given more than once

@@ -21,6 +21,7 @@ struct Options {
     std::vector<std::wstring> filters;  // wildcards on the case names; none: every case
     unsigned shard = 0, shards = 0;     // --shard K/N (1-based); 0: all
     unsigned durations = 0;             // list this many slowest cases
+    std::wstring dll;                   // the engine straight from this DLL
 };
 
 // Throws platform::Exception with the reason for a usage error.

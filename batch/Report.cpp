@@ -186,6 +186,9 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
     out += L"\nEngine: " + facts.progId + L" " + facts.version + L"\n";
+    if (!facts.dll.empty())
+        out += L"From: " + facts.dll + (facts.dllVersion.empty() ? L"" : L" (file version " + facts.dllVersion + L")") +
+               L", not registered\n";
     if (!facts.windowFailure.empty()) out += L"Note: " + facts.windowFailure + L"\n";
     const Counts n = Count(results);
     if (interrupted) out += L"Interrupted: " + Plural(n.unfinished, L"case", L"cases") + L" not run\n";
@@ -251,6 +254,10 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
     property(L"decimal.separator", std::wstring(1, facts.decimalSeparator));
     property(L"bitness", std::to_wstring(facts.bitness));
     if (!facts.windowFailure.empty()) property(L"engine.window", facts.windowFailure);
+    if (!facts.dll.empty()) {
+        property(L"engine.dll", facts.dll);
+        property(L"engine.dll.version", facts.dllVersion);
+    }
     x += L"    </properties>\n";
     for (size_t i = 0; i < cases.size(); ++i) {
         CaseResult r = results[i];

@@ -17,6 +17,8 @@ struct RunFacts {
     wchar_t decimalSeparator = L'.';
     unsigned bitness = 0;
     std::wstring windowFailure;  // why the engine got no window of its own; empty: it did
+    std::wstring dll;            // the engine's DLL with --dll; empty: the registered engine
+    std::wstring dllVersion;     // its file version
     std::uint64_t runMilliseconds = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "batch/Protocol.h"
 #include "batch/TextFile.h"
 #include "engine/AutoObject.h"
+#include "engine/DllEngine.h"
 #include "harness/run/Elapsed.h"
 #include "harness/run/OpenEngine.h"
 #include "harness/run/RunCore.h"
@@ -151,7 +152,8 @@ EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObje
 
 }  // namespace
 
-int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator) {
+int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator,
+              const std::wstring& dll) {
     platform::UniqueFileHandle pipe(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe) return 2;
@@ -161,7 +163,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
     const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);
     engine::AutoObject engine;
     try {
-        engine = harness::CreateEngine(identity);
+        engine = dll.empty() ? harness::CreateEngine(identity) : engine::CreateFromDll(dll, identity.progId);
     } catch (const platform::Exception& e) {
         try {
             channel.Send(EncodeNoEngine(harness::WithReason(e)));

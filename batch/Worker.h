@@ -9,6 +9,8 @@
 namespace batch {
 
 // Runs the worker on the runner's pipe of this name; returns the exit code.
-int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator);
+// With `dll`, the engine comes straight from that DLL instead of the registration.
+int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator,
+              const std::wstring& dll);
 
 }  // namespace batch

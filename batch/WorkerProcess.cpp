@@ -43,6 +43,7 @@ bool LaunchWorker(const WorkerStart& start, const std::wstring& pipeName, PROCES
     wchar_t separator[2] = {start.decimalSeparator, 0};
     std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + pipeName +
                            L" --separator \"" + separator + L"\"";
+    if (!start.dll.empty()) command += L" --dll \"" + start.dll + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere

@@ -20,6 +20,7 @@ struct WorkerStart {
     std::wstring exe;       // this program
     std::wstring identity;  // "Dov"
     wchar_t decimalSeparator = L'.';
+    std::wstring dll;      // the engine straight from this DLL; empty: the registered one
     HANDLE job = nullptr;  // the workers end with the runner
 };
 

@@ -21,6 +21,8 @@ public:
     // CLSIDFromProgID, then CoCreateInstance (in-process or local server) for
     // IDispatch. Throws a platform::Exception on any failure.
     static AutoObject Create(const std::wstring& progId);
+    // An engine made otherwise (engine/DllEngine.h).
+    static AutoObject FromDispatch(platform::ComPtr<IDispatch> dispatch) { return AutoObject(std::move(dispatch)); }
 
     bool Empty() const { return !dispatch_; }
     void Clear() { dispatch_.Reset(); }  // releases the engine

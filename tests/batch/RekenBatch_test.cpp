@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -640,6 +641,93 @@ TEST_F(RekenBatchTest, ShardsFiltersAndDurations) {
         EXPECT_TRUE(std::regex_match(all[i], std::wregex(L" +\\d+\\.\\d{3} s  (a|b|c|deel\\\\d|deel\\\\e)\\.xml")))
             << Utf8(all[i]);
     EXPECT_EQ(L"", all[at + 3]);
+}
+
+std::wstring RegistryDefault(const wchar_t* key) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return L"(none)";
+    return value;
+}
+
+// The headers of a DLL for another processor than this build's.
+std::string OtherBitnessDll() {
+    std::string bytes(0x200, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;  // where the PE header starts
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    const unsigned machine = sizeof(void*) == 8 ? 0x014C : 0x8664;  // i386 : AMD64
+    bytes[0x44] = static_cast<char>(machine & 0xFF);
+    bytes[0x45] = static_cast<char>(machine >> 8);
+    bytes[0x40 + 22 + 1] = 0x20;  // IMAGE_FILE_DLL
+    return bytes;
+}
+
+// --dll: the engine straight from a DLL, registered or not, and the registry
+// untouched; what cannot be an engine is refused before any case runs.
+TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
+    TempFolder cases(L"batchdll");
+    cases.MakeFile(L"a.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));
+    TempFolder copy(L"batchdll kopie \u00e9");
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    const std::wstring unregistered = copy / L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), unregistered.c_str(), FALSE));
+    const wchar_t* keys[] = {L"DovReken.DovData\\CLSID",
+                             L"CLSID\\{6936CA7E-19B4-4488-BA66-BA90D7E1CF20}\\InprocServer32"};
+    const std::wstring before[] = {RegistryDefault(keys[0]), RegistryDefault(keys[1])};
+
+    for (const std::wstring& dll : {registered, unregistered}) {
+        SCOPED_TRACE(Utf8(dll));
+        const std::wstring junit = cases / L"dll.junit";
+        const BatchRun run =
+            RunBatch(L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(dll) + L" --junit " + Quoted(junit));
+        EXPECT_EQ(0u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        EXPECT_TRUE(Contains(run.out, L"\nEngine: DovReken.DovData RekenTest 1.0\nFrom: " + dll)) << Utf8(run.out);
+        platform::ComInit com;
+        platform::XmlDocument report;
+        ASSERT_NO_THROW(report.LoadFromFile(junit));
+        EXPECT_TRUE(Contains(ReadJUnit(report).properties, L";engine.dll=" + dll + L";engine.dll.version="));
+    }
+    // The demo engine is registered nowhere here: the version proves which engine ran.
+    const std::wstring demo = testsupport::ExeFolder() + L"..\\demo\\DovReken.dll";
+    const BatchRun fromDemo = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(demo));
+    EXPECT_TRUE(Contains(fromDemo.out, L"\nEngine: DovReken.DovData DovReken demo 1.0\n")) << Utf8(fromDemo.out);
+    EXPECT_EQ(before[0], RegistryDefault(keys[0]));
+    EXPECT_EQ(before[1], RegistryDefault(keys[1]));
+
+    copy.MakeFile(L"tekst.dll", "geen dll");
+    copy.MakeFile(L"Ander.dll", OtherBitnessDll());
+    const std::wstring own = std::to_wstring(sizeof(void*) * 8), other = sizeof(void*) == 8 ? L"32" : L"64";
+    const struct {
+        const wchar_t* engine;
+        std::wstring dll;
+        std::wstring error;
+        bool absent;  // the engine refuses its classes
+    } rows[] = {
+        {L"Dov", copy / L"weg.dll", L"The engine DLL \"" + (copy / L"weg.dll") + L"\" does not exist", false},
+        {L"Dov", copy / L"tekst.dll", L"\"" + (copy / L"tekst.dll") + L"\" is not a DLL", false},
+        {L"Dov", copy / L"Ander.dll",
+         L"Ander.dll is a " + other + L"-bit DLL; this RekenBatch is " + own + L"-bit: use the " + other +
+             L"-bit RekenBatch",
+         false},
+        {L"Dov", testsupport::ExeFolder() + L"RekenTestServer.exe",
+         L"is a program, not a DLL: an engine that exists only as a local server must be registered", false},
+        {L"Qel", demo, L"DovReken.dll has no class QelData for QelReken.QelData in its type library", false},
+        {L"Dov", unregistered, L"The class factory of RekenTest.dll failed: 0x80040154", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.dll));
+        std::optional<testsupport::NoEngineScope> absent;
+        if (row.absent) absent.emplace();
+        const BatchRun run =
+            RunBatch(std::wstring(row.engine) + L" " + Quoted(cases.Path()) + L" --dll " + Quoted(row.dll));
+        EXPECT_EQ(2u, run.exitCode);
+        EXPECT_TRUE(Contains(run.err, row.error)) << Utf8(run.err);
+        EXPECT_EQ(L"", run.out);
+    }
 }
 
 // Ctrl+C as the system delivers it to a console program: a thread of its own

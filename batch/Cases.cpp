@@ -9,8 +9,8 @@
 
 #include "batch/TextFile.h"
 #include "harness/RunPaths.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 
 namespace batch {
 namespace {

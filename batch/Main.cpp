@@ -21,10 +21,10 @@
 #include "RekenVersion.h"
 #include "batch/Worker.h"
 #include "harness/Identity.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
-#include "platform/FormatSettings.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/FormatSettings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
 
 namespace batch {
 namespace {

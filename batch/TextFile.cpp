@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Utf8.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 

@@ -11,10 +11,10 @@
 #include "engine/AutoObject.h"
 #include "harness/Elapsed.h"
 #include "harness/RunCore.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
-#include "platform/XmlDocument.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 namespace {

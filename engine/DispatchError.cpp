@@ -1,6 +1,6 @@
 #include "engine/DispatchError.h"
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // Conversion of a call's result through the system's variant coercion.
 #include "engine/VariantConvert.h"
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/FormatSettings.h"
+#include "platform/base/FormatSettings.h"
 
 namespace harness {
 namespace {

@@ -6,8 +6,8 @@
 #include "harness/Elapsed.h"
 #include "harness/Normalise.h"
 #include "harness/RunPaths.h"
-#include "platform/Files.h"
-#include "platform/XmlDocument.h"
+#include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace harness {
 namespace {

@@ -1,7 +1,7 @@
 #include "harness/Utest.h"
 
 #include "harness/UtestLayout.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 TForm1* Form1 = nullptr;
 engine::AutoObject RekenDll;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
-#include "platform/FaultGuard.h"
+#include "engine/FaultGuard.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -33,9 +33,9 @@ volatile int g_zero = 0;
 void DivideByZero(void* result) { *static_cast<int*>(result) = 10 / g_zero; }
 void Fine(void* result) { *static_cast<int*>(result) = 42; }
 void NestedFault(void* result) {
-    platform::FaultInfo inner;
+    engine::FaultInfo inner;
     int value = 0;
-    *static_cast<int*>(result) = platform::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
+    *static_cast<int*>(result) = engine::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
 }
 
 // Reads its own frame after the inner call, so the frames stay and pile up.
@@ -165,14 +165,14 @@ TEST_F(EngineTest, UnhandledFaultUnwindsTheEnginesFrames) {
 #endif
 
 TEST(FaultGuard, OtherFaultsAndNesting) {
-    platform::FaultInfo fault;
+    engine::FaultInfo fault;
     int value = 0;
-    EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+    EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
     EXPECT_EQ(value, 42);
 
-    EXPECT_FALSE(platform::RunGuarded(&DivideByZero, &value, fault));
+    EXPECT_FALSE(engine::RunGuarded(&DivideByZero, &value, fault));
     EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO));
-    const std::wstring m = platform::FaultMessage(fault);
+    const std::wstring m = engine::FaultMessage(fault);
     EXPECT_EQ(m.rfind(L"Division by zero at address ", 0), 0u) << testing::PrintToString(m);
     EXPECT_NE(m.find(L"in module 'EngineFault_test.exe'"), std::wstring::npos) << testing::PrintToString(m);
 
@@ -182,18 +182,17 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
     static const unsigned char ud2[] = {0x0F, 0x0B};
     memcpy(code, ud2, sizeof ud2);
     FlushInstructionCache(GetCurrentProcess(), code, sizeof ud2);
-    EXPECT_FALSE(platform::RunGuarded(reinterpret_cast<void (*)(void*)>(code), nullptr, fault));
+    EXPECT_FALSE(engine::RunGuarded(reinterpret_cast<void (*)(void*)>(code), nullptr, fault));
     EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION));
-    EXPECT_EQ(platform::FaultMessage(fault),
-              L"Illegal instruction at address " + Hex(reinterpret_cast<ULONG_PTR>(code)));
+    EXPECT_EQ(engine::FaultMessage(fault), L"Illegal instruction at address " + Hex(reinterpret_cast<ULONG_PTR>(code)));
     VirtualFree(code, 0, MEM_RELEASE);
 
     // A guard inside a guard: the inner one takes the fault, the outer call returns.
     int nested = 0;
-    EXPECT_TRUE(platform::RunGuarded(&NestedFault, &nested, fault));
+    EXPECT_TRUE(engine::RunGuarded(&NestedFault, &nested, fault));
     EXPECT_EQ(nested, 2);
     // And no guard is left behind.
-    EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+    EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
 }
 
 // Every thread that calls through the guard, a worker's as well as the
@@ -201,15 +200,15 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
 TEST(FaultGuard, StackOverflowOnAnyThread) {
     auto twiceThenFine = [] {
         for (int round = 0; round < 2; ++round) {
-            platform::FaultInfo fault;
+            engine::FaultInfo fault;
             unsigned result = 0;
-            EXPECT_FALSE(platform::RunGuarded(&Overflow, &result, fault));
+            EXPECT_FALSE(engine::RunGuarded(&Overflow, &result, fault));
             EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
-            EXPECT_EQ(platform::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
+            EXPECT_EQ(engine::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
         }
-        platform::FaultInfo fault;
+        engine::FaultInfo fault;
         int value = 0;
-        EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+        EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
         EXPECT_EQ(value, 42);
     };
     twiceThenFine();

@@ -10,7 +10,7 @@
 #include "harness/Identity.h"
 #include "harness/ProgramScope.h"
 #include "harness/Utest.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 // Reaches the private state of TForm1 (friend of TForm1).
 class TForm1Probe {

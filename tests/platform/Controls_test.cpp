@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/WinControl.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
+#include "platform/window/WinControl.h"
 
 namespace {
 

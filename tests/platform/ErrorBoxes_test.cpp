@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/AppTitle.h"
-#include "platform/DefaultErrorDisplay.h"
-#include "platform/ErrorBox.h"
-#include "platform/Form.h"
+#include "platform/window/Application.h"
+#include "platform/window/AppTitle.h"
+#include "platform/window/DefaultErrorDisplay.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/window/Form.h"
 #include "tests/support/UiDriver.h"
 
 namespace {

@@ -2,7 +2,10 @@
 // fault's description and the process goes on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <cwchar>
 #include <thread>
 
@@ -47,6 +50,64 @@ unsigned Deeper(unsigned depth) {
     return below + static_cast<unsigned char>(frame[0]);
 }
 void Overflow(void* result) { *static_cast<unsigned*>(result) = Deeper(0); }
+
+// The highest guard page of this thread's stack below the caller: the one
+// the guard put above the room it keeps for an overflow.
+char* ArmedGuardPage() {
+    volatile char here = 0;
+    char* const sp = const_cast<char*>(&here);
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(sp, &region, sizeof region) == 0) return nullptr;
+    void* const stack = region.AllocationBase;
+    char* found = nullptr;
+    for (char* p = static_cast<char*>(stack); p < sp; p = static_cast<char*>(region.BaseAddress) + region.RegionSize) {
+        if (VirtualQuery(p, &region, sizeof region) == 0 || region.AllocationBase != stack) break;
+        if (region.State == MEM_COMMIT && (region.Protect & PAGE_GUARD)) found = static_cast<char*>(region.BaseAddress);
+    }
+    return found;
+}
+
+// Goes down the stack to just above `target`, then overflows through the
+// guard from there.
+unsigned OverflowFrom(char* target) {
+    volatile char frame[256];
+    frame[0] = 1;
+    if (const_cast<char*>(frame) > target) return OverflowFrom(target) + static_cast<unsigned char>(frame[0]);
+    engine::FaultInfo fault;
+    unsigned result = 0;
+    engine::RunGuarded(&Overflow, &result, fault);
+    return result + static_cast<unsigned char>(frame[0]);
+}
+
+// An overflow that the guard cannot make safe again: the guarded call starts
+// three pages above the guard page, too close to it for a new guard page to
+// fit above the kept room once the overflow has used it up. Ends the process.
+void OverflowBeyondRepair() {
+    engine::FaultInfo fault;
+    int value = 0;
+    engine::RunGuarded(&Fine, &value, fault);  // arms this thread's stack
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    char* const guard = ArmedGuardPage();
+    if (!guard) {
+        std::fputs("no guard page on the stack\n", stderr);
+        std::exit(99);
+    }
+    OverflowFrom(guard + 3 * system.dwPageSize);
+    std::fputs("the guard went on after all\n", stderr);
+    std::exit(98);
+}
+
+void ReportAndReturn(const std::wstring& text) {
+    std::fprintf(stderr, "own report: %s\n",
+                 text.find(L"cannot be made safe again") != std::wstring::npos ? "why" : "?");
+}
+void ReportAndExit(const std::wstring&) {
+    std::fputs("worker says goodbye\n", stderr);
+    std::fflush(stderr);
+    ExitProcess(7);
+}
+void ReportAndThrow(const std::wstring&) { throw std::runtime_error("report failed"); }
 
 }  // namespace
 
@@ -214,4 +275,37 @@ TEST(FaultGuard, StackOverflowOnAnyThread) {
     twiceThenFine();
     std::thread worker(twiceThenFine);
     worker.join();
+}
+
+// After an overflow that leaves no room for a new guard page, the process
+// ends at once with the fault's code, after its last-resort report: by
+// default a line on stderr (no box that would wait for a user), else the
+// report that the program set, which may end the process its own way.
+TEST(FaultGuard, LastResortReportBeforeTheProcessEnds) {
+    const int overflow = static_cast<int>(EXCEPTION_STACK_OVERFLOW);
+    struct Case {
+        engine::LastResortReport report;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {nullptr, overflow, "Stack overflow at address \\w+ in module 'EngineFault_test\\.exe'\\."},
+        {nullptr, overflow, "The stack cannot be made safe again; the program ends now\\."},
+        {&ReportAndReturn, overflow, "own report: why"},
+        {&ReportAndExit, 7, "worker says goodbye"},
+        {&ReportAndThrow, overflow, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EXIT(
+            {
+                engine::SetLastResortReport(c.report);
+                OverflowBeyondRepair();
+            },
+            testing::ExitedWithCode(c.exitCode), c.output);
+    }
+    // Setting one gives back the one before; null is the default again.
+    EXPECT_EQ(nullptr, engine::SetLastResortReport(&ReportAndReturn));
+    EXPECT_EQ(&ReportAndReturn, engine::SetLastResortReport(nullptr));
+    EXPECT_EQ(nullptr, engine::SetLastResortReport(nullptr));
 }

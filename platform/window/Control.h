@@ -50,10 +50,22 @@ public:
     void Click();
 
     // What the form passes on to the control, so that the form needs to know
-    // no control kind. A windowed control gets the notification codes of its
-    // window's WM_COMMAND; a control without a window paints itself into the
-    // form's client area (`dc`) when its place needs painting.
+    // no control kind. A windowed control gets what its window sends the form
+    // about itself:
+    // - Notify: the notification code of its WM_COMMAND;
+    // - Notified: its WM_NOTIFY. True when the control took it, with `result`
+    //   what the form answers; false leaves it to the form, which answers 0;
+    // - Colour: its WM_CTLCOLORSTATIC, WM_CTLCOLORBTN, WM_CTLCOLOREDIT,
+    //   WM_CTLCOLORLISTBOX or WM_CTLCOLORSCROLLBAR (`message`). A control
+    //   that colours itself sets its colours into `dc` and returns the brush
+    //   of its background (which it owns); null takes the form's colours:
+    //   the window text on the button face for WM_CTLCOLORSTATIC, the
+    //   system's for the others.
+    // A control without a window paints itself into the form's client area
+    // (`dc`) when its place needs painting.
     virtual void Notify(WORD /*code*/) {}
+    virtual bool Notified(NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
+    virtual HBRUSH Colour(UINT /*message*/, HDC /*dc*/) { return nullptr; }
     virtual void Paint(HDC /*dc*/) const {}
 
     TForm& Parent() const noexcept { return parent_; }

@@ -128,8 +128,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: return OnPaint();
         case WM_PRINTCLIENT: return OnPrintClient(reinterpret_cast<HDC>(wParam), lParam);
-        case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wParam));
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORSCROLLBAR: return OnCtlColor(message, wParam, lParam);
         case WM_COMMAND: return OnCommand(wParam, lParam);
+        case WM_NOTIFY: return OnNotify(wParam, lParam);
         case WM_SIZE: return OnSize(wParam, lParam);
         case WM_HSCROLL:
         case WM_VSCROLL: return OnScroll(message, wParam, lParam);
@@ -158,7 +163,14 @@ LRESULT TForm::OnPrintClient(HDC dc, LPARAM flags) {
     return 0;
 }
 
-LRESULT TForm::OnCtlColorStatic(HDC dc) {
+// A child window asks for its colours: the control it belongs to answers when
+// it colours itself; else a static window gets the form's colours (the
+// window text on the button face) and any other the system's.
+LRESULT TForm::OnCtlColor(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HDC dc = reinterpret_cast<HDC>(wParam);
+    if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam)))
+        if (const HBRUSH brush = control->Colour(message, dc)) return reinterpret_cast<LRESULT>(brush);
+    if (message != WM_CTLCOLORSTATIC) return DefaultHandler(message, wParam, lParam);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -168,6 +180,15 @@ LRESULT TForm::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) return DefaultHandler(WM_COMMAND, wParam, lParam);  // menu or accelerator
     if (TControl* control = FindControl(reinterpret_cast<HWND>(lParam))) control->Notify(HIWORD(wParam));
     return 0;
+}
+
+LRESULT TForm::OnNotify(WPARAM wParam, LPARAM lParam) {
+    if (auto* header = reinterpret_cast<NMHDR*>(lParam)) {
+        LRESULT result = 0;
+        if (TControl* control = FindControl(header->hwndFrom))
+            if (control->Notified(*header, result)) return result;
+    }
+    return DefaultHandler(WM_NOTIFY, wParam, lParam);
 }
 
 LRESULT TForm::OnSize(WPARAM wParam, LPARAM lParam) {

@@ -3,8 +3,9 @@
 // application window. Its controls keep their places on resize; scroll bars
 // appear when the window is smaller than its controls. Controls without a
 // window of their own (value labels) paint themselves into the form's client
-// area when the form paints; a windowed control gets the notifications of its
-// window from the form. OnCreate runs once, when the whole window is
+// area when the form paints; a windowed control gets what its window sends
+// the form about itself (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*), and the form
+// colours the controls that leave their colours to it. OnCreate runs once, when the whole window is
 // built and before it is shown; an exception from it goes to the
 // application's default error display and the window is completed all the
 // same.
@@ -106,8 +107,9 @@ private:
     // One handler per message; each returns what the window procedure returns.
     LRESULT OnPaint();
     LRESULT OnPrintClient(HDC dc, LPARAM flags);
-    LRESULT OnCtlColorStatic(HDC dc);
+    LRESULT OnCtlColor(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);
     LRESULT OnScroll(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnActivate(WPARAM wParam);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cwchar>
 
+#include "platform/base/Utf8.h"
+
 namespace engine {
 namespace {
 
@@ -322,15 +324,14 @@ void WriteLastResortReport(const std::wstring& text) noexcept {
     OutputDebugStringW(text.c_str());
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return;
-    std::string line(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &line[0], size, nullptr, nullptr) != size) return;
-    line += "\r\n";
-    DWORD written = 0;
-    // A failed write leaves nothing else to try: the process ends either way.
-    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    try {
+        const std::string line = platform::ToUtf8(text) + "\r\n";
+        DWORD written = 0;
+        // A failed write leaves nothing else to try: the process ends either way.
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    } catch (...) {
+        // No memory for the line: the debugger's copy is all there is.
+    }
 }
 
 }  // namespace engine

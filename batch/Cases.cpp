@@ -9,9 +9,9 @@
 
 #include "batch/TextFile.h"
 #include "harness/run/RunPaths.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Handles.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Handles.h"
 
 namespace batch {
 namespace {

@@ -1,8 +1,8 @@
 #include "batch/Channel.h"
 
 #include "batch/TextFile.h"
-#include "platform/Exception.h"
-#include "platform/Utf8.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 namespace {

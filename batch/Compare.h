@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/XmlTree.h"
+#include "platform/xml/XmlTree.h"
 
 namespace batch {
 

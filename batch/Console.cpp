@@ -1,7 +1,7 @@
 #include "batch/Console.h"
 
 #include "batch/TextFile.h"
-#include "platform/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 

@@ -5,10 +5,10 @@
 #include <cwchar>
 
 #include "batch/TextFile.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/XmlDocument.h"
-#include "platform/XmlTree.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
 
 namespace batch {
 namespace {

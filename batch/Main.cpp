@@ -24,11 +24,11 @@
 #include "batch/Worker.h"
 #include "engine/DllEngine.h"
 #include "harness/run/RunIdentity.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
-#include "platform/FormatSettings.h"
-#include "platform/Utf8.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/FormatSettings.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "batch/Compare.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace batch {
 namespace {

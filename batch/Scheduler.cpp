@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "batch/CaseQueue.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
-#include "platform/Utf8.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 namespace {

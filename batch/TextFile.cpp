@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Handles.h"
-#include "platform/Utf8.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 

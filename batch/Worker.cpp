@@ -13,10 +13,10 @@
 #include "harness/run/Elapsed.h"
 #include "harness/run/OpenEngine.h"
 #include "harness/run/RunCore.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
-#include "platform/XmlDocument.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace batch {
 namespace {

@@ -12,7 +12,7 @@
 #include "batch/Cases.h"
 #include "batch/Channel.h"
 #include "batch/Protocol.h"
-#include "platform/Handles.h"
+#include "platform/base/Handles.h"
 
 namespace batch {
 

@@ -19,7 +19,7 @@
 #include "engine/AutoObject.h"
 #include "harness/window/Identity.h"
 #include "harness/run/RunCore.h"
-#include "platform/ComInit.h"
+#include "platform/com/ComInit.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"

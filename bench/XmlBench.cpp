@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "harness/run/Normalise.h"
-#include "platform/Bstr.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Msxml.h"
-#include "platform/Variant.h"
-#include "platform/XmlDocument.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/xml/Msxml.h"
+#include "platform/com/Variant.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <oleauto.h>
 
-#include "platform/Bstr.h"
-#include "platform/ComPtr.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
 
 namespace comserver {
 

@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace comserver {
 namespace {

@@ -1,7 +1,7 @@
 #include "demo/Arguments.h"
 
 #include "demo/DemoError.h"
-#include "platform/Bstr.h"
+#include "platform/com/Bstr.h"
 
 namespace demo {
 

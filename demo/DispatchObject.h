@@ -14,7 +14,7 @@
 #include "comserver/Module.h"
 #include "demo/DemoError.h"
 #include "demo/TypeInfo.h"
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace demo {
 

@@ -9,9 +9,9 @@
 #include "demo/DemoError.h"
 #include "demo/Numbers.h"
 #include "demo/XmlInput.h"
-#include "platform/Bstr.h"
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
 
 namespace demo {
 namespace {

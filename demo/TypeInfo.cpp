@@ -5,7 +5,7 @@
 
 #include "demo/DemoError.h"
 #include "comserver/Module.h"
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace demo {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace demo {
 

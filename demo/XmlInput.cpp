@@ -1,7 +1,7 @@
 #include "demo/XmlInput.h"
 
 #include "demo/DemoError.h"
-#include "platform/Bstr.h"
+#include "platform/com/Bstr.h"
 
 namespace demo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace demo {
 

@@ -4,9 +4,9 @@
 
 #include "engine/ArgBlock.h"
 #include "engine/DispatchError.h"
-#include "platform/Bstr.h"
-#include "platform/Exception.h"
-#include "platform/FaultGuard.h"
+#include "platform/com/Bstr.h"
+#include "platform/base/Exception.h"
+#include "engine/FaultGuard.h"
 
 namespace engine {
 
@@ -72,13 +72,13 @@ platform::Variant AutoObject::Call(const std::wstring& name, WORD flags, const s
     ExcepInfo excep;
     UINT argErr = 0;
     InvokeCall call{dispatch_.Get(), id, flags, block.Params(), result.Get(), excep.Get(), &argErr, S_OK};
-    platform::FaultInfo fault;
-    if (!platform::RunGuarded(&DoInvoke, &call, fault)) {
+    engine::FaultInfo fault;
+    if (!engine::RunGuarded(&DoInvoke, &call, fault)) {
         block.Abandon();
         excep.Forget();
         // The result may be half written; drop it without clearing.
         VariantInit(result.Get());
-        throw platform::EExternalException(platform::FaultMessage(fault), fault.code);
+        throw platform::EExternalException(engine::FaultMessage(fault), fault.code);
     }
     if (FAILED(call.hr)) ThrowInvokeError(call.hr, *excep.Get());
     block.CopyBack();

@@ -9,8 +9,8 @@
 
 #include "engine/DispArg.h"
 #include "engine/VariantConvert.h"
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
 
 namespace engine {
 

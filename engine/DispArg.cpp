@@ -1,6 +1,6 @@
 #include "engine/DispArg.h"
 
-#include "platform/Bstr.h"
+#include "platform/com/Bstr.h"
 
 namespace engine {
 namespace arg {

@@ -1,7 +1,7 @@
 #include "engine/DispatchError.h"
 
-#include "platform/Bstr.h"
-#include "platform/Exception.h"
+#include "platform/com/Bstr.h"
+#include "platform/base/Exception.h"
 
 namespace engine {
 

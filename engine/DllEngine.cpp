@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/Bstr.h"
-#include "platform/ComPtr.h"
-#include "platform/Exception.h"
-#include "platform/Handles.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
 
 namespace engine {
 namespace {

@@ -1,8 +1,8 @@
 // Conversion of a call's result through the system's variant coercion.
 #include "engine/VariantConvert.h"
 
-#include "platform/Bstr.h"
-#include "platform/Exception.h"
+#include "platform/com/Bstr.h"
+#include "platform/base/Exception.h"
 
 namespace engine {
 namespace {

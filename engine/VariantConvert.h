@@ -4,7 +4,7 @@
 // of range EVariantOverflowError.
 #include <string>
 
-#include "platform/Variant.h"
+#include "platform/com/Variant.h"
 
 namespace engine {
 

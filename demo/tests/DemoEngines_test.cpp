@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "harness/run/Normalise.h"
-#include "platform/Bstr.h"
-#include "platform/ComInit.h"
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
-#include "platform/XmlDocument.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComInit.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
+#include "platform/xml/XmlDocument.h"
 
 using platform::Bstr;
 using platform::ComPtr;

@@ -1,6 +1,6 @@
 #include "harness/run/OpenEngine.h"
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace harness {
 

@@ -4,7 +4,7 @@
 
 #include "engine/AutoObject.h"
 #include "harness/run/RunIdentity.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace harness {
 

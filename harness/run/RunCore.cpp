@@ -6,8 +6,8 @@
 #include "harness/run/Elapsed.h"
 #include "harness/run/Normalise.h"
 #include "harness/run/RunPaths.h"
-#include "platform/Files.h"
-#include "platform/XmlDocument.h"
+#include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace harness {
 namespace {

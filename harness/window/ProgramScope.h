@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "harness/window/Identity.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 class TForm1;
 

@@ -2,7 +2,7 @@
 
 #include "harness/run/OpenEngine.h"
 #include "harness/window/UtestLayout.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 TForm1* Form1 = nullptr;
 engine::AutoObject RekenDll;

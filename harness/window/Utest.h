@@ -7,12 +7,12 @@
 
 #include "engine/AutoObject.h"
 #include "harness/window/Identity.h"
-#include "platform/Button.h"
-#include "platform/Form.h"
-#include "platform/Label.h"
-#include "platform/Object.h"
-#include "platform/OpenDialog.h"
-#include "platform/StaticText.h"
+#include "platform/window/Button.h"
+#include "platform/window/Form.h"
+#include "platform/window/Label.h"
+#include "platform/window/Object.h"
+#include "platform/window/OpenDialog.h"
+#include "platform/window/StaticText.h"
 
 class TForm1 : public platform::TForm {
 public:

@@ -3,7 +3,7 @@
 // A program's identity row names its variant.
 #include <vector>
 
-#include "platform/Control.h"
+#include "platform/window/Control.h"
 
 namespace harness {
 

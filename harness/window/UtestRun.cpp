@@ -3,12 +3,12 @@
 #include "harness/run/RunCore.h"
 #include "harness/run/Elapsed.h"
 #include "harness/window/Utest.h"
-#include "platform/Application.h"
-#include "platform/ErrorBox.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/FormatSettings.h"
-#include "platform/WaitCursor.h"
+#include "platform/window/Application.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/FormatSettings.h"
+#include "platform/window/WaitCursor.h"
 
 void TForm1::Button2Click(platform::TObject* /*Sender*/) {
     // An engine with a message loop of its own lets clicks through while it

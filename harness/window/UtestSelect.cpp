@@ -2,8 +2,8 @@
 // them, the two history files.
 #include "harness/window/Utest.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/Exception.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/base/Exception.h"
 
 void TForm1::SetUpDlgXml() {
     DlgXml.Filter = L"xml-bestand|*.xml";

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "batch/Compare.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/XmlDocument.h"
-#include "platform/XmlTree.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
 #include "tests/support/FileBytes.h"
 
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/XmlDocument.h"
-#include "platform/XmlTree.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
-#include "platform/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

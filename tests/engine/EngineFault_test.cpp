@@ -2,12 +2,15 @@
 // fault's description and the process goes on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <cwchar>
 #include <thread>
 
 #include "EngineTestSupport.h"
-#include "platform/FaultGuard.h"
+#include "engine/FaultGuard.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -33,9 +36,9 @@ volatile int g_zero = 0;
 void DivideByZero(void* result) { *static_cast<int*>(result) = 10 / g_zero; }
 void Fine(void* result) { *static_cast<int*>(result) = 42; }
 void NestedFault(void* result) {
-    platform::FaultInfo inner;
+    engine::FaultInfo inner;
     int value = 0;
-    *static_cast<int*>(result) = platform::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
+    *static_cast<int*>(result) = engine::RunGuarded(&DivideByZero, &value, inner) ? 1 : 2;
 }
 
 // Reads its own frame after the inner call, so the frames stay and pile up.
@@ -47,6 +50,64 @@ unsigned Deeper(unsigned depth) {
     return below + static_cast<unsigned char>(frame[0]);
 }
 void Overflow(void* result) { *static_cast<unsigned*>(result) = Deeper(0); }
+
+// The highest guard page of this thread's stack below the caller: the one
+// the guard put above the room it keeps for an overflow.
+char* ArmedGuardPage() {
+    volatile char here = 0;
+    char* const sp = const_cast<char*>(&here);
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(sp, &region, sizeof region) == 0) return nullptr;
+    void* const stack = region.AllocationBase;
+    char* found = nullptr;
+    for (char* p = static_cast<char*>(stack); p < sp; p = static_cast<char*>(region.BaseAddress) + region.RegionSize) {
+        if (VirtualQuery(p, &region, sizeof region) == 0 || region.AllocationBase != stack) break;
+        if (region.State == MEM_COMMIT && (region.Protect & PAGE_GUARD)) found = static_cast<char*>(region.BaseAddress);
+    }
+    return found;
+}
+
+// Goes down the stack to just above `target`, then overflows through the
+// guard from there.
+unsigned OverflowFrom(char* target) {
+    volatile char frame[256];
+    frame[0] = 1;
+    if (const_cast<char*>(frame) > target) return OverflowFrom(target) + static_cast<unsigned char>(frame[0]);
+    engine::FaultInfo fault;
+    unsigned result = 0;
+    engine::RunGuarded(&Overflow, &result, fault);
+    return result + static_cast<unsigned char>(frame[0]);
+}
+
+// An overflow that the guard cannot make safe again: the guarded call starts
+// three pages above the guard page, too close to it for a new guard page to
+// fit above the kept room once the overflow has used it up. Ends the process.
+void OverflowBeyondRepair() {
+    engine::FaultInfo fault;
+    int value = 0;
+    engine::RunGuarded(&Fine, &value, fault);  // arms this thread's stack
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    char* const guard = ArmedGuardPage();
+    if (!guard) {
+        std::fputs("no guard page on the stack\n", stderr);
+        std::exit(99);
+    }
+    OverflowFrom(guard + 3 * system.dwPageSize);
+    std::fputs("the guard went on after all\n", stderr);
+    std::exit(98);
+}
+
+void ReportAndReturn(const std::wstring& text) {
+    std::fprintf(stderr, "own report: %s\n",
+                 text.find(L"cannot be made safe again") != std::wstring::npos ? "why" : "?");
+}
+void ReportAndExit(const std::wstring&) {
+    std::fputs("worker says goodbye\n", stderr);
+    std::fflush(stderr);
+    ExitProcess(7);
+}
+void ReportAndThrow(const std::wstring&) { throw std::runtime_error("report failed"); }
 
 }  // namespace
 
@@ -165,14 +226,14 @@ TEST_F(EngineTest, UnhandledFaultUnwindsTheEnginesFrames) {
 #endif
 
 TEST(FaultGuard, OtherFaultsAndNesting) {
-    platform::FaultInfo fault;
+    engine::FaultInfo fault;
     int value = 0;
-    EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+    EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
     EXPECT_EQ(value, 42);
 
-    EXPECT_FALSE(platform::RunGuarded(&DivideByZero, &value, fault));
+    EXPECT_FALSE(engine::RunGuarded(&DivideByZero, &value, fault));
     EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO));
-    const std::wstring m = platform::FaultMessage(fault);
+    const std::wstring m = engine::FaultMessage(fault);
     EXPECT_EQ(m.rfind(L"Division by zero at address ", 0), 0u) << testing::PrintToString(m);
     EXPECT_NE(m.find(L"in module 'EngineFault_test.exe'"), std::wstring::npos) << testing::PrintToString(m);
 
@@ -182,18 +243,17 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
     static const unsigned char ud2[] = {0x0F, 0x0B};
     memcpy(code, ud2, sizeof ud2);
     FlushInstructionCache(GetCurrentProcess(), code, sizeof ud2);
-    EXPECT_FALSE(platform::RunGuarded(reinterpret_cast<void (*)(void*)>(code), nullptr, fault));
+    EXPECT_FALSE(engine::RunGuarded(reinterpret_cast<void (*)(void*)>(code), nullptr, fault));
     EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION));
-    EXPECT_EQ(platform::FaultMessage(fault),
-              L"Illegal instruction at address " + Hex(reinterpret_cast<ULONG_PTR>(code)));
+    EXPECT_EQ(engine::FaultMessage(fault), L"Illegal instruction at address " + Hex(reinterpret_cast<ULONG_PTR>(code)));
     VirtualFree(code, 0, MEM_RELEASE);
 
     // A guard inside a guard: the inner one takes the fault, the outer call returns.
     int nested = 0;
-    EXPECT_TRUE(platform::RunGuarded(&NestedFault, &nested, fault));
+    EXPECT_TRUE(engine::RunGuarded(&NestedFault, &nested, fault));
     EXPECT_EQ(nested, 2);
     // And no guard is left behind.
-    EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+    EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
 }
 
 // Every thread that calls through the guard, a worker's as well as the
@@ -201,18 +261,51 @@ TEST(FaultGuard, OtherFaultsAndNesting) {
 TEST(FaultGuard, StackOverflowOnAnyThread) {
     auto twiceThenFine = [] {
         for (int round = 0; round < 2; ++round) {
-            platform::FaultInfo fault;
+            engine::FaultInfo fault;
             unsigned result = 0;
-            EXPECT_FALSE(platform::RunGuarded(&Overflow, &result, fault));
+            EXPECT_FALSE(engine::RunGuarded(&Overflow, &result, fault));
             EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
-            EXPECT_EQ(platform::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
+            EXPECT_EQ(engine::FaultMessage(fault).rfind(L"Stack overflow at address ", 0), 0u);
         }
-        platform::FaultInfo fault;
+        engine::FaultInfo fault;
         int value = 0;
-        EXPECT_TRUE(platform::RunGuarded(&Fine, &value, fault));
+        EXPECT_TRUE(engine::RunGuarded(&Fine, &value, fault));
         EXPECT_EQ(value, 42);
     };
     twiceThenFine();
     std::thread worker(twiceThenFine);
     worker.join();
+}
+
+// After an overflow that leaves no room for a new guard page, the process
+// ends at once with the fault's code, after its last-resort report: by
+// default a line on stderr (no box that would wait for a user), else the
+// report that the program set, which may end the process its own way.
+TEST(FaultGuard, LastResortReportBeforeTheProcessEnds) {
+    const int overflow = static_cast<int>(EXCEPTION_STACK_OVERFLOW);
+    struct Case {
+        engine::LastResortReport report;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {nullptr, overflow, "Stack overflow at address \\w+ in module 'EngineFault_test\\.exe'\\."},
+        {nullptr, overflow, "The stack cannot be made safe again; the program ends now\\."},
+        {&ReportAndReturn, overflow, "own report: why"},
+        {&ReportAndExit, 7, "worker says goodbye"},
+        {&ReportAndThrow, overflow, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EXIT(
+            {
+                engine::SetLastResortReport(c.report);
+                OverflowBeyondRepair();
+            },
+            testing::ExitedWithCode(c.exitCode), c.output);
+    }
+    // Setting one gives back the one before; null is the default again.
+    EXPECT_EQ(nullptr, engine::SetLastResortReport(&ReportAndReturn));
+    EXPECT_EQ(&ReportAndReturn, engine::SetLastResortReport(nullptr));
+    EXPECT_EQ(nullptr, engine::SetLastResortReport(nullptr));
 }

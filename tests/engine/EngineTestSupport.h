@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/AutoObject.h"
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
 #include "tests/support/TestEngines.h"
 
 class EngineTest : public ::testing::Test {

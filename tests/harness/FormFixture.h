@@ -10,7 +10,7 @@
 #include "harness/window/Identity.h"
 #include "harness/window/ProgramScope.h"
 #include "harness/window/Utest.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 // Reaches the private state of TForm1 (friend of TForm1).
 class TForm1Probe {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "harness/run/RunPaths.h"
-#include "platform/Application.h"
-#include "platform/FormatSettings.h"
-#include "platform/XmlDocument.h"
+#include "platform/window/Application.h"
+#include "platform/base/FormatSettings.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"

@@ -13,7 +13,7 @@
 
 #include "RekenVersion.h"
 #include "harness/window/Identity.h"
-#include "platform/AppTitle.h"
+#include "platform/window/AppTitle.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness/window/UtestLayout.h"
-#include "platform/Colors.h"
+#include "platform/window/Colors.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"

@@ -4,8 +4,8 @@
 // window opens all the same.
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
-#include "platform/AppTitle.h"
+#include "platform/window/Application.h"
+#include "platform/window/AppTitle.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEngines.h"

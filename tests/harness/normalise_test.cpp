@@ -5,7 +5,7 @@
 #include <string>
 
 #include "harness/run/Normalise.h"
-#include "platform/FormatSettings.h"
+#include "platform/base/FormatSettings.h"
 
 using harness::NormaliseInPlace;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "harness/run/RunPaths.h"
-#include "platform/Bstr.h"
-#include "platform/FormatSettings.h"
-#include "platform/Msxml.h"
+#include "platform/com/Bstr.h"
+#include "platform/base/FormatSettings.h"
+#include "platform/xml/Msxml.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"

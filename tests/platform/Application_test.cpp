@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/Application.h"
-#include "platform/AppTitle.h"
-#include "platform/FormatSettings.h"
+#include "platform/window/Application.h"
+#include "platform/window/AppTitle.h"
+#include "platform/base/FormatSettings.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
-// The two boxes of our class library, real and driven from a second thread:
-// the standard error box and the application's default error display.
+// The boxes of our class library, real and driven from a second thread:
+// the standard error box, the application's default error display and the
+// box of a program's last word.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/AppTitle.h"
-#include "platform/DefaultErrorDisplay.h"
-#include "platform/ErrorBox.h"
-#include "platform/Form.h"
+#include "platform/window/Application.h"
+#include "platform/window/AppTitle.h"
+#include "platform/window/DefaultErrorDisplay.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/window/Form.h"
 #include "tests/support/UiDriver.h"
 
 namespace {
@@ -77,6 +78,25 @@ TEST_F(ErrorBoxesTest, EscapeAndEnterBothCloseTheErrorBox) {
         platform::ShowErrorBox(L"Sleutel");  // returns only when the box is closed
         EXPECT_EQ(1u, watcher.Stop().size());
     }
+}
+
+// The window programs' last word before the fault guard ends them.
+TEST_F(ErrorBoxesTest, FatalErrorBoxHasNoOwnerAndHoldsTheWholeProgram) {
+    bool formEnabled = true;
+    testsupport::MessageBoxWatcher watcher;
+    watcher.OnBox([&](const MessageBoxView&) { formEnabled = IsWindowEnabled(form->Handle()) != FALSE; });
+    platform::ShowFatalErrorBox(L"Stack overflow at address 00401000.\nThe program ends now.");
+    const std::vector<MessageBoxView> boxes = watcher.Stop();
+    ASSERT_EQ(1u, boxes.size());
+    const MessageBoxView& box = boxes[0];
+    EXPECT_EQ(L"Error", box.title);
+    EXPECT_EQ(L"Stack overflow at address 00401000.\nThe program ends now.", box.text);
+    EXPECT_EQ(LoadIconW(nullptr, IDI_HAND), box.icon);
+    ASSERT_EQ(1u, box.buttons.size());
+    EXPECT_EQ(L"OK", box.buttons[0].caption);
+    EXPECT_EQ(nullptr, box.owner);
+    EXPECT_FALSE(formEnabled) << "modal to the program";
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 
 TEST_F(ErrorBoxesTest, DefaultDisplayAddsAFullStopAndUsesTheTitle) {

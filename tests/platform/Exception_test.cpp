@@ -1,14 +1,14 @@
 // The platform's exceptions: the message as UTF-8 for tools, a failing Win32
 // call with its name, code and system text, and the failure a fixed message
 // replaces kept as its cause.
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/Files.h"
-#include "platform/Window.h"
+#include "platform/base/Files.h"
+#include "platform/window/Window.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

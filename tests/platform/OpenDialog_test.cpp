@@ -1,6 +1,6 @@
 // The open-file dialog component against the system's real common dialog,
 // driven from a second thread.
-#include "platform/OpenDialog.h"
+#include "platform/window/OpenDialog.h"
 
 #include <gtest/gtest.h>
 

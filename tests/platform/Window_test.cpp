@@ -1,13 +1,13 @@
 // The window base class destroys its own window: a derived class need not,
 // and no message of the destruction reaches a half-destroyed object.
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComInit.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/XmlDocument.h"
+#include "platform/com/ComInit.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace testsupport {

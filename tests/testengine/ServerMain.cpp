@@ -15,7 +15,7 @@
 #include "Module.h"
 #include "comserver/ClassFactory.h"
 #include "comserver/Registration.h"
-#include "platform/ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "harness/run/RunIdentity.h"
 #include "platform/com/ComInit.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "platform/base/Handles.h"
 #include "platform/base/FormatSettings.h"
 #include "platform/base/Utf8.h"
@@ -45,18 +46,6 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
         return TRUE;
     }
     return FALSE;
-}
-
-std::wstring ThisProgram() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 int UsageError(const std::wstring& message) {
@@ -173,7 +162,7 @@ batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstrin
 batch::WorkerStart WorkerStartFor(const harness::RunIdentity& identity, wchar_t decimalSeparator,
                                   const std::wstring& dll, HANDLE job) {
     batch::WorkerStart start;
-    start.exe = ThisProgram();
+    start.exe = platform::ProgramFileName();
     start.identity = identity.shortName;
     start.decimalSeparator = decimalSeparator;
     start.dll = dll;

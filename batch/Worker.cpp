@@ -10,6 +10,7 @@
 #include "batch/TextFile.h"
 #include "engine/AutoObject.h"
 #include "engine/DllEngine.h"
+#include "engine/FaultGuard.h"
 #include "harness/run/Elapsed.h"
 #include "harness/run/OpenEngine.h"
 #include "harness/run/RunCore.h"
@@ -150,6 +151,42 @@ EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObje
     return SaveAnswer(answer, files.output);
 }
 
+// What the last-resort report needs: the pipe to the runner and when the case began.
+Channel* g_channel = nullptr;
+std::uint64_t g_caseBegan = 0;
+
+// After a fault the worker cannot survive (a stack overflow whose guard page
+// cannot be put back): tell the runner, as for any fault, and end at once.
+// No box: nobody would answer it.
+void TellRunnerAndEnd(const std::wstring& text) {
+    if (g_channel) {
+        EngineReply fault;
+        fault.kind = EngineReply::Kind::Crashed;
+        fault.elapsedMilliseconds = GetTickCount64() - g_caseBegan;
+        fault.message = text;
+        try {
+            g_channel->Send(EncodeReply(fault));
+        } catch (...) {
+        }
+    }
+    ExitProcess(3);
+}
+
+// The last-resort report goes to the runner while the channel lives.
+class ReportThrough {
+public:
+    explicit ReportThrough(Channel& channel) {
+        g_channel = &channel;
+        engine::SetLastResortReport(&TellRunnerAndEnd);
+    }
+    ~ReportThrough() {
+        engine::SetLastResortReport(nullptr);
+        g_channel = nullptr;
+    }
+    ReportThrough(const ReportThrough&) = delete;
+    ReportThrough& operator=(const ReportThrough&) = delete;
+};
+
 }  // namespace
 
 int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName, wchar_t decimalSeparator,
@@ -158,6 +195,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
                                                 OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe) return 2;
     Channel channel(std::move(pipe));
+    const ReportThrough report(channel);
     platform::ComInit com;
     std::wstring windowFailure;
     const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);
@@ -182,6 +220,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
             const std::optional<RunRequest> request = DecodeRun(message);
             if (!request) break;
             const harness::Stopwatch stopwatch;
+            g_caseBegan = GetTickCount64();
             try {
                 channel.Send(EncodeReply(RunCase(identity, engine, *request, settings)));
             } catch (const platform::EExternalException& e) {

@@ -17,6 +17,7 @@
 #include "batch/Console.h"
 #include "batch/Options.h"
 #include "batch/Report.h"
+#include "batch/RerunState.h"
 #include "batch/Scheduler.h"
 #include "batch/Selection.h"
 #include "batch/TextFile.h"
@@ -141,6 +142,13 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
             return kUsage;
         }
     }
+    if (options.rerunFailed) {
+        try {
+            cases = batch::CasesToRerun(options, std::move(cases));
+        } catch (const platform::Exception& e) {
+            return UsageError(e.Message());
+        }
+    }
     cases = batch::SelectCases(std::move(cases), options.filters, options.shard, options.shards);
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (cases.empty() && !options.filters.empty() && options.shards == 0)
@@ -216,6 +224,11 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
             batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
             code = kFailed;
         }
+    }
+    try {
+        batch::SaveFailedCases(options, cases, run.results);
+    } catch (const platform::Exception& e) {
+        batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
     }
     return code;
 }

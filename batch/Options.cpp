@@ -58,6 +58,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.expectedCode = WholeNumber(a, value(a));
         } else if (a == L"--tolerance") {
             o.tolerance = Number(a, value(a));
+        } else if (a == L"--rerun-failed") {
+            o.rerunFailed = true;
         } else if (a == L"--dll") {
             o.dll = value(a);
         } else if (a == L"--filter") {
@@ -130,6 +132,10 @@ Options:
                        letter case aside; may be given more than once
   --shard K/N          runs the K-th of N equal parts of the (filtered,
                        sorted) cases: N runs with K = 1..N run each case once
+  --rerun-failed       runs only the cases that did not pass in the last run
+                       of the same engine over the same folders (kept in
+                       RekenBatch.failed.txt in the --out folder, else
+                       beside the --junit file)
   --durations N        lists the N slowest cases with their engine times
   --version            prints the version
   -h, --help           prints this text

@@ -730,6 +730,43 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
     }
 }
 
+// --rerun-failed takes what the last run of the same folders did not pass.
+TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
+    TempFolder cases(L"batchrerun");
+    TempFolder reports(L"batchrerunreport");
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml",
+                       KopieOutput(name == std::wstring(L"b") ? "<x/>" : "<r/>"));
+    }
+    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit");
+    const struct {
+        const char* why;
+        std::wstring options;
+        DWORD exitCode;
+        std::vector<std::wstring> lines;
+    } steps[] = {
+        {"no earlier run", L" --rerun-failed", 2, {}},
+        {"all", L"", 1, {L"PASS     a.xml", L"FAIL     b.xml", L"PASS     c.xml"}},
+        {"the failed one", L" --rerun-failed", 1, {L"FAIL     b.xml"}},
+        {"still it, accepted now", L" --rerun-failed --accept", 0, {L"CHANGED  b.xml"}},
+        {"nothing left", L" --rerun-failed", 0, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        const BatchRun r = RunBatch(run + step.options);
+        EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
+        EXPECT_EQ(step.lines, CaseLines(r.out));
+    }
+    // Another run's state is not taken for this one.
+    const BatchRun other =
+        RunBatch(L"Zep " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit") + L" --rerun-failed");
+    EXPECT_EQ(2u, other.exitCode);
+    EXPECT_TRUE(Contains(other.err, L"was of another engine or other folders")) << Utf8(other.err);
+    EXPECT_TRUE(Contains(RunBatch(L"Dov " + Quoted(cases.Path()) + L" --rerun-failed").err,
+                         L"--rerun-failed needs the --out folder or the --junit file"));
+}
+
 // Ctrl+C as the system delivers it to a console program: a thread of its own
 // started in the program at CtrlRoutine, which calls the program's handlers.
 bool PressCtrlC(HANDLE process) {
@@ -793,7 +830,7 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     EXPECT_EQ((std::vector<std::wstring>{L"a.expected.xml", L"a.xml", L"a_out.xml", L"b.expected.xml", L"b.xml",
                                          L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
               cases.Files());
-    EXPECT_EQ((std::vector<std::wstring>{L"rapport.junit"}), reports.Files());
+    EXPECT_EQ((std::vector<std::wstring>{L"RekenBatch.failed.txt", L"rapport.junit"}), reports.Files());
     EXPECT_EQ(L"2 passed, 2 failed", Lines(run.out).back()) << "what did not run counts as failed";
     KeepForOtherReaders(junit, L"interrupted.junit");
     platform::ComInit com;

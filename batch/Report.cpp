@@ -6,20 +6,39 @@
 namespace batch {
 namespace {
 
+// Each outcome's words: the tag of its console line and its JUnit type.
+struct OutcomeWords {
+    Outcome outcome;
+    const wchar_t* tag;
+    const wchar_t* junitType;
+};
+
+constexpr OutcomeWords kWords[] = {
+    {Outcome::Passed, L"PASS", L""},
+    {Outcome::Differs, L"FAIL", L"differs"},
+    {Outcome::WrongCode, L"FAIL", L"result code"},
+    {Outcome::NoExpected, L"FAIL", L"expected output"},
+    {Outcome::NoOutput, L"FAIL", L"expected output"},
+    {Outcome::BadExpected, L"FAIL", L"expected output"},
+    {Outcome::OutputNotXml, L"NOTXML", L"output not xml"},
+    {Outcome::InputUnreadable, L"BADINPUT", L"input unreadable"},
+    {Outcome::EngineError, L"ERROR", L"engine error"},
+    {Outcome::OutputNotSaved, L"NOTSAVED", L"output not saved"},
+    {Outcome::Crashed, L"CRASH", L"crash"},
+    {Outcome::TimedOut, L"TIMEOUT", L"timeout"},
+    {Outcome::NotRun, L"NOTRUN", L"not run"},
+};
+
+const OutcomeWords& WordsFor(Outcome o) {
+    for (const OutcomeWords& w : kWords)
+        if (w.outcome == o) return w;
+    return kWords[0];
+}
+
 const wchar_t* Tag(const CaseResult& r) {
     if (r.accepted == Accepted::Created) return L"CREATED";
     if (r.accepted == Accepted::Changed) return L"CHANGED";
-    switch (r.outcome) {
-        case Outcome::Passed: return L"PASS";
-        case Outcome::OutputNotXml: return L"NOTXML";
-        case Outcome::InputUnreadable: return L"BADINPUT";
-        case Outcome::EngineError: return L"ERROR";
-        case Outcome::OutputNotSaved: return L"NOTSAVED";
-        case Outcome::Crashed: return L"CRASH";
-        case Outcome::TimedOut: return L"TIMEOUT";
-        case Outcome::NotRun: return L"NOTRUN";
-        default: return L"FAIL";
-    }
+    return WordsFor(r.outcome).tag;
 }
 
 std::wstring Pad(std::wstring s, size_t width) {
@@ -205,20 +224,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
 
 namespace {
 
-const wchar_t* JUnitType(Outcome o) {
-    switch (o) {
-        case Outcome::Differs: return L"differs";
-        case Outcome::WrongCode: return L"result code";
-        case Outcome::OutputNotXml: return L"output not xml";
-        case Outcome::InputUnreadable: return L"input unreadable";
-        case Outcome::EngineError: return L"engine error";
-        case Outcome::OutputNotSaved: return L"output not saved";
-        case Outcome::Crashed: return L"crash";
-        case Outcome::TimedOut: return L"timeout";
-        case Outcome::NotRun: return L"not run";
-        default: return L"expected output";
-    }
-}
+const wchar_t* JUnitType(Outcome o) { return WordsFor(o).junitType; }
 
 // The <failure> or <error> of a case that did not pass.
 std::wstring JUnitProblem(const CaseResult& r) {

@@ -12,17 +12,13 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
+#include "platform/base/LetterCase.h"
 
 namespace batch {
 namespace {
 
-std::wstring Lower(std::wstring s) {
-    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
-    return s;
-}
-
 bool EndsWithNoCase(const std::wstring& s, const std::wstring& suffix) {
-    return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+    return s.size() >= suffix.size() && platform::LowerCase(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -200,10 +196,10 @@ void CheckOutputs(const std::vector<Case>& cases) {
     std::map<std::wstring, const Case*> kept, outputs;
     for (const auto& c : cases)
         for (const std::wstring* p : {&c.input, &c.hist1, &c.hist2, &c.expected, &c.codeFile})
-            if (!p->empty()) kept.emplace(Lower(*p), &c);
+            if (!p->empty()) kept.emplace(platform::LowerCase(*p), &c);
     for (const auto& c : cases) {
         for (const std::wstring& written : {c.output, RawOutputPath(c.output)}) {
-            const std::wstring o = Lower(written);
+            const std::wstring o = platform::LowerCase(written);
             if (kept.count(o))
                 throw platform::Exception(L"The output of " + c.origin + L" would replace a case's file: " + written);
             const auto other = outputs.emplace(o, &c);

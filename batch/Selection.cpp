@@ -1,17 +1,11 @@
 #include "batch/Selection.h"
 
-#include <windows.h>
+#include "platform/base/LetterCase.h"
 
 namespace batch {
 namespace {
 
-// The system's lower case, beyond ASCII (CharLowerW takes a single character
-// in the low word of its pointer).
-wchar_t Folded(wchar_t c) {
-    if (c == L'/') return L'\\';
-    return static_cast<wchar_t>(
-        reinterpret_cast<ULONG_PTR>(CharLowerW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
-}
+wchar_t Folded(wchar_t c) { return c == L'/' ? L'\\' : platform::LowerCase(c); }
 
 }  // namespace
 

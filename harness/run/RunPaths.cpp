@@ -1,11 +1,9 @@
 #include "harness/run/RunPaths.h"
 
+#include "platform/base/LetterCase.h"
+
 namespace harness {
-namespace {
-
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-}  // namespace
+namespace {}  // namespace
 
 std::wstring OutputPath(const std::wstring& inputPath) {
     // Windows takes a forward slash as a folder separator as well.
@@ -14,7 +12,7 @@ std::wstring OutputPath(const std::wstring& inputPath) {
     static const wchar_t kExtension[] = L".xml";
     for (size_t i = nameStart; i + 4 <= inputPath.size(); ++i) {
         size_t k = 0;
-        while (k < 4 && AsciiLower(inputPath[i + k]) == kExtension[k]) ++k;
+        while (k < 4 && platform::AsciiLower(inputPath[i + k]) == kExtension[k]) ++k;
         if (k == 4) return inputPath.substr(0, i) + L"_out.xml" + inputPath.substr(i + 4);
     }
     return inputPath + L"_out.xml";

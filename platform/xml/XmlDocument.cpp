@@ -7,6 +7,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
+#include "platform/base/LetterCase.h"
 #include "platform/xml/Msxml.h"
 #include "platform/com/Variant.h"
 
@@ -14,8 +15,6 @@ namespace platform {
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 bool EqualsNoCase(const wchar_t* a, size_t length, const wchar_t* b) {
     if (std::wcslen(b) != length) return false;

@@ -36,7 +36,15 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # costs minutes here, copying it seconds.
 pristine=/tmp/vm32-prefix
 step prefix 900 scripts/wine-prefix.sh "$pristine" win32 /usr/lib/wine/wine || exit 1
-fresh_prefix() { rm -rf "$1"; mkdir -p "$(dirname "$1")"; cp -a "$pristine" "$1"; }
+# Linked, not copied (600 MB each): Wine never writes its DLLs in a prefix,
+# and it replaces a registry file by renaming a new one over it; the .ini
+# files, which Wine may rewrite in place, are real copies.
+fresh_prefix() {
+  rm -rf "$1"; mkdir -p "$(dirname "$1")"
+  cp -al "$pristine" "$1"
+  (cd "$pristine" && find . -type f \( -name '*.ini' -o -name '*.reg' \)) |
+    while read -r f; do cp --remove-destination "$pristine/$f" "$1/$f"; done
+}
 
 # The release zip as a tester uses it, in a fresh prefix of its own.
 if [ -n "${ZIP:-}" ]; then
@@ -58,7 +66,7 @@ for t in $TESTS; do
   else
     prefix=$BUILD/wineprefix dir=$BUILD/bin
   fi
-  (cd "$dir" && step "$t" 900 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
+  (cd "$dir" && step "$t" 600 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
     "--gtest_output=xml:$(winpath "$results/$t.xml")")
 done
 for p in "$BUILD/wineprefix" "$BUILD/demo/wineprefix"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done

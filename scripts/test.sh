@@ -55,7 +55,9 @@ if has x86_64; then
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
   done
-  read -r n f d s < <(sed -n 's/.*<testsuite [^>]*tests="\([0-9]*\)" failures="\([0-9]*\)" disabled="\([0-9]*\)" skipped="\([0-9]*\)".*/\1 \2 \3 \4/p' "$junit" 2>/dev/null | head -1) || true
+  n="" f="" d="" s=""
+  [ -f "$junit" ] && read -r n f d s < <(tr '\n\t' '  ' <"$junit" | grep -o '<testsuite [^>]*>' |
+    sed -n 's/.*tests="\([0-9]*\)".*failures="\([0-9]*\)".*disabled="\([0-9]*\)".*skipped="\([0-9]*\)".*/\1 \2 \3 \4/p') || true
   if [ -n "${n:-}" ]; then
     row x86_64 "unit and program tests (ctest, each test)" $((n - d - s)) $((n - d - s - f)) "$f" $(( $(date +%s) - t0 )) \
       "$([ $code = 0 ] || echo "FAILED (ctest exit code $code)")"

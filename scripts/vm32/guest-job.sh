@@ -34,14 +34,15 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 . scripts/display.sh
 # One new 32-bit prefix, copied wherever a fresh one is wanted: making one
 # costs minutes here, copying it seconds.
-pristine=/tmp/vm32-prefix
+# On the file system of the build, so that copies can be linked to it.
+pristine=$BUILD/test32-prefix
 step prefix 900 scripts/wine-prefix.sh "$pristine" win32 /usr/lib/wine/wine || exit 1
 # Linked, not copied (600 MB each): Wine never writes its DLLs in a prefix,
 # and it replaces a registry file by renaming a new one over it; the .ini
 # files, which Wine may rewrite in place, are real copies.
 fresh_prefix() {
   rm -rf "$1"; mkdir -p "$(dirname "$1")"
-  cp -al "$pristine" "$1"
+  cp -al "$pristine" "$1" 2>/dev/null || { rm -rf "$1"; cp -a "$pristine" "$1"; }
   (cd "$pristine" && find . -type f \( -name '*.ini' -o -name '*.reg' \)) |
     while read -r f; do cp --remove-destination "$pristine/$f" "$1/$f"; done
 }

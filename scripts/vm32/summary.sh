@@ -13,7 +13,9 @@ code_of() { awk -F'\t' -v n="$1" '$1 == n { c = $2 } END { print c }' "$results/
 secs_of() { awk -F'\t' -v n="$1" '$1 == n { s = $3 } END { print s }' "$results/steps.tsv" 2>/dev/null; }
 
 code=$(code_of prefix)
-if [ "$code" != 0 ]; then
+if [ "$code" = 0 ]; then
+  row "new win32 prefix (made once, copied where a fresh one is needed)" - - - "$(secs_of prefix)" ""
+else
   row "new win32 prefix" - - - "$(secs_of prefix)" "FAILED (exit code ${code:-none}): nothing else could run"
   status=1
 fi
@@ -24,11 +26,12 @@ if [ -n "$ZIP" ]; then
 fi
 for t in $TESTS; do
   code=$(code_of "$t") secs=$(secs_of "$t") xml=$results/$t.xml
-  if [ "$code" = - ]; then row "$t" 0 0 0 0 "not run: time budget spent"; continue; fi
-  if [ -z "$code" ]; then row "$t" 0 0 0 - "NOT RUN: the machine stopped before it"; status=1; continue; fi
+  if [ "$code" = - ]; then row "$t" - - - - "not run: time budget spent"; continue; fi
+  if [ -z "$code" ]; then row "$t" - - 1 - "NOT RUN: the machine stopped before it"; status=1; continue; fi
   if [ -f "$xml" ]; then
-    read -r n f s < <(sed -n 's/.*<testsuites tests="\([0-9]*\)" failures="\([0-9]*\)" disabled="[0-9]*" errors="[0-9]*".*/\1 \2 0/p;' "$xml" | head -1)
-    n=${n:-0} f=${f:-0}
+    read -r n f d < <(grep -o '<testsuites [^>]*>' "$xml" | head -1 |
+      sed -n 's/.*tests="\([0-9]*\)".*failures="\([0-9]*\)".*disabled="\([0-9]*\)".*/\1 \2 \3/p')
+    n=$(( ${n:-0} - ${d:-0} )) f=${f:-0}
     note=""
     [ "$code" != 0 ] && { note="FAILED (exit code $code; $t.log)"; status=1; [ "$f" = 0 ] && f=1; }
     row "$t" "$n" $((n - f)) "$f" "$secs" "$note"

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds both Windows architectures and runs every test under Wine.
+# Builds both Windows architectures and runs every test under Wine: the
+# x86_64 tests with ctest on this machine, the i686 checks with
+# scripts/test32.sh (here when 32-bit Wine runs here, otherwise in an emulated
+# machine). Ends with a table of what ran for each bitness.
 # Usage: scripts/test.sh [i686|x86_64 ...]   (default: both)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -8,59 +11,109 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 archs=("$@")
 [ ${#archs[@]} -eq 0 ] && archs=(i686 x86_64)
+has() { local a; for a in "${archs[@]}"; do [ "$a" = "$1" ] && return 0; done; return 1; }
 jobs=$(nproc)
 status=0
+summary=build/test-summary.tsv
+mkdir -p build
+printf 'bitness\tcheck\ttests run\tpassed\tfailed\tseconds\tnote\n' >"$summary"
+row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$summary"; }
+# result ARCH CHECK STARTED COMMAND...: one row for a check that passes or fails as a whole.
+result() {
+  local arch=$1 check=$2 t0=$3 code=0; shift 3
+  "$@" || code=$?
+  if [ $code = 0 ]; then row "$arch" "$check" 1 1 0 $(( $(date +%s) - t0 )) ""
+  else row "$arch" "$check" 1 0 1 $(( $(date +%s) - t0 )) "FAILED (exit code $code)"; status=1; fi
+}
+
 echo "=== format"
-scripts/check-format.sh || status=1
+result both "C++ layout (clang-format)" "$(date +%s)" scripts/check-format.sh
 for arch in "${archs[@]}"; do
   echo "=== $arch: build"
   cmake --preset "$arch" >/dev/null
   cmake --build --preset "$arch" -j"$jobs"
-  if [ "$arch" = i686 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    # 32-bit Wine needs a kernel that runs 32-bit Linux programs; some VMs have none.
-    echo "=== $arch: tests NOT RUN: this kernel cannot execute 32-bit programs, so 32-bit Wine cannot start"
-    continue
-  fi
-  echo "=== $arch: tests"
-  wa=win32; [ "$arch" = x86_64 ] && wa=win64
+done
+
+if has x86_64; then
+  echo "=== x86_64: tests"
+  t0=$(date +%s)
   # The test prefix, the one for tests that change the regional settings, and
   # the demo engines' own one (they share ProgIDs with the test engine):
   # create them before ctest starts and keep one wineserver alive in each for
   # the whole run.
-  prefixes=("$PWD/build/$arch/wineprefix" "$PWD/build/$arch/wineprefix-settings" "$PWD/build/$arch/demo/wineprefix")
+  prefixes=("$PWD/build/x86_64/wineprefix" "$PWD/build/x86_64/wineprefix-settings" "$PWD/build/x86_64/demo/wineprefix")
   for prefix in "${prefixes[@]}"; do
-    scripts/wine-exec.sh "$prefix" "$wa" cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
+    scripts/wine-exec.sh "$prefix" win64 cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
     WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1 </dev/null || true
   done
   # A Wine process now and then hangs on exit after its test passed (a background
   # process of Wine holding its output open); a test that really fails fails twice.
-  ctest --preset "$arch" -j"$jobs" --timeout 300 --repeat until-pass:2 || status=1
+  junit=$PWD/build/x86_64/ctest-junit.xml
+  rm -f "$junit"
+  code=0
+  ctest --preset x86_64 -j"$jobs" --timeout 300 --repeat until-pass:2 --output-junit "$junit" || code=$?
+  [ $code = 0 ] || status=1
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
   done
-done
+  n="" f="" d="" s=""
+  [ -f "$junit" ] && read -r n f d s < <(tr '\n\t' '  ' <"$junit" | grep -o '<testsuite [^>]*>' |
+    sed -n 's/.*tests="\([0-9]*\)".*failures="\([0-9]*\)".*disabled="\([0-9]*\)".*skipped="\([0-9]*\)".*/\1 \2 \3 \4/p') || true
+  if [ -n "${n:-}" ]; then
+    row x86_64 "unit and program tests (ctest, each test)" $((n - d - s)) $((n - d - s - f)) "$f" $(( $(date +%s) - t0 )) \
+      "$([ $code = 0 ] || echo "FAILED (ctest exit code $code)")"
+  else
+    row x86_64 "unit and program tests (ctest, each test)" - - 1 $(( $(date +%s) - t0 )) "FAILED: no ctest report"
+  fi
+fi
 
 # The release zips, from the builds above: static checks of every binary of
-# both bitnesses, the 64-bit zip end to end under Wine, and a second build from
-# a fresh clone that must give the same bytes.
+# both bitnesses, each zip end to end under Wine of its bitness (the 32-bit one
+# with the i686 checks below), and a second build from a fresh clone that must
+# give the same bytes.
 echo "=== release zips"
 started=$(date +%s)
+zip32=""
 if scripts/package.sh "${archs[@]}"; then
   version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt")
   zips=()
   for arch in "${archs[@]}"; do
     bits=32; [ "$arch" = x86_64 ] && bits=64
     zips+=("dist/RekenTest-$version-win$bits.zip")
+    result "$arch" "zip: static checks of every binary" "$(date +%s)" tests/package/check-zip.sh "dist/RekenTest-$version-win$bits.zip"
   done
-  for zip in "${zips[@]}"; do tests/package/check-zip.sh "$zip" || status=1; done
   if [ -f "dist/RekenTest-$version-win64.zip" ]; then
-    tests/package/check-zip-faults.sh "dist/RekenTest-$version-win64.zip" build/x86_64/bin/ProgramDriver.exe || status=1
-    tests/package/e2e-win64.sh "dist/RekenTest-$version-win64.zip" build/x86_64 || status=1
+    result x86_64 "zip: the static checks find planted faults" "$(date +%s)" \
+      tests/package/check-zip-faults.sh "dist/RekenTest-$version-win64.zip" build/x86_64/bin/ProgramDriver.exe
+    result x86_64 "64-bit zip end to end" "$(date +%s)" tests/package/e2e.sh "dist/RekenTest-$version-win64.zip" build/x86_64
   fi
-  tests/package/reproducible.sh "${zips[@]}" || status=1
+  [ -f "dist/RekenTest-$version-win32.zip" ] && zip32=dist/RekenTest-$version-win32.zip
+  result both "zips byte-identical from a fresh clone" "$(date +%s)" tests/package/reproducible.sh "${zips[@]}"
 else
   echo "FAIL: scripts/package.sh"
+  row both "release zips built" 1 0 1 $(( $(date +%s) - started )) "FAILED: scripts/package.sh"
   status=1
 fi
 echo "=== release zips: $(( $(date +%s) - started )) s"
+
+if has i686; then
+  # The i686 test programs, demo engines, RekenBatch and the 32-bit zip.
+  code=0
+  scripts/test32.sh ${zip32:+--zip "$zip32"} || code=$?
+  [ $code = 0 ] || status=1
+  if [ -f build/i686/test32/job.env ]; then
+    scripts/vm32/summary.sh build/i686/test32 >>"$summary" || true
+  else
+    row i686 "32-bit checks" - - 1 - "FAILED before they started (exit code $code)"
+  fi
+  row i686 "RekenBatch tests of list lines, texts, codes, shards and reruns" - - - - "only compiled: the same code runs on x86_64"
+  row i686 "host-side RekenBatch checks (canonical XML pairs, junit-to-ctrf)" - - - - "not run: x86_64 only"
+  row i686 "benchmarks (xml_bench, startup_bench, batch_bench)" - - - - "only compiled"
+fi
+[ -f build/x86_64/bin/xml_bench.exe ] && row x86_64 "benchmarks (xml_bench, startup_bench, batch_bench)" - - - - "only compiled (run by hand, see bench/README.md)"
+
+echo "=== what ran, per bitness (also in $summary)"
+awk -F'\t' '{ for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR }
+  END { for (r = 1; r <= n; r++) { line = ""; for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] + 2 "s", cell[r, i]); sub(/ +$/, "", line); print line } }' "$summary"
+[ $status = 0 ] && echo "=== all passed" || echo "=== FAILED"
 exit $status

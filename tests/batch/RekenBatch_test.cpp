@@ -911,13 +911,15 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     si.hStdOutput = si.hStdError = console.Screen();
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    // The first case ends at once; the second sleeps until its time-out.
+    // The first case ends at once; the second sleeps until its time-out. A
+    // worker and its engine may take long to start on a slow machine: wait for
+    // the progress line (or the end of the run) rather than a fixed time.
     std::vector<std::wstring> during;
-    for (int i = 0; i < 100 && (during.empty() || during[0].find(L"1/2") != 0); ++i) {
-        Sleep(20);
+    const ULONGLONG giveUp = GetTickCount64() + 300000;
+    while ((during.empty() || during[0].find(L"1/2") != 0) && GetTickCount64() < giveUp &&
+           WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT)
         during = console.Rows();
-    }
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 300000));
     DWORD exitCode = 0;
     GetExitCodeProcess(pi.hProcess, &exitCode);
     CloseHandle(pi.hThread);

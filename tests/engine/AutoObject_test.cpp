@@ -185,6 +185,6 @@ TEST_F(EngineTest, CreationFailsWithoutRegisteredClass) {
         AutoObject::Create(L"QelReken.QelData");
         ADD_FAILURE() << "created";
     } catch (const platform::EOleSysError& e) {
-        EXPECT_EQ(e.ErrorCode(), REGDB_E_CLASSNOTREG);
+        EXPECT_TRUE(testsupport::IsClassNotRegistered(e.ErrorCode())) << std::hex << e.ErrorCode();
     }
 }

@@ -23,7 +23,9 @@ namespace {
 using harness::Identity;
 using testsupport::MessageBoxView;
 
-constexpr DWORD kTimeout = 20000;
+// A cap, not an expectation: a program starts in well under a second here but
+// may take many seconds on a slow (emulated) machine.
+constexpr DWORD kTimeout = 60000;
 
 // This process's environment with some variables replaced or removed
 // (value nullptr), as a block for CreateProcessW.

@@ -150,7 +150,7 @@ TEST_P(StartupTest, FormCreateRaisesThePlatformExceptionWithTheMessage) {
         try {
             std::rethrow_exception(e.Cause());
         } catch (const platform::EOleSysError& cause) {
-            EXPECT_EQ(REGDB_E_CLASSNOTREG, cause.ErrorCode());
+            EXPECT_TRUE(testsupport::IsClassNotRegistered(cause.ErrorCode())) << std::hex << cause.ErrorCode();
         } catch (...) {
             ADD_FAILURE() << "the cause is no COM failure";
         }

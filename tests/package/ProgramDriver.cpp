@@ -159,7 +159,9 @@ int Drive(int argc, wchar_t** argv) {
         Fail(L"no main window", pid);
         return stop();
     }
-    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+    // A round trip through the window's queue (not SMTO_ABORTIFHUNG: a program
+    // that took over 5 s to start counts as hung until it asks for a message).
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, kWait, nullptr);
     if (TopLevel(pid, L"#32770")) {
         Fail(L"a message box at start-up", pid);
         return stop();
@@ -189,7 +191,7 @@ int Drive(int argc, wchar_t** argv) {
             return stop();
         }
         // A round trip through the window's queue: the run's handler is done.
-        SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+        SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, kWait, nullptr);
         if (TopLevel(pid, L"#32770")) {
             Fail(L"a message box after the run", pid);
             return stop();
@@ -198,7 +200,7 @@ int Drive(int argc, wchar_t** argv) {
     }
     // Painted once more, so that the trace shows the labels as they are now.
     RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWait, nullptr);
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, kWait, nullptr);
     Sleep(500);
     if (keep) {
         Say(L"open", program);

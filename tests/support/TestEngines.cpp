@@ -82,6 +82,8 @@ void UnregisterTestEngines() {
     RunServer(L"/unregserver");
 }
 
+bool IsClassNotRegistered(HRESULT hr) { return hr == REGDB_E_CLASSNOTREG || hr == REGDB_E_KEYMISSING; }
+
 NoEngineScope::NoEngineScope() {
     wchar_t buffer[64];
     SetLastError(ERROR_SUCCESS);

@@ -10,13 +10,18 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
+// Not SMTO_ABORTIFHUNG: a thread that has not asked for a message for 5 s
+// counts as hung, and a program starting on a slow machine shows its first
+// window (or box) later than that; the read would give "" at once.
+constexpr UINT kTextWaitMs = 30000;
+
 std::wstring TextOf(HWND hwnd) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return std::wstring();
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTextWaitMs, &length)) return std::wstring();
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
-                             &got))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_NORMAL,
+                             kTextWaitMs, &got))
         return std::wstring();
     text.resize(static_cast<size_t>(got));
     return text;

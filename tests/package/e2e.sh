@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The 64-bit zip as a tester uses it, under Wine: unzipped into a fresh folder
-# with a fresh Wine prefix, the demo engines registered by the zip's own script
-# run with Wine's cmd, each window program started (its demo engine's version
-# shown), one run per program over the example files, and the batch runner
-# over the demo cases when the zip has one.
-# Usage: tests/package/e2e-win64.sh dist/RekenTest-<version>-win64.zip BUILD_DIR
-#   BUILD_DIR: an x86_64 build with the ProgramDriver target built.
+# A release zip as a tester uses it, under Wine of the zip's bitness: unzipped
+# into a fresh folder with a fresh Wine prefix, the demo engines registered by
+# the zip's own script run with Wine's cmd, each window program started (its
+# demo engine's version shown), one run per program over the example files,
+# and the batch runner over the demo cases when the zip has one.
+# Usage: tests/package/e2e.sh dist/RekenTest-<version>-win32|win64.zip BUILD_DIR
+#   BUILD_DIR: a build of the same bitness with the ProgramDriver target built.
+#   E2E_PRISTINE_PREFIX: a new, unused Wine prefix of that bitness to copy
+#   instead of making one (where making one is slow).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 zip=$(realpath "$1") build=$(realpath "$2")
 name=$(basename "$zip" .zip)
+case $name in
+  *-win32) bits=32 wa=win32 ;;
+  *-win64) bits=64 wa=win64 ;;
+  *) echo "not a release zip: $zip" >&2; exit 2 ;;
+esac
 driver=$build/bin/ProgramDriver.exe
 [ -f "$driver" ] || { echo "missing $driver: build the target ProgramDriver" >&2; exit 2; }
 
@@ -18,10 +25,11 @@ prefix=$work/wineprefix
 WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true
 rm -rf "$work"
 mkdir -p "$work/unpacked"
+[ -n "${E2E_PRISTINE_PREFIX:-}" ] && cp -a "$E2E_PRISTINE_PREFIX" "$prefix"
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/$name
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-run_wine() { "$root/scripts/wine-exec.sh" "$prefix" win64 "$@"; }
+run_wine() { "$root/scripts/wine-exec.sh" "$prefix" $wa "$@"; }
 cleanup() { WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true; }
 trap cleanup EXIT
 failures=0
@@ -35,16 +43,18 @@ if run_wine "$driver" "$(winpath "$top/TestDovReken.exe")" >"$log" 2>&1 </dev/nu
 fi
 
 # On 32-bit Windows the 64-bit zip refuses, and registers nothing.
-code=0
-run_wine cmd /c "set PROCESSOR_ARCHITECTURE=x86&& call $(winpath "$top/register-demo-engines.cmd") /q" \
-  >"$log" 2>&1 </dev/null || code=$?
-[ $code = 1 ] && grep -q "this Windows is 32-bit" "$log" ||
-  { fail "on 32-bit Windows: exit code $code, expected 1 and the message"; cat "$log"; }
+if [ $bits = 64 ]; then
+  code=0
+  run_wine cmd /c "set PROCESSOR_ARCHITECTURE=x86&& call $(winpath "$top/register-demo-engines.cmd") /q" \
+    >"$log" 2>&1 </dev/null || code=$?
+  [ $code = 1 ] && grep -q "this Windows is 32-bit" "$log" ||
+    { fail "on 32-bit Windows: exit code $code, expected 1 and the message"; cat "$log"; }
+fi
 
 code=0
 run_wine cmd /c "$(winpath "$top/register-demo-engines.cmd")" /q >"$log" 2>&1 </dev/null || code=$?
 cat "$log"
-[ $code = 0 ] && grep -q "All three demo engines are registered for 64-bit programs" "$log" ||
+[ $code = 0 ] && grep -q "All three demo engines are registered for $bits-bit programs" "$log" ||
   fail "register-demo-engines.cmd: exit code $code"
 
 examples=$top/demo/examples
@@ -75,7 +85,7 @@ if [ -f "$top/RekenBatch.exe" ]; then
     run_wine "$(winpath "$top/RekenBatch.exe")" $kind "$(winpath "$top/demo/cases/$kind")" >"$log" 2>&1 </dev/null || code=$?
     [ $code = 0 ] || { fail "RekenBatch $kind over demo\\cases\\$kind: exit code $code"; cat "$log"; }
   done
-  version=${name#RekenTest-}; version=${version%-win64}
+  version=${name#RekenTest-}; version=${version%-win$bits}
   run_wine "$(winpath "$top/RekenBatch.exe")" --version >"$log" 2>&1 </dev/null || true
   grep -q "$version" "$log" || fail "RekenBatch --version does not print $version"
 fi

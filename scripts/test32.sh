@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the 32-bit checks: the i686 test programs (each once as a whole, with
+# GoogleTest XML), the demo engines, RekenBatch and the 32-bit release zip end
+# to end. Where 32-bit Wine runs on this machine they run here; where the
+# kernel cannot execute 32-bit programs they run in a machine emulated by QEMU
+# (TCG) that boots this machine's own root file system read-only over 9p, with
+# a tmpfs as its writable layer: nothing is built for it but a small initramfs.
+# Results go to build/i686/test32/ (NAME.xml, NAME.log, steps.tsv,
+# console.log); the exit code is 0 only when every check ran and passed.
+#
+# Usage: scripts/test32.sh [--zip dist/RekenTest-<version>-win32.zip] [TEST_PROGRAM ...]
+#   Without test programs, the default list below. The i686 build must exist
+#   (cmake --preset i686 && cmake --build --preset i686).
+#   env: VM32_BUDGET (s, default 1800): test programs that would start later
+#        are reported as not run; VM32_TIMEOUT (s, default 2400): hard limit of
+#        the whole machine run; VM32_MEM (MiB, 6144); VM32_FORCE=1 uses the
+#        machine even where 32-bit Wine runs natively.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+build=$root/build/i686
+results=$build/test32
+zip=""
+tests=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --zip) zip=$(realpath "$2"); shift 2 ;;
+    -*) echo "usage: scripts/test32.sh [--zip ZIP] [TEST_PROGRAM ...]" >&2; exit 2 ;;
+    *) tests+=("$1"); shift ;;
+  esac
+done
+# Most important for the 32-bit path first: fault guard and engine faults,
+# engine binding in and out of process, run core, RekenBatch, the programs and
+# their error boxes; then the rest of the suite while the budget lasts.
+[ ${#tests[@]} -eq 0 ] && tests=(EngineFault_test AutoObject_test LocalServer_test RunCore_test
+  RekenBatch_test Programs_test ErrorBoxes_test demo_engines_test NestedRun_test run_test
+  ShutdownLog_test VariantConvert_test Compare_test xml_test normalise_test run_parts_test
+  Exception_test Application_test Window_test Controls_test OpenDialog_test UtestSelect_test
+  Utest_startup_test Utest_layout_test Protocol_test Judge_test CaseQueue_test Selection_test)
+for t in "${tests[@]}"; do
+  exe=$build/bin/$t.exe; [ "$t" = demo_engines_test ] && exe=$build/demo/$t.exe
+  [ -f "$exe" ] || { echo "missing $exe: build the i686 tree first" >&2; exit 2; }
+done
+
+rm -rf "$results"; mkdir -p "$results"
+cat >"$results/job.env" <<ENV
+ROOT='$root'
+BUILD='$build'
+ZIP='$zip'
+TESTS='${tests[*]}'
+BUDGET=${VM32_BUDGET:-1800}
+ENV
+started=$(date +%s)
+
+if [ "${VM32_FORCE:-0}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  echo "=== i686: 32-bit Wine runs here: the checks run without the emulator"
+  code=0
+  RESULTS=$results scripts/vm32/guest-job.sh || code=$?
+  echo "$code" >"$results/guest-exit-code"
+else
+  echo "=== i686: this kernel cannot execute 32-bit programs: the checks run in an emulated machine"
+  t0=$(date +%s)
+  kernels=$build/vm32/kernel
+  mkdir -p "$kernels"
+  kver=$(scripts/vm32/setup-host.sh "$kernels")
+  kroot=$kernels/$kver/root
+  initrd=$build/vm32/initramfs-$kver.cpio.gz
+  [ -f "$initrd" ] && [ "$initrd" -nt scripts/vm32/initramfs-init ] ||
+    scripts/vm32/make-initramfs.sh "$kroot" "$kver" "$initrd"
+  echo "=== i686: machine prepared (QEMU, kernel $kver, initramfs) in $(( $(date +%s) - t0 )) s"
+  cp scripts/vm32/guest-job.sh "$results/job.sh"
+  echo "=== i686: machine up (2 processors, TCG), results in $results"
+  # -cpu max,-smap: QEMU 7.2's TCG checks the user stack read at a 32-bit iret
+  #   as a supervisor access, which SMAP faults: the guest kernel oopses in
+  #   every 32-bit process unless SMAP is off.
+  # panic=-1 with -no-reboot: a guest kernel panic ends QEMU at once.
+  # The host's root is shared read-only; only the results folder is writable.
+  code=0
+  timeout -k 30 "${VM32_TIMEOUT:-2400}" qemu-system-x86_64 -machine q35 \
+    -accel tcg,thread=multi,tb-size=512 -cpu max,-smap -smp 2 -m "${VM32_MEM:-6144}" \
+    -no-reboot -nographic -monitor none -serial "file:$results/console.log" -nic none \
+    -kernel "$kroot/boot/vmlinuz-$kver" -initrd "$initrd" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 rwsize=5g guestinit=$root/scripts/vm32/guest-init results=$results job=$results/job.sh" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$results,mount_tag=results,security_model=none" || code=$?
+  [ $code = 124 ] && echo "FAIL i686: the emulated machine ran past ${VM32_TIMEOUT:-2400} s and was stopped"
+  grep -a '^vm32: ' "$results/console.log" || true
+fi
+echo "=== i686: 32-bit checks: $(( $(date +%s) - started )) s"
+scripts/vm32/summary.sh "$results"

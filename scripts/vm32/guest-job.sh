@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The 32-bit checks, run inside the test machine by guest-init (or, where
+# 32-bit Wine runs natively, directly by scripts/test32.sh). Settings come from
+# RESULTS/job.env, written by test32.sh:
+#   ROOT     the project's tree (shared read-only; writes land in a tmpfs)
+#   BUILD    the i686 build in it
+#   ZIP      the 32-bit release zip, or empty
+#   TESTS    test programs in BUILD/bin, most important first; each runs once
+#            as a whole with its GoogleTest XML in RESULTS/NAME.xml
+#   BUDGET   seconds for the whole job; a test program that would start after
+#            it is reported as not run
+# Each step's output is RESULTS/NAME.log; RESULTS/steps.tsv lists
+# "name  exit-code  seconds" per step (exit code "-" when not run).
+set -uo pipefail
+results=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+[ -n "${RESULTS:-}" ] && results=$RESULTS
+. "$results/job.env"
+cd "$ROOT"
+started=$(date +%s)
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+: >"$results/steps.tsv"
+elapsed() { echo $(( $(date +%s) - started )); }
+# step NAME SECONDS COMMAND...: runs it with a hard time limit, output to NAME.log.
+step() {
+  local name=$1 limit=$2 t0 code=0; shift 2
+  t0=$(date +%s)
+  timeout -k 20 "$limit" "$@" >"$results/$name.log" 2>&1 </dev/null || code=$?
+  printf '%s\t%s\t%s\n' "$name" "$code" "$(( $(date +%s) - t0 ))" >>"$results/steps.tsv"
+  echo "vm32: $name: exit code $code, $(( $(date +%s) - t0 )) s (at $(elapsed) s)"
+  return $code
+}
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+
+. scripts/display.sh
+# One new 32-bit prefix, copied wherever a fresh one is wanted: making one
+# costs minutes here, copying it seconds.
+# On the file system of the build, so that copies can be linked to it.
+pristine=$BUILD/test32-prefix
+step prefix 900 scripts/wine-prefix.sh "$pristine" win32 /usr/lib/wine/wine || exit 1
+# Linked, not copied (600 MB each): Wine never writes its DLLs in a prefix,
+# and it replaces a registry file by renaming a new one over it; the .ini
+# files, which Wine may rewrite in place, are real copies.
+fresh_prefix() {
+  rm -rf "$1"; mkdir -p "$(dirname "$1")"
+  cp -al "$pristine" "$1" 2>/dev/null || { rm -rf "$1"; cp -a "$pristine" "$1"; }
+  (cd "$pristine" && find . -type f \( -name '*.ini' -o -name '*.reg' \)) |
+    while read -r f; do cp --remove-destination "$pristine/$f" "$1/$f"; done
+}
+
+# The release zip as a tester uses it, in a fresh prefix of its own.
+if [ -n "${ZIP:-}" ]; then
+  E2E_PRISTINE_PREFIX=$pristine step e2e-zip 1500 tests/package/e2e.sh "$ZIP" "$BUILD"
+fi
+
+# The test programs, each once as a whole, in the build's test prefix; the
+# demo engines' test in the demo prefix.
+fresh_prefix "$BUILD/wineprefix"
+fresh_prefix "$BUILD/demo/wineprefix"
+for t in $TESTS; do
+  if [ "$(elapsed)" -ge "$BUDGET" ]; then
+    printf '%s\t-\t0\n' "$t" >>"$results/steps.tsv"
+    echo "vm32: $t: not run, the budget of $BUDGET s is spent"
+    continue
+  fi
+  if [ "$t" = demo_engines_test ]; then
+    prefix=$BUILD/demo/wineprefix dir=$BUILD/demo
+  else
+    prefix=$BUILD/wineprefix dir=$BUILD/bin
+  fi
+  # RekenBatch's tests of its judgement and case selection run the same code
+  # on both bitnesses, each through several slow starts here: x86_64 runs them.
+  filter=()
+  [ "$t" = RekenBatch_test ] &&
+    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*")
+  (cd "$dir" && step "$t" 600 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
+    "--gtest_output=xml:$(winpath "$results/$t.xml")" "${filter[@]}")
+done
+for p in "$BUILD/wineprefix" "$BUILD/demo/wineprefix"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
+echo "vm32: done after $(elapsed) s"

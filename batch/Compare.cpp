@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/xml/XmlDocument.h"
+
 namespace batch {
 namespace {
 
@@ -168,6 +170,13 @@ std::optional<double> ParseDecimal(const std::wstring& raw) {
     if (digits == 0) return std::nullopt;
     // The program never changes the C locale, so strtod reads '.'.
     return std::strtod(ascii.c_str(), nullptr);
+}
+
+XmlElement ReadComparable(const std::wstring& path) {
+    platform::XmlDocument document;
+    document.PreserveWhiteSpace();
+    document.LoadFromFile(path);
+    return platform::ReadElementTree(document);
 }
 
 std::vector<Difference> CompareTrees(const XmlElement& expected, const XmlElement& actual,

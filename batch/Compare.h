@@ -27,6 +27,10 @@ struct CompareOptions {
 std::vector<Difference> CompareTrees(const platform::XmlElement& expected, const platform::XmlElement& actual,
                                      const CompareOptions& options);
 
+// Reads a document as the comparison takes it: white space as it stands, so
+// that texts are trimmed once, at their ends. Needs COM on the calling thread.
+platform::XmlElement ReadComparable(const std::wstring& path);
+
 // A decimal number with '.' or ',' as mark ("-12,50", "3", ".5"), after trimming.
 std::optional<double> ParseDecimal(const std::wstring& text);
 

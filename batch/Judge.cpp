@@ -7,18 +7,9 @@
 #include "batch/TextFile.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
-#include "platform/xml/XmlDocument.h"
-#include "platform/xml/XmlTree.h"
 
 namespace batch {
 namespace {
-
-platform::XmlElement ReadTree(const std::wstring& path) {
-    platform::XmlDocument document;
-    document.PreserveWhiteSpace();
-    document.LoadFromFile(path);
-    return platform::ReadElementTree(document);
-}
 
 // The output file's bytes become the expected file, which is replaced only
 // once the copy is complete.
@@ -85,13 +76,13 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
     if (!platform::FileExists(c.expected)) return Expected::None;
     platform::XmlElement expected;
     try {
-        expected = ReadTree(c.expected);
+        expected = ReadComparable(c.expected);
     } catch (const platform::Exception& e) {
         unreadable = L"the expected output cannot be read: " + e.Message();
         return Expected::Unreadable;
     }
     if (reply.outputWritten.empty()) return Expected::Different;
-    r.differences = CompareTrees(expected, ReadTree(reply.outputWritten), compare);
+    r.differences = CompareTrees(expected, ReadComparable(reply.outputWritten), compare);
     return r.differences.empty() ? Expected::Equal : Expected::Different;
 }
 
@@ -157,6 +148,7 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         return r;
     }
     r.finished = true;
+    r.output = !reply.outputWritten.empty();
     JudgeFacts facts;
     std::wstring unreadable;
     facts.expected = ReadExpected(c, reply, options.compare, r, unreadable);

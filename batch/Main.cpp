@@ -16,6 +16,8 @@
 #include "batch/Cases.h"
 #include "batch/Console.h"
 #include "batch/Options.h"
+#include "batch/PairReport.h"
+#include "batch/Pairs.h"
 #include "batch/Report.h"
 #include "batch/RerunState.h"
 #include "batch/Scheduler.h"
@@ -107,10 +109,37 @@ void KeepStandardHandlesPrivate() {
     }
 }
 
+// What the command line asks for.
+struct Plan {
+    batch::Options options;
+    const harness::RunIdentity* identity = nullptr;
+    std::vector<batch::Case> cases;   // with the outputs of the engine, or of engine A
+    std::vector<batch::Case> casesB;  // --against: the same cases with engine B's outputs
+    std::wstring dllB;                // --against: B's DLL; empty: the registered engine
+};
+
+// Checks an engine DLL before anything runs; false (the reason written) when it cannot be one.
+bool CheckDll(std::wstring& dll) {
+    try {
+        dll = batch::FullPath(dll);
+        engine::InspectDll(dll);
+        return true;
+    } catch (const platform::Exception& e) {
+        batch::Err().Write(e.Message() + L"\n");
+        return false;
+    }
+}
+
+// The cases that the options take of those found.
+std::vector<batch::Case> Narrow(const batch::Options& o, std::vector<batch::Case> cases) {
+    if (o.rerunFailed) cases = batch::CasesToRerun(o, std::move(cases));
+    return batch::SelectCases(std::move(cases), o.filters, o.shard, o.shards);
+}
+
 // Reads the command line and finds the cases. Returns the exit code when the
 // program ends here (usage, help, version, nothing to run).
-std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options& options,
-                           const harness::RunIdentity*& identity, std::vector<batch::Case>& cases) {
+std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
+    batch::Options& options = plan.options;
     try {
         options = batch::ParseOptions(args);
     } catch (const platform::Exception& e) {
@@ -124,34 +153,25 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, batch::Options
         batch::Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
         return kAllPassed;
     }
-    identity = harness::FindRunIdentity(options.identity.c_str());
-    if (!identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
+    plan.identity = harness::FindRunIdentity(options.identity.c_str());
+    if (!plan.identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
 
+    const bool two = !options.against.empty();
     try {
-        cases = batch::FindCases(options.targets, identity->hasHistories, options.outFolder);
+        const bool histories = plan.identity->hasHistories;
+        const std::wstring out = two ? batch::FullPath(options.outFolder) : options.outFolder;
+        std::vector<batch::Case> found = batch::FindCases(options.targets, histories, two ? out + L"\\A" : out);
+        if (found.empty()) return UsageError(L"No cases found");
+        if (!options.dll.empty() && !CheckDll(options.dll)) return kUsage;
+        plan.dllB = two && !batch::AgainstRegistered(options) ? options.against : std::wstring();
+        if (!plan.dllB.empty() && !CheckDll(plan.dllB)) return kUsage;
+        plan.cases = Narrow(options, std::move(found));
+        if (two) plan.casesB = Narrow(options, batch::FindCases(options.targets, histories, out + L"\\B"));
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());
     }
-    if (cases.empty()) return UsageError(L"No cases found");
-    if (!options.dll.empty()) {
-        try {
-            options.dll = batch::FullPath(options.dll);
-            engine::InspectDll(options.dll);
-        } catch (const platform::Exception& e) {
-            batch::Err().Write(e.Message() + L"\n");
-            return kUsage;
-        }
-    }
-    if (options.rerunFailed) {
-        try {
-            cases = batch::CasesToRerun(options, std::move(cases));
-        } catch (const platform::Exception& e) {
-            return UsageError(e.Message());
-        }
-    }
-    cases = batch::SelectCases(std::move(cases), options.filters, options.shard, options.shards);
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
-    if (cases.empty() && !options.filters.empty() && options.shards == 0)
+    if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
         return UsageError(L"No case matches the filter");
     return std::nullopt;
 }
@@ -194,21 +214,47 @@ unsigned JobCount(unsigned requested) {
     return std::max<unsigned>(1, info.dwNumberOfProcessors);
 }
 
+using Finished = std::function<void(const std::vector<batch::CaseResult>&, size_t)>;
+
 // Called as each case ends: a console gets one progress line redrawn;
-// redirected output gets the case lines, in path order.
-std::function<void(const std::vector<batch::CaseResult>&, size_t)> ProgressReporter(
-    batch::ConsoleStream& out, const std::vector<batch::Case>& cases) {
+// redirected output gets the case lines, in path order. A pass of two engines
+// (`pass`: "A" or "B") shows only its progress: its lines come with the pairs.
+Finished ProgressReporter(batch::ConsoleStream& out, const std::vector<batch::Case>& cases,
+                          const std::wstring& pass = std::wstring()) {
     const ULONGLONG began = GetTickCount64();
-    return [&out, &cases, began, nextLine = size_t{0}](const std::vector<batch::CaseResult>& results, size_t) mutable {
+    return [&out, &cases, pass, began, nextLine = size_t{0}](const std::vector<batch::CaseResult>& results,
+                                                             size_t) mutable {
         if (out.IsConsole()) {
-            out.Redraw(batch::ProgressLine(results, static_cast<double>(GetTickCount64() - began) / 1000.0));
+            const double seconds = static_cast<double>(GetTickCount64() - began) / 1000.0;
+            out.Redraw((pass.empty() ? L"" : pass + L"  ") + batch::ProgressLine(results, seconds));
             return;
         }
-        while (nextLine < results.size() && results[nextLine].finished) {
+        while (pass.empty() && nextLine < results.size() && results[nextLine].finished) {
             out.Write(batch::CaseLine(cases[nextLine], results[nextLine]));
             ++nextLine;
         }
     };
+}
+
+// Writes a report file; false (the reason written) when it cannot.
+bool SaveReport(const std::wstring& path, const std::wstring& text) {
+    try {
+        batch::SaveUtf8File(batch::FullPath(path), text);
+        return true;
+    } catch (const platform::Exception& e) {
+        batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+        return false;
+    }
+}
+
+// Keeps what --rerun-failed takes next time; a failure to is only said.
+void KeepFailedCases(const batch::Options& options, const std::vector<batch::Case>& cases,
+                     const std::vector<batch::CaseResult>& results) {
+    try {
+        batch::SaveFailedCases(options, cases, results);
+    } catch (const platform::Exception& e) {
+        batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+    }
 }
 
 // Writes the final report and the JUnit file; returns the exit code.
@@ -217,56 +263,120 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
     batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted, options.durations));
     const batch::Counts n = batch::Count(run.results);
     int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty()) {
-        try {
-            batch::SaveUtf8File(batch::FullPath(options.junit), batch::JUnitReport(cases, run.results, facts));
-        } catch (const platform::Exception& e) {
-            batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
-            code = kFailed;
-        }
-    }
-    try {
-        batch::SaveFailedCases(options, cases, run.results);
-    } catch (const platform::Exception& e) {
-        batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
-    }
+    if (!options.junit.empty() && !SaveReport(options.junit, batch::JUnitReport(cases, run.results, facts)))
+        code = kFailed;
+    KeepFailedCases(options, cases, run.results);
     return code;
 }
 
-int Runner(const std::vector<std::wstring>& args) {
-    KeepStandardHandlesPrivate();
-    batch::Options options;
-    const harness::RunIdentity* identity = nullptr;
-    std::vector<batch::Case> cases;
-    if (const std::optional<int> early = Prepare(args, options, identity, cases)) return *early;
-
-    platform::LoadFormatSettings();
-    batch::RunFacts facts = FactsFor(*identity, options.dll);
-
-    const CancelOnConsoleControl cancel;
-    platform::UniqueKernelHandle job = MakeJob();
-
-    const batch::WorkerStart start = WorkerStartFor(*identity, facts.decimalSeparator, options.dll, job.Get());
-    const batch::JudgeOptions judge = JudgeOptionsFrom(options);
-    const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
-    const unsigned jobs = JobCount(options.jobs);
-
+// The same for two engines: every case is listed with its pair outcome.
+int ReportPairs(const Plan& plan, const std::vector<batch::PairResult>& pairs, const batch::RunFacts& a,
+                const batch::RunFacts& b, bool interrupted) {
+    const batch::Options& options = plan.options;
     batch::ConsoleStream& out = batch::Out();
-    const auto finished = ProgressReporter(out, cases);
-    platform::ComInit com;
+    if (!out.IsConsole())
+        for (size_t i = 0; i < pairs.size(); ++i) out.Write(batch::PairLine(plan.cases[i], pairs[i]));
+    out.Write(batch::PairFinalReport(plan.cases, pairs, a, b, interrupted, options.durations));
+    int code = batch::CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, batch::PairJUnitReport(plan.cases, pairs, a, b)))
+        code = kFailed;
+    // What was not the same is what a rerun takes.
+    std::vector<batch::CaseResult> asResults(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        asResults[i].finished = pairs[i].outcome != batch::PairOutcome::NotRun;
+        asResults[i].outcome =
+            pairs[i].outcome == batch::PairOutcome::Same ? batch::Outcome::Passed : batch::Outcome::Differs;
+    }
+    KeepFailedCases(options, plan.cases, asResults);
+    return code;
+}
+
+// What every run needs while its workers are about.
+struct RunSetting {
+    const CancelOnConsoleControl& cancel;
+    HANDLE job;
+    batch::JudgeOptions judge;
+    DWORD timeoutMs;
+    unsigned jobs;
+};
+
+RunSetting SettingFor(const batch::Options& options, const CancelOnConsoleControl& cancel, HANDLE job) {
+    const double timeoutMs = std::min(options.timeoutSeconds * 1000.0, 4.0e9);
+    return {cancel, job, JudgeOptionsFrom(options), static_cast<DWORD>(std::max(1.0, timeoutMs)),
+            JobCount(options.jobs)};
+}
+
+// The cases through one engine's workers.
+batch::RunOutcome Pass(const RunSetting& setting, const std::vector<batch::Case>& cases, const batch::RunFacts& facts,
+                       const harness::RunIdentity& identity, const Finished& finished) {
+    const batch::WorkerStart start = WorkerStartFor(identity, facts.decimalSeparator, facts.dll, setting.job);
+    return batch::RunCases(cases, setting.jobs, start, setting.timeoutMs, setting.judge, setting.cancel.Event(),
+                           finished);
+}
+
+void TakeEngineFacts(const batch::RunOutcome& run, batch::RunFacts& facts) {
+    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
+    facts.windowFailure = run.windowFailure;
+}
+
+int RunOneEngine(const Plan& plan, const RunSetting& setting) {
+    batch::RunFacts facts = FactsFor(*plan.identity, plan.options.dll);
+    batch::ConsoleStream& out = batch::Out();
     const ULONGLONG began = GetTickCount64();
-    const batch::RunOutcome run = batch::RunCases(cases, jobs, start, static_cast<DWORD>(std::max(1.0, timeoutMs)),
-                                                  judge, cancel.Event(), finished);
-    job.Reset();  // ends any worker still alive
+    const batch::RunOutcome run = Pass(setting, plan.cases, facts, *plan.identity, ProgressReporter(out, plan.cases));
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         batch::Err().Write(run.engineFailure + L"\n");
         return kUsage;
     }
-    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
-    facts.windowFailure = run.windowFailure;
+    TakeEngineFacts(run, facts);
     facts.runMilliseconds = GetTickCount64() - began;
-    return ReportRun(options, cases, run, facts);
+    return ReportRun(plan.options, plan.cases, run, facts);
+}
+
+// Engine A takes every case, then engine B, each in workers of its own.
+int RunTwoEngines(const Plan& plan, const RunSetting& setting) {
+    batch::RunFacts a = FactsFor(*plan.identity, plan.options.dll), b = FactsFor(*plan.identity, plan.dllB);
+    batch::ConsoleStream& out = batch::Out();
+    const ULONGLONG began = GetTickCount64();
+    const batch::RunOutcome runA =
+        Pass(setting, plan.cases, a, *plan.identity, ProgressReporter(out, plan.cases, L"A"));
+    out.ClearLine();
+    if (!runA.engineFailure.empty()) {
+        batch::Err().Write(L"Engine A: " + runA.engineFailure + L"\n");
+        return kUsage;
+    }
+    batch::RunOutcome runB;
+    if (runA.interrupted) {
+        runB.results.resize(plan.casesB.size());
+        runB.interrupted = true;
+    } else {
+        runB = Pass(setting, plan.casesB, b, *plan.identity, ProgressReporter(out, plan.casesB, L"B"));
+        out.ClearLine();
+        if (!runB.engineFailure.empty()) {
+            batch::Err().Write(L"Engine B: " + runB.engineFailure + L"\n");
+            return kUsage;
+        }
+    }
+    TakeEngineFacts(runA, a);
+    TakeEngineFacts(runB, b);
+    a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
+    const std::vector<batch::PairResult> pairs =
+        batch::PairUp(plan.cases, plan.casesB, runA.results, runB.results, setting.judge.compare);
+    return ReportPairs(plan, pairs, a, b, runA.interrupted || runB.interrupted);
+}
+
+int Runner(const std::vector<std::wstring>& args) {
+    KeepStandardHandlesPrivate();
+    Plan plan;
+    if (const std::optional<int> early = Prepare(args, plan)) return *early;
+
+    platform::LoadFormatSettings();
+    const CancelOnConsoleControl cancel;
+    platform::UniqueKernelHandle job = MakeJob();  // closing it ends any worker still alive
+    const RunSetting setting = SettingFor(plan.options, cancel, job.Get());
+    platform::ComInit com;
+    return plan.options.against.empty() ? RunOneEngine(plan, setting) : RunTwoEngines(plan, setting);
 }
 
 }  // namespace

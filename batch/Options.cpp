@@ -4,6 +4,7 @@
 
 #include "batch/Compare.h"
 #include "platform/base/Exception.h"
+#include "platform/base/LetterCase.h"
 
 namespace batch {
 namespace {
@@ -62,6 +63,9 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.rerunFailed = true;
         } else if (a == L"--dll") {
             o.dll = value(a);
+        } else if (a == L"--against") {
+            o.against = value(a);
+            if (o.against.empty()) Usage(L"--against needs a DLL path or \"registered\"");
         } else if (a == L"--filter") {
             o.filters.push_back(value(a));
         } else if (a == L"--shard") {
@@ -87,8 +91,16 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (o.help || o.version) return o;
     if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
     if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
+    if (!o.against.empty()) {
+        if (o.accept) Usage(L"--accept takes one engine's answers: it cannot be used with --against");
+        if (o.outFolder.empty()) Usage(L"--against needs --out DIR: A's outputs go to DIR\\A and B's to DIR\\B");
+        if (o.dll.empty() && AgainstRegistered(o))
+            Usage(L"--against registered compares the registered engine with itself: name a DLL with --dll");
+    }
     return o;
 }
+
+bool AgainstRegistered(const Options& options) { return platform::LowerCase(options.against) == L"registered"; }
 
 std::wstring UsageText() {
     return LR"(Usage: RekenBatch <Qel|Dov|Zep> <folder-or-file>... [options]
@@ -127,6 +139,11 @@ Options:
   --dll PATH           takes the engine straight from this DLL, unregistered:
                        the class named as the ProgID's second part in the
                        DLL's type library, made by the DLL's class factory
+  --against SPEC       runs every case on a second engine too, engine B (a
+                       DLL path as for --dll, or "registered"), in workers
+                       of its own, and compares the two answers with each
+                       other instead of with the expected outputs; needs
+                       --out DIR: A's outputs go to DIR\A, B's to DIR\B
   --filter PATTERN     runs only the cases whose name (the path shown in the
                        report) matches; * and ? as wildcards, \ and / alike,
                        letter case aside; may be given more than once
@@ -141,7 +158,7 @@ Options:
   -h, --help           prints this text
 
 Exit codes:
-  0  all cases passed
+  0  all cases passed (--against: both engines gave the same answer to every case)
   1  a case failed or ran into an error (or the run was interrupted)
   2  usage error, no cases found, or the engine cannot be created
 )";

@@ -23,7 +23,11 @@ struct Options {
     unsigned durations = 0;             // list this many slowest cases
     std::wstring dll;                   // the engine straight from this DLL
     bool rerunFailed = false;           // only what the last run of these folders did not pass
+    std::wstring against;               // engine B: a DLL path or "registered"; empty: one engine
 };
+
+// "registered" names the registered engine as engine B.
+bool AgainstRegistered(const Options& options);
 
 // Throws platform::Exception with the reason for a usage error.
 Options ParseOptions(const std::vector<std::wstring>& args);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/Cases.h"
 #include "batch/Compare.h"
 #include "batch/Results.h"
 
@@ -26,15 +27,28 @@ struct PairResult {
     // Each engine's own result, judged against the expected file where the
     // case has one (NoExpected where it has none).
     CaseResult a, b;
+    bool hasExpected = false;             // the case has an expected output file
     std::vector<Difference> differences;  // A's output (expected) against B's (actual), the first ten
     std::wstring message;                 // why the two could not be compared (an output unreadable)
 };
 
-// An engine failed a case when it gave no XML answer to compare: the call
-// failed, crashed or timed out, or its output is missing or not XML.
+// An engine failed a case when it gave no answer to compare: the call failed,
+// crashed or timed out, or its output is not XML. No output at all is an
+// answer (some cases only give a code).
 bool EngineFailed(const CaseResult& r);
 
-// What A's answer said of the expected file: empty when the case has none.
+// Whether A's answer is the expected one (output and code); empty when the
+// case has no expected output file.
 std::optional<bool> AMatchedExpected(const PairResult& p);
+
+// Takes each case's results on A and on B (the same cases, in the same order,
+// with their own outputs) and compares the two answers: the codes, then the
+// outputs as trees with A's as the expected side. Needs COM on the calling thread.
+std::vector<PairResult> PairUp(const std::vector<Case>& casesA, const std::vector<Case>& casesB,
+                               const std::vector<CaseResult>& a, const std::vector<CaseResult>& b,
+                               const CompareOptions& compare);
+
+// The tag of a pair's console line: "SAME", "DIFFER", "CODE", "ONLY-A", ...
+const wchar_t* PairTag(PairOutcome o);
 
 }  // namespace batch

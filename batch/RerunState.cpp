@@ -24,6 +24,9 @@ std::wstring RunLine(const Options& options) {
     std::sort(targets.begin(), targets.end());
     std::wstring line = L"# RekenBatch " + options.identity;
     for (const std::wstring& t : targets) line += L"\t" + t;
+    // A comparison's failures are not one engine's.
+    if (!options.against.empty())
+        line += L"\t--against\t" + (AgainstRegistered(options) ? options.against : FullPath(options.against));
     return line;
 }
 

@@ -37,6 +37,7 @@ struct CaseResult {
     bool finished = false;
     Outcome outcome = Outcome::Passed;
     bool called = false;  // the engine returned: the code is known
+    bool output = false;  // the engine returned an output, saved as the case's output
     long resultCode = 0;
     // The engine call's time; for a crash or a time-out, until then.
     std::uint64_t elapsedMilliseconds = 0;

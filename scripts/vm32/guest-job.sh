@@ -71,7 +71,7 @@ for t in $TESTS; do
   # on both bitnesses, each through several slow starts here: x86_64 runs them.
   filter=()
   [ "$t" = RekenBatch_test ] &&
-    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*")
+    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*:*TwoEngines*")
   (cd "$dir" && step "$t" 600 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
     "--gtest_output=xml:$(winpath "$results/$t.xml")" "${filter[@]}")
 done

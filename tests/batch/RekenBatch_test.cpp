@@ -767,6 +767,113 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
                          L"--rerun-failed needs the --out folder or the --junit file"));
 }
 
+// An input for the test engine's "tweeling" mode: a copy named *-B.dll
+// answers as release B, any other as release A.
+std::string TwinInput(const std::string& attrs) { return "<t rekentest=\"tweeling\" " + attrs + "/>"; }
+
+// --against: two releases of an engine compared case by case, each outcome,
+// both ways round (B from a DLL, or A from a DLL and B the registered one).
+TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
+    TempFolder cases(L"batchtwee");
+    cases.MakeFile(L"beide.xml", TwinInput("faalA=\"1\" faalB=\"1\""));
+    cases.MakeFile(L"code.xml", TwinInput("waardeA=\"1\" waardeB=\"1\" codeB=\"3\""));
+    cases.MakeFile(L"eenA.xml", TwinInput("faalA=\"1\" waardeB=\"1\""));
+    cases.MakeFile(L"eenB.xml", TwinInput("waardeA=\"1\" faalB=\"1\""));
+    cases.MakeFile(L"gelijk.xml", TwinInput("waardeA=\"x\" waardeB=\"x\""));
+    cases.MakeFile(L"gelijk.expected.xml", "<tweeling waarde=\"x\"/>");
+    cases.MakeFile(L"traag.xml", TwinInput("waardeA=\"2\" waardeB=\"2\" slaapA=\"30\" slaapB=\"120\""));
+    cases.MakeFile(L"verschil.xml", TwinInput("waardeA=\"1\" waardeB=\"2\""));
+    TempFolder copies(L"batchtwee kopie");
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), releaseB.c_str(), FALSE));
+
+    const struct {
+        const char* why;
+        std::wstring engines;
+        wchar_t a, b;  // which release each side is
+    } rows[] = {
+        {"B from its DLL", L" --against " + Quoted(releaseB), L'A', L'B'},
+        {"A from its DLL, B registered", L" --dll " + Quoted(releaseB) + L" --against registered", L'B', L'A'},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const bool swapped = row.a == L'B';
+        TempFolder out(L"batchtwee uit");
+        const std::wstring junit = out / L"twee.junit";
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + row.engines + L" --out " + Quoted(out.Path()) +
+                                      L" --junit " + Quoted(junit) + L" -j 2");
+        EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        const std::vector<std::wstring> lines = {
+            L"BOTH     beide.xml",
+            swapped ? L"CODE     code.xml  (result code: A 3, B 0)" : L"CODE     code.xml  (result code: A 0, B 3)",
+            swapped ? L"ONLY-B   eenA.xml  (B: Rekenfout in release" : L"ONLY-A   eenA.xml  (A: Rekenfout in release",
+            swapped ? L"ONLY-A   eenB.xml  (A: Rekenfout in release" : L"ONLY-B   eenB.xml  (B: Rekenfout in release",
+            L"SAME     gelijk.xml",
+            L"SAME     traag.xml",
+            L"DIFFER   verschil.xml  (1 difference)",
+        };
+        // The engine's error text ends in the system's words for its HRESULT.
+        std::vector<std::wstring> got = CaseLines(run.out);
+        for (std::wstring& line : got) line = line.substr(0, line.find(L" (HRESULT"));
+        EXPECT_EQ(lines, got) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out,
+                             swapped ? L"/tweeling/@waarde: A \"2\", B \"1\"" : L"/tweeling/@waarde: A \"1\", B \"2\""))
+            << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out, L"A matched the expected outputs of 1 of 1 case that has one\n"));
+        EXPECT_TRUE(Contains(run.out,
+                             L"Same 2; not the same: 1 differ, 1 result code differs, 1 only A failed, "
+                             L"1 only B failed, 1 both failed, 0 not run\n2 same, 5 not the same\n"));
+        // The slow release is B, or A when swapped: only then did the case slow down.
+        const size_t slowed = run.out.find(L"Slowed down most:\n");
+        EXPECT_EQ(!swapped, slowed != std::wstring::npos && Contains(run.out.substr(slowed), L"s  traag.xml\n"))
+            << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out, L"Times: B takes ")) << Utf8(run.out);
+        // Both answers are kept side by side, each release's own.
+        EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"A\\verschil_out.xml")),
+                             swapped ? L"waarde=\"2\"" : L"waarde=\"1\""));
+        EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"B\\verschil_out.xml")),
+                             swapped ? L"waarde=\"1\"" : L"waarde=\"2\""));
+
+        platform::ComInit com;
+        platform::XmlDocument report;
+        ASSERT_NO_THROW(report.LoadFromFile(junit));
+        const JUnitSuite suite = ReadJUnit(report);
+        EXPECT_EQ(L"7", suite.tests);
+        EXPECT_EQ(L"4", suite.failures);
+        EXPECT_EQ(L"1", suite.errors);
+        EXPECT_TRUE(Contains(suite.properties,
+                             swapped ? L";engine.a.dll=" + releaseB + L";" : L";engine.b.dll=" + releaseB + L";"))
+            << Utf8(suite.properties);
+        EXPECT_TRUE(Contains(suite.cases, L"verschil.xml failure:verschil.xml  (1 difference) system-out:"));
+        EXPECT_GT(TimeOf(suite, L"traag.xml"), 0.14);
+        KeepForOtherReaders(junit, swapped ? L"against-swapped.junit" : L"against.junit");
+    }
+
+    // The same answers everywhere pass; what cannot be compared is refused before anything runs.
+    TempFolder out(L"batchtwee uit");
+    const std::wstring base = L"Dov " + Quoted(cases.Path()) + L" ";
+    const struct {
+        std::wstring args;
+        DWORD exitCode;
+        std::wstring says;
+    } uses[] = {
+        {L"--filter gelijk.xml --against " + Quoted(releaseB) + L" --out " + Quoted(out.Path()), 0,
+         L"1 same, 0 not the same\n"},
+        {L"--against " + Quoted(releaseB), 2, L"--against needs --out DIR"},
+        {L"--against registered --out " + Quoted(out.Path()), 2, L"compares the registered engine with itself"},
+        {L"--against " + Quoted(releaseB) + L" --accept --out " + Quoted(out.Path()), 2,
+         L"cannot be used with --against"},
+        {L"--against " + Quoted(copies / L"weg.dll") + L" --out " + Quoted(out.Path()), 2, L"does not exist"},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(Utf8(use.args));
+        const BatchRun run = RunBatch(base + use.args);
+        EXPECT_EQ(use.exitCode, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        EXPECT_TRUE(Contains(run.out + run.err, use.says)) << Utf8(run.out) << Utf8(run.err);
+    }
+}
+
 // Ctrl+C as the system delivers it to a console program: a thread of its own
 // started in the program at CtrlRoutine, which calls the program's handlers.
 bool PressCtrlC(HANDLE process) {

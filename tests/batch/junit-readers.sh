@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # RekenBatch's JUnit reports read by a JUnit reader that we did not write
 # (junit-to-ctrf, from the npm registry): the report of a run with every
-# outcome and that of an interrupted run, as the batch test program leaves
-# them. A CI system must count what RekenBatch counts.
+# outcome, that of an interrupted run and that of two engines compared, as
+# the batch test program leaves them. A CI system must count what RekenBatch
+# counts.
 # Usage: junit-readers.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5
@@ -15,7 +16,7 @@ if [ ! -x "$tools/node_modules/.bin/junit-to-ctrf" ]; then
 fi
 keep="Z:$(cd "$work/keep" && pwd | tr / '\\')"
 REKENBATCH_KEEP_JUNIT=$keep "$wine_exec" "$prefix" "$arch" "$bin/RekenBatch_test.exe" \
-  --gtest_filter='RekenBatchTest.EveryOutcome*:RekenBatchTest.CtrlC*' </dev/null >"$work/gtest.txt" 2>&1 ||
+  --gtest_filter='RekenBatchTest.EveryOutcome*:RekenBatchTest.CtrlC*:RekenBatchTest.TwoEngines*' </dev/null >"$work/gtest.txt" 2>&1 ||
   { cat "$work/gtest.txt"; exit 1; }
 status=0
 # file, then what the reader must count: tests passed failed, then a case that must take
@@ -40,5 +41,6 @@ while read -r file tests passed failed slow minimum; do
 done <<'TABLE'
 outcomes.junit 9 1 8 g_slaap.xml 1900
 interrupted.junit 4 2 2 - -
+against.junit 7 2 5 traag.xml 140
 TABLE
 exit $status

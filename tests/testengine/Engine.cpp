@@ -281,6 +281,11 @@ HRESULT ComputeMode(Call& c);
 //   stop:  the process terminates itself with exit code 3
 //   doos:  shows a modal message box owned by the handle it was given
 //   reken: as kopie after a CPU-bound loop of lussen="N" million steps
+//   tweeling: answers as one of two engine releases, A or B: B when this
+//          module's file name ends in "-B.dll", else A. For its side X the
+//          input's attributes say: faalX="1" fails the call, slaapX="N"
+//          sleeps N ms, codeX="N" is the result code, and the output is
+//          <tweeling waarde="..."/> with the value of waardeX
 std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
     const std::wstring key = std::wstring(L" ") + name + L"=\"";
     const size_t at = text.find(key);
@@ -297,9 +302,27 @@ std::wstring Body(const std::wstring& text) {
     return end == std::wstring::npos ? text : text.substr(end + 2);
 }
 
+// "A" or "B": which release of an engine this copy plays.
+std::wstring Side() {
+    const std::wstring path = comserver::ModulePath();
+    const std::wstring tail = L"-B.dll";
+    const bool b = path.size() >= tail.size() && _wcsicmp(path.c_str() + path.size() - tail.size(), tail.c_str()) == 0;
+    return b ? L"B" : L"A";
+}
+
+HRESULT Twin(Call& c, const std::wstring& input) {
+    const std::wstring side = Side();
+    auto value = [&](const wchar_t* name) { return Attribute(input, (name + side).c_str()); };
+    if (value(L"faal") == L"1") return Fail(L"Rekenfout in release.");
+    Sleep(static_cast<DWORD>(std::wcstol(value(L"slaap").c_str(), nullptr, 10)));
+    V_I4(c.result) = std::wcstol(value(L"code").c_str(), nullptr, 10);
+    return Put(c.uitvoer, L"<tweeling waarde=\"" + Escape(value(L"waarde")) + L"\"/>");
+}
+
 HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {
     *handled = true;
     const std::wstring input = Text(*c.invoer);
+    if (mode == L"tweeling") return Twin(c, input);
     if (mode == L"stop") TerminateProcess(GetCurrentProcess(), 3);
     if (mode == L"slaap") Sleep(60000);
     if (mode == L"doos")

@@ -1,0 +1,234 @@
+#include "batch/PairReport.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "batch/PairTimes.h"
+#include "batch/ReportText.h"
+
+namespace batch {
+namespace {
+
+std::wstring Ratio(double r) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%.2f", r);
+    return text;
+}
+
+bool OneLine(const std::wstring& s) { return !s.empty() && s.find(L'\n') == std::wstring::npos; }
+
+// Why a side failed, for a case line.
+std::wstring Reason(const CaseResult& r) { return r.message.empty() ? std::wstring(L"failed") : r.message; }
+
+std::wstring CodeText(const PairResult& p) {
+    return L"result code: A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
+}
+
+// The lines under a case that is not the same.
+std::wstring Details(const PairResult& p) {
+    std::wstring out;
+    auto line = [&out](const std::wstring& text) { out += L"    " + Indented(text, L"    ") + L"\n"; };
+    if (p.outcome == PairOutcome::CodeDiffers) line(CodeText(p));
+    if (p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::BothFailed) line(L"A: " + Reason(p.a));
+    if (p.outcome == PairOutcome::OnlyBFailed || p.outcome == PairOutcome::BothFailed) line(L"B: " + Reason(p.b));
+    if (p.outcome == PairOutcome::NotRun) line(L"not run: the run was interrupted");
+    if (!p.message.empty()) line(p.message);
+    for (const Difference& d : p.differences) line(DifferenceLine(d, L"A", L"B"));
+    const std::optional<bool> matched = AMatchedExpected(p);
+    if (matched) line(*matched ? L"A matched its expected output" : L"A did not match its expected output");
+    return out;
+}
+
+std::wstring TimesSection(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
+    const TimeComparison t = CompareTimes(pairs, 5);
+    if (!t.totalRatio) return L"\nTimes: too short to compare (A took under 1 ms in all)\n";
+    std::wstring out = L"\nTimes: B takes " + Ratio(*t.totalRatio) + L" times A's time over all cases";
+    if (t.medianRatio) out += L" (median per case " + Ratio(*t.medianRatio) + L")";
+    out += L"\n";
+    if (!t.slowedMost.empty()) out += L"Slowed down most:\n";
+    for (size_t i : t.slowedMost) {
+        const PairResult& p = pairs[i];
+        out += Pad(L"  " + Ratio(*CaseRatio(p)) + L"x", 10) + SecondsText(p.a.elapsedMilliseconds) + L" s -> " +
+               SecondsText(p.b.elapsedMilliseconds) + L" s  " + cases[i].name + L"\n";
+    }
+    return out;
+}
+
+// The slowest cases by the slower of their two times.
+std::wstring Slowest(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, unsigned count) {
+    auto slower = [&pairs](size_t i) {
+        return std::max(pairs[i].a.elapsedMilliseconds, pairs[i].b.elapsedMilliseconds);
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].outcome != PairOutcome::NotRun) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&slower](size_t x, size_t y) { return slower(x) > slower(y); });
+    if (order.size() > count) order.resize(count);
+    std::wstring out = L"\nSlowest cases:\n";
+    for (size_t i : order)
+        out += L"  A " + SecondsText(pairs[i].a.elapsedMilliseconds) + L" s  B " +
+               SecondsText(pairs[i].b.elapsedMilliseconds) + L" s  " + cases[i].name + L"\n";
+    return out;
+}
+
+std::wstring EngineLines(const wchar_t* side, const RunFacts& f) {
+    std::wstring out = L"Engine " + std::wstring(side) + L": " + f.progId + L" " + f.version + L"\n";
+    if (!f.dll.empty())
+        out += L"  from " + f.dll + (f.dllVersion.empty() ? L"" : L" (file version " + f.dllVersion + L")") +
+               L", not registered\n";
+    else
+        out += L"  the registered engine\n";
+    if (!f.windowFailure.empty()) out += L"  note: " + f.windowFailure + L"\n";
+    return out;
+}
+
+// "A matched the expected outputs of 3 of 4 cases that have one."
+std::wstring ExpectedLine(const std::vector<PairResult>& pairs) {
+    size_t have = 0, matched = 0;
+    for (const PairResult& p : pairs) {
+        const std::optional<bool> m = AMatchedExpected(p);
+        if (!m) continue;
+        ++have;
+        if (*m) ++matched;
+    }
+    if (have == 0) return std::wstring();
+    return L"A matched the expected outputs of " + std::to_wstring(matched) + L" of " +
+           Plural(have, L"case that has one", L"cases that have one") + L"\n";
+}
+
+}  // namespace
+
+PairCounts CountPairs(const std::vector<PairResult>& pairs) {
+    PairCounts n;
+    for (const PairResult& p : pairs) {
+        switch (p.outcome) {
+            case PairOutcome::Same: ++n.same; break;
+            case PairOutcome::Differ: ++n.differ; break;
+            case PairOutcome::CodeDiffers: ++n.codeDiffers; break;
+            case PairOutcome::OnlyAFailed: ++n.onlyA; break;
+            case PairOutcome::OnlyBFailed: ++n.onlyB; break;
+            case PairOutcome::BothFailed: ++n.both; break;
+            case PairOutcome::NotRun: ++n.notRun; break;
+        }
+    }
+    return n;
+}
+
+std::wstring PairLine(const Case& c, const PairResult& p) {
+    std::wstring line = Pad(PairTag(p.outcome), 9) + c.name;
+    switch (p.outcome) {
+        case PairOutcome::Differ:
+            if (!p.differences.empty())
+                line += L"  (" + Plural(p.differences.size(), L"difference", L"differences") + L")";
+            break;
+        case PairOutcome::CodeDiffers: line += L"  (" + CodeText(p) + L")"; break;
+        case PairOutcome::OnlyAFailed:
+            if (OneLine(p.a.message)) line += L"  (A: " + p.a.message + L")";
+            break;
+        case PairOutcome::OnlyBFailed:
+            if (OneLine(p.b.message)) line += L"  (B: " + p.b.message + L")";
+            break;
+        default: break;
+    }
+    return line + L"\n";
+}
+
+std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
+                             const RunFacts& b, bool interrupted, unsigned slowest) {
+    std::wstring out, notSame;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].outcome != PairOutcome::Same && pairs[i].outcome != PairOutcome::NotRun)
+            notSame += L"  " + cases[i].name + L"\n" + Details(pairs[i]);
+    if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
+    out += TimesSection(cases, pairs);
+    if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
+    out += L"\n" + EngineLines(L"A", a) + EngineLines(L"B", b);
+    out += ExpectedLine(pairs);
+    const PairCounts n = CountPairs(pairs);
+    if (interrupted) out += L"Interrupted: " + Plural(n.notRun, L"case", L"cases") + L" not run\n";
+    out += L"Same " + std::to_wstring(n.same) + L"; not the same: " + std::to_wstring(n.differ) + L" differ, " +
+           std::to_wstring(n.codeDiffers) + L" result code differs, " + std::to_wstring(n.onlyA) + L" only A failed, " +
+           std::to_wstring(n.onlyB) + L" only B failed, " + std::to_wstring(n.both) + L" both failed, " +
+           std::to_wstring(n.notRun) + L" not run\n";
+    out += std::to_wstring(n.same) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
+    return out;
+}
+
+namespace {
+
+// Each outcome's JUnit element and type; the same passes.
+struct PairJUnitWords {
+    PairOutcome outcome;
+    const wchar_t* element;
+    const wchar_t* type;
+};
+
+constexpr PairJUnitWords kJUnitWords[] = {
+    {PairOutcome::Differ, L"failure", L"differ"},
+    {PairOutcome::CodeDiffers, L"failure", L"result code differs"},
+    {PairOutcome::OnlyAFailed, L"failure", L"only A failed"},
+    {PairOutcome::OnlyBFailed, L"failure", L"only B failed"},
+    {PairOutcome::BothFailed, L"error", L"both failed"},
+    {PairOutcome::NotRun, L"error", L"not run"},
+};
+
+const PairJUnitWords& JUnitWordsFor(PairOutcome o) {
+    for (const PairJUnitWords& w : kJUnitWords)
+        if (w.outcome == o) return w;
+    return kJUnitWords[0];
+}
+
+std::wstring TimesText(const PairResult& p) {
+    std::wstring text =
+        L"A " + SecondsText(p.a.elapsedMilliseconds) + L" s, B " + SecondsText(p.b.elapsedMilliseconds) + L" s";
+    if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + Ratio(*r);
+    return text;
+}
+
+std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& suite) {
+    std::wstring x = L"    <testcase name=\"" + XmlEscape(c.name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
+                     L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
+    if (p.outcome != PairOutcome::Same) {
+        const PairJUnitWords& w = JUnitWordsFor(p.outcome);
+        const std::wstring line = PairLine(c, p);
+        const std::wstring message = line.substr(9, line.size() - 10);  // without the tag and the line end
+        x += L"      <" + std::wstring(w.element) + L" type=\"" + w.type + L"\" message=\"" + XmlEscape(message, true) +
+             L"\">" + XmlEscape(Details(p), false) + L"</" + w.element + L">\n";
+    }
+    x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
+    return x + L"    </testcase>\n";
+}
+
+}  // namespace
+
+std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
+                             const RunFacts& b) {
+    const PairCounts n = CountPairs(pairs);
+    const std::wstring suite = L"RekenBatch " + a.identity + L" against";
+    const std::wstring counts = L"\" tests=\"" + std::to_wstring(cases.size()) + L"\" failures=\"" +
+                                std::to_wstring(n.differ + n.codeDiffers + n.onlyA + n.onlyB) + L"\" errors=\"" +
+                                std::to_wstring(n.both + n.notRun) + L"\"";
+    const std::wstring time = L" time=\"" + SecondsText(a.runMilliseconds) + L"\"";
+    std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
+    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
+    x += L"    <properties>\n";
+    auto property = [&x](const std::wstring& name, const std::wstring& value) {
+        x += L"      <property name=\"" + name + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
+    };
+    property(L"engine.progid", a.progId);
+    for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {
+        const std::wstring prefix = L"engine." + std::wstring(side);
+        property(prefix + L".version", f->version);
+        property(prefix + L".dll", f->dll.empty() ? L"registered" : f->dll);
+        if (!f->dll.empty()) property(prefix + L".dll.version", f->dllVersion);
+    }
+    property(L"decimal.separator", std::wstring(1, a.decimalSeparator));
+    property(L"bitness", std::to_wstring(a.bitness));
+    x += L"    </properties>\n";
+    for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite);
+    x += L"  </testsuite>\n</testsuites>\n";
+    return x;
+}
+
+}  // namespace batch

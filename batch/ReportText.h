@@ -1,0 +1,33 @@
+#pragma once
+// Wording shared by the reports of one engine and of two.
+#include <cstdint>
+#include <string>
+
+#include "batch/Compare.h"
+
+namespace batch {
+
+// "s" padded with spaces to `width`.
+std::wstring Pad(std::wstring s, size_t width);
+
+// "0:07", "1:02:03".
+std::wstring Clock(double seconds);
+
+// "0.125" (seconds, from milliseconds).
+std::wstring SecondsText(std::uint64_t ms);
+
+// Messages span lines; in the console report they stay indented under their case.
+std::wstring Indented(const std::wstring& text, const std::wstring& indent);
+
+// "/a/@b: expected "1", actual "2"", or with other names for the two sides.
+std::wstring DifferenceLine(const Difference& d, const wchar_t* expected = L"expected",
+                            const wchar_t* actual = L"actual");
+
+// "1 case", "2 cases".
+std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
+
+// Text for an XML attribute or element: markup escaped, characters XML does
+// not allow dropped, line breaks kept as references in attributes.
+std::wstring XmlEscape(const std::wstring& s, bool attribute);
+
+}  // namespace batch

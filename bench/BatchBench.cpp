@@ -3,7 +3,10 @@
 //     engine's near no-op "kopie" call);
 //  2. throughput of -j 2 against -j 1 with a CPU-bound engine call;
 //  3. soak: 2,000 cases through one worker, its handles, windows and private
-//     bytes after 100 cases and near the end.
+//     bytes after 100 cases and near the end;
+//  4. two engines (--against) over the small cases at -j 2, against one
+//     engine at -j 1 and at -j 2.
+// "batch_bench.exe against [cases]" runs only the last.
 #include <windows.h>
 #include <psapi.h>
 #include <winternl.h>
@@ -196,10 +199,40 @@ std::wstring Q(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 }  // namespace
 
+// 4. The same small cases through one engine at -j 1 and -j 2, and through
+// two (the registered test engine and a copy of its DLL) at -j 2; the three
+// take turns, five rounds, the best of each counts.
+void TwoEngines(int cases) {
+    auto none = [](DWORD, int) {};
+    testsupport::TempFolder many(L"bench_two"), copy(L"bench_two_b"), out(L"bench_two_out");
+    MakeCases(many, cases, "");
+    const std::wstring b = copy / L"RekenTest-B.dll";
+    if (!CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), b.c_str(), FALSE)) {
+        std::printf("cannot copy the test engine\n");
+        return;
+    }
+    double j1 = 1e9, j2 = 1e9, two = 1e9;
+    DWORD code = 0;
+    for (int r = 0; r < 5; ++r) {
+        j1 = std::min(j1, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
+        j2 = std::min(j2, RunBatch(L"Dov " + Q(many.Path()) + L" -j 2", none));
+        two = std::min(two, RunBatch(L"Dov " + Q(many.Path()) + L" -j 2 --against " + Q(b) + L" --out " + Q(out.Path()),
+                                     none, &code));
+    }
+    std::printf(
+        "two engines, best of 5: %d cases; one engine -j 1 %.3f s, -j 2 %.3f s; --against -j 2 %.3f s (exit %lu) = "
+        "%.2fx one engine -j 1, %.2fx one engine -j 2\n",
+        cases, j1, j2, two, code, two / j1, two / j2);
+}
+
 int wmain(int argc, wchar_t** argv) {
+    testsupport::RegisterTestEngines();
+    if (argc > 1 && std::wstring(argv[1]) == L"against") {
+        TwoEngines(argc > 2 ? _wtoi(argv[2]) : 500);
+        return 0;
+    }
     const int overheadCases = argc > 1 ? _wtoi(argv[1]) : 500;
     const int soakCases = argc > 2 ? _wtoi(argv[2]) : 2000;
-    testsupport::RegisterTestEngines();
     auto none = [](DWORD, int) {};
 
     // 1. Overhead per case. The three measures take turns, five rounds, and
@@ -329,5 +362,6 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("soak: handles along the way:%s; by type, early:%s; late:%s\n", series.c_str(),
                     TypesText(early.types).c_str(), TypesText(late.types).c_str());
     }
+    TwoEngines(overheadCases);
     return 0;
 }

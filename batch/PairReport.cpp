@@ -205,17 +205,9 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
                              const RunFacts& b) {
     const PairCounts n = CountPairs(pairs);
     const std::wstring suite = L"RekenBatch " + a.identity + L" against";
-    const std::wstring counts = L"\" tests=\"" + std::to_wstring(cases.size()) + L"\" failures=\"" +
-                                std::to_wstring(n.differ + n.codeDiffers + n.onlyA + n.onlyB) + L"\" errors=\"" +
-                                std::to_wstring(n.both + n.notRun) + L"\"";
-    const std::wstring time = L" time=\"" + SecondsText(a.runMilliseconds) + L"\"";
-    std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
-    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
-    x += L"    <properties>\n";
-    auto property = [&x](const std::wstring& name, const std::wstring& value) {
-        x += L"      <property name=\"" + name + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
-    };
+    std::wstring x = JUnitHead(suite, cases.size(), n.differ + n.codeDiffers + n.onlyA + n.onlyB, n.both + n.notRun,
+                               a.runMilliseconds);
+    auto property = [&x](const std::wstring& name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", a.progId);
     for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {
         const std::wstring prefix = L"engine." + std::wstring(side);
@@ -225,10 +217,9 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
     }
     property(L"decimal.separator", std::wstring(1, a.decimalSeparator));
     property(L"bitness", std::to_wstring(a.bitness));
-    x += L"    </properties>\n";
+    x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite);
-    x += L"  </testsuite>\n</testsuites>\n";
-    return x;
+    return x + kJUnitTail;
 }
 
 }  // namespace batch

@@ -176,17 +176,8 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
                          const RunFacts& facts) {
     const Counts n = Count(results);
     const std::wstring suite = L"RekenBatch " + facts.identity;
-    const std::wstring counts = L"\" tests=\"" + std::to_wstring(cases.size()) + L"\" failures=\"" +
-                                std::to_wstring(n.Failures()) + L"\" errors=\"" +
-                                std::to_wstring(n.Errors() + n.unfinished) + L"\"";
-    const std::wstring time = L" time=\"" + SecondsText(facts.runMilliseconds) + L"\"";
-    std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
-    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
-    x += L"    <properties>\n";
-    auto property = [&x](const wchar_t* name, const std::wstring& value) {
-        x += L"      <property name=\"" + std::wstring(name) + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
-    };
+    std::wstring x = JUnitHead(suite, cases.size(), n.Failures(), n.Errors() + n.unfinished, facts.runMilliseconds);
+    auto property = [&x](const wchar_t* name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", facts.progId);
     property(L"engine.version", facts.version);
     property(L"decimal.separator", std::wstring(1, facts.decimalSeparator));
@@ -196,7 +187,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         property(L"engine.dll", facts.dll);
         property(L"engine.dll.version", facts.dllVersion);
     }
-    x += L"    </properties>\n";
+    x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) {
         CaseResult r = results[i];
         if (!r.finished) {
@@ -211,8 +202,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         }
         x += L">\n" + JUnitProblem(r) + L"    </testcase>\n";
     }
-    x += L"  </testsuite>\n</testsuites>\n";
-    return x;
+    return x + kJUnitTail;
 }
 
 }  // namespace batch

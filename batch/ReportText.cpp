@@ -71,4 +71,19 @@ std::wstring XmlEscape(const std::wstring& s, bool attribute) {
     return out;
 }
 
+std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
+                       std::uint64_t runMilliseconds) {
+    const std::wstring counts = L"\" tests=\"" + std::to_wstring(tests) + L"\" failures=\"" +
+                                std::to_wstring(failures) + L"\" errors=\"" + std::to_wstring(errors) + L"\"";
+    const std::wstring time = L" time=\"" + SecondsText(runMilliseconds) + L"\"";
+    std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
+    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
+    return x + L"    <properties>\n";
+}
+
+std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value) {
+    return L"      <property name=\"" + name + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
+}
+
 }  // namespace batch

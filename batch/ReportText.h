@@ -30,4 +30,12 @@ std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
 // not allow dropped, line breaks kept as references in attributes.
 std::wstring XmlEscape(const std::wstring& s, bool attribute);
 
+// A JUnit report of one suite: its head, up to and with the opening of the
+// suite's properties; a property; what closes the properties; the tail.
+std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
+                       std::uint64_t runMilliseconds);
+std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value);
+constexpr const wchar_t* kJUnitPropertiesEnd = L"    </properties>\n";
+constexpr const wchar_t* kJUnitTail = L"  </testsuite>\n</testsuites>\n";
+
 }  // namespace batch

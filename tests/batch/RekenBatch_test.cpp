@@ -793,7 +793,7 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         std::wstring engines;
         wchar_t a, b;  // which release each side is
     } rows[] = {
-        {"B from its DLL", L" --against " + Quoted(releaseB), L'A', L'B'},
+        {"B from its DLL", L" --against " + Quoted(releaseB) + L" --durations 1", L'A', L'B'},
         {"A from its DLL, B registered", L" --dll " + Quoted(releaseB) + L" --against registered", L'B', L'A'},
     };
     for (const auto& row : rows) {
@@ -829,6 +829,10 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         EXPECT_EQ(!swapped, slowed != std::wstring::npos && Contains(run.out.substr(slowed), L"s  traag.xml\n"))
             << Utf8(run.out);
         EXPECT_TRUE(Contains(run.out, L"Times: B takes ")) << Utf8(run.out);
+        const size_t slowest = run.out.find(L"\nSlowest cases:\n  A ");
+        EXPECT_EQ(!swapped, slowest != std::wstring::npos &&
+                                Lines(run.out.substr(slowest + 17))[0].find(L" s  traag.xml") != std::wstring::npos)
+            << Utf8(run.out);
         // Both answers are kept side by side, each release's own.
         EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"A\\verschil_out.xml")),
                              swapped ? L"waarde=\"2\"" : L"waarde=\"1\""));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/Cases.h"
+#include "batch/HtmlReport.h"
 #include "batch/Console.h"
 #include "batch/Options.h"
 #include "batch/Report.h"
@@ -164,6 +165,15 @@ batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstrin
     facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
     facts.bitness = sizeof(void*) * 8;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                  now.wSecond);
+    facts.startTime = text;
+    wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(machine, &size)) facts.machine.assign(machine, size);
     return facts;
 }
 
@@ -220,6 +230,14 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
     if (!options.junit.empty()) {
         try {
             batch::SaveUtf8File(batch::FullPath(options.junit), batch::JUnitReport(cases, run.results, facts));
+        } catch (const platform::Exception& e) {
+            batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+            code = kFailed;
+        }
+    }
+    if (!options.html.empty()) {
+        try {
+            batch::SaveUtf8File(batch::FullPath(options.html), batch::HtmlReport(cases, run.results, facts));
         } catch (const platform::Exception& e) {
             batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
             code = kFailed;

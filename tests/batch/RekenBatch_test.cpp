@@ -393,8 +393,8 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         }
     }
     const BatchRun help = RunBatch(L"--help");
-    for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--accept", L"--out", L"--code",
-                                L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
+    for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--html", L"--accept", L"--out",
+                                L"--code", L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
 }
 

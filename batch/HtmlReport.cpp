@@ -397,8 +397,9 @@ table { border-collapse: collapse; }
 #filter label { white-space: nowrap; }
 #filter input[type=search] { width: 18em; }
 #shown { color: var(--mute); margin-left: auto; }
-#cases { width: 100%; }
-#cases th { text-align: left; border-bottom: 2px solid #d0d7de; padding: 3px 8px; position: sticky; top: 2.6em; background: #fff; }
+#cases { width: 100%; table-layout: fixed; }
+#cases td.name { word-break: break-all; }
+#cases th { text-align: left; border-bottom: 2px solid #d0d7de; padding: 3px 8px; background: #fff; }
 #cases td { border-bottom: 1px solid #eaeef2; padding: 3px 8px; vertical-align: top; }
 #cases td.t, #cases td.r { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 #cases td.first { font-family: ui-monospace, Consolas, monospace; font-size: 12px; word-break: break-all; }
@@ -441,9 +442,9 @@ const wchar_t* const kScript =
     var n = 0;
     rows.forEach(function (r, i) {
       var visible = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0);
-      r.hidden = !visible;
+      if (r.hidden === visible) r.hidden = !visible;
       var next = r.nextElementSibling;
-      if (next && next.classList.contains("det")) next.hidden = !visible;
+      if (next && next.classList.contains("det") && next.hidden === visible) next.hidden = !visible;
       if (visible) n++;
     });
     shown.textContent = n + " of " + rows.length + " cases shown";
@@ -618,8 +619,10 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     h += FilterBar(items, cases.size());
 
     std::wstring templates;
-    size_t documents = 0;
-    h += L"<table id=\"cases\">\n<thead><tr><th>Outcome</th><th>Case</th><th>Engine time</th>"
+    size_t documents = 0, leftOut = 0;
+    h += L"<table id=\"cases\">\n<colgroup><col style=\"width:7.5em\"><col style=\"width:30%\"><col "
+         L"style=\"width:6.5em\"><col><col style=\"width:5.5em\"></colgroup>\n"
+         L"<thead><tr><th>Outcome</th><th>Case</th><th>Engine time</th>"
          L"<th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < settled.size(); ++i) {
         const CaseResult& r = settled[i];
@@ -648,6 +651,7 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
             if (!r.differences.empty()) {
                 const bool show = r.outcome == Outcome::Differs && documents < options.maxDocuments;
                 if (show) ++documents;
+                if (!show && r.outcome == Outcome::Differs) ++leftOut;
                 detail += DifferencesBlock(r.differences, show, L"Expected", cases[i].expected, L"Actual",
                                            cases[i].output, options);
             }
@@ -661,7 +665,7 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
         if (!detail.empty()) templates += Template(i, detail);
     }
     h += L"</tbody>\n</table>\n";
-    if (documents == options.maxDocuments && options.maxDocuments > 0)
+    if (leftOut > 0)
         h += L"<p class=\"note\">The documents side by side are in the details of the first " +
              std::to_wstring(options.maxDocuments) + L" differing cases only; the others list their differences.</p>\n";
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";
@@ -805,8 +809,11 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     h += FilterBar(items, cases.size());
 
     std::wstring templates;
-    size_t documents = 0;
-    h += L"<table id=\"cases\">\n<thead><tr><th>Pair</th><th>Case</th><th>A time</th><th>B time</th><th>B/A</th>"
+    size_t documents = 0, leftOut = 0;
+    h += L"<table id=\"cases\">\n<colgroup><col style=\"width:6.5em\"><col style=\"width:22%\"><col "
+         L"style=\"width:6em\"><col style=\"width:6em\"><col style=\"width:4.5em\"><col style=\"width:5.5em\"><col>"
+         L"<col style=\"width:5.5em\"></colgroup>\n<thead><tr><th>Pair</th><th>Case</th><th>A time</th><th>B "
+         L"time</th><th>B/A</th>"
          L"<th>A vs expected</th><th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < pairs.size(); ++i) {
         const PairResult& p = pairs[i];
@@ -824,6 +831,7 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
                 const bool show =
                     p.outcome == PairOutcome::Differ && documents < options.maxDocuments && i < casesB.size();
                 if (show) ++documents;
+                if (!show && p.outcome == PairOutcome::Differ) ++leftOut;
                 detail += DifferencesBlock(p.differences, show, L"A:", cases[i].output, L"B:",
                                            i < casesB.size() ? casesB[i].output : std::wstring(), options);
             }
@@ -848,7 +856,7 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
         if (!detail.empty()) templates += Template(i, detail);
     }
     h += L"</tbody>\n</table>\n";
-    if (documents == options.maxDocuments && options.maxDocuments > 0)
+    if (leftOut > 0)
         h += L"<p class=\"note\">The outputs side by side are in the details of the first " +
              std::to_wstring(options.maxDocuments) + L" differing pairs only; the others list their differences.</p>\n";
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";

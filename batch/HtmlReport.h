@@ -22,7 +22,7 @@ struct HtmlOptions {
     // A document is cut after this many lines ...
     std::size_t maxDocumentLines = 2000;
     // ... and one larger than this many bytes is not read at all.
-    std::size_t maxDocumentBytes = 4 * 1024 * 1024;
+    std::size_t maxDocumentBytes = 1024 * 1024;
 };
 
 // The page of a run on one engine. `results` go with `cases` by index; an

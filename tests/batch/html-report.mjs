@@ -158,8 +158,16 @@ if (fs.existsSync(path.join(pages, "single-10000.html"))) {
   await page.click("#failed");
   same(await shown(page), 1000, "10000: 'not passed'");
   const filterMs = Date.now() - t;
-  console.log(`     10000 cases: loaded in ${loadMs} ms, three filters in ${filterMs} ms`);
-  check(loadMs < 15000 && filterMs < 10000, "10000: usable speed", { loadMs, filterMs });
+  // One filter in the page itself, until the layout is done.
+  const oneMs = await page.evaluate(() => {
+    const t0 = performance.now();
+    document.getElementById("all").click();
+    void document.body.offsetHeight;
+    return Math.round(performance.now() - t0);
+  });
+  same(await shown(page), 10000, "10000: 'all' again");
+  console.log(`     10000 cases: loaded in ${loadMs} ms, three filters by the driver in ${filterMs} ms, one in the page ${oneMs} ms`);
+  check(loadMs < 15000 && filterMs < 10000 && oneMs < 3000, "10000: usable speed", { loadMs, filterMs, oneMs });
   same(problems, [], "10000: no console error, exception or request");
   await context.close();
 }

@@ -378,6 +378,9 @@ std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool d
 
 // ---- the page ---------------------------------------------------------------
 
+// The table lists at most this many rows at once; a button lists more.
+constexpr size_t kListLimit = 1000;
+
 const wchar_t* const kStyle =
     LR"(
 :root { --pass: #1a7f37; --fail: #cf222e; --err: #9a6700; --mute: #57606a; }
@@ -435,20 +438,31 @@ const wchar_t* const kScript =
   var boxes = Array.prototype.slice.call(document.querySelectorAll("#filter input[type=checkbox]"));
   var search = document.getElementById("name");
   var shown = document.getElementById("shown");
+  var more = document.getElementById("more");
+  // At most `limit` rows are listed at once, so that a run of many cases stays light.
+  var limit = data.listLimit;
   function apply() {
     var on = {};
     boxes.forEach(function (b) { on[b.value] = b.checked; });
     var q = search.value.trim().toLowerCase();
-    var n = 0;
+    var n = 0, listed = 0;
     rows.forEach(function (r, i) {
-      var visible = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0);
+      var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0);
+      if (match) n++;
+      var visible = match && listed < limit;
+      if (visible) listed++;
       if (r.hidden === visible) r.hidden = !visible;
       var next = r.nextElementSibling;
       if (next && next.classList.contains("det") && next.hidden === visible) next.hidden = !visible;
-      if (visible) n++;
     });
-    shown.textContent = n + " of " + rows.length + " cases shown";
+    shown.textContent = n + " of " + rows.length + " cases shown" + (listed < n ? ", the first " + listed + " listed" : "");
     shown.setAttribute("data-shown", String(n));
+    shown.setAttribute("data-listed", String(listed));
+    more.hidden = listed >= n;
+  }
+  function filter() {
+    limit = data.listLimit;
+    apply();
   }
   function toggle(button) {
     var row = button.closest("tr");
@@ -470,13 +484,14 @@ const wchar_t* const kScript =
     button.setAttribute("aria-expanded", "true");
     button.textContent = "hide";
   }
-  boxes.forEach(function (b) { b.addEventListener("change", apply); });
-  search.addEventListener("input", apply);
-  document.getElementById("all").addEventListener("click", function () { boxes.forEach(function (b) { b.checked = true; }); apply(); });
+  boxes.forEach(function (b) { b.addEventListener("change", filter); });
+  search.addEventListener("input", filter);
+  document.getElementById("all").addEventListener("click", function () { boxes.forEach(function (b) { b.checked = true; }); filter(); });
   document.getElementById("failed").addEventListener("click", function () {
     boxes.forEach(function (b) { b.checked = data.good.indexOf(b.value) < 0; });
-    apply();
+    filter();
   });
+  more.addEventListener("click", function () { limit += data.listLimit; apply(); });
   table.addEventListener("click", function (e) {
     var button = e.target.closest("button.more");
     if (button) toggle(button);
@@ -554,7 +569,9 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
     out +=
         L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
     out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";
-    out += L"<span id=\"shown\">" + std::to_wstring(total) + L" cases</span>\n</div>\n";
+    out += L"<span id=\"shown\">" + std::to_wstring(total) + L" cases</span>\n<button type=\"button\" id=\"more\"" +
+           (total > kListLimit ? L"" : L" hidden") + L">list " + std::to_wstring(kListLimit) +
+           L" more</button>\n</div>\n";
     return out;
 }
 
@@ -656,9 +673,9 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
                                            cases[i].output, options);
             }
         }
-        h += L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key +
-             L"\"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" + HtmlEscape(cases[i].name) +
-             L"</td><td class=\"t\">" +
+        h += L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
+             (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
+             HtmlEscape(cases[i].name) + L"</td><td class=\"t\">" +
              (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
              L"</td><td class=\"first\">" + HtmlEscape(first) + L"</td><td>" +
              (detail.empty() ? L"" : DetailButton(i)) + L"</td></tr>\n";
@@ -671,8 +688,8 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";
     const std::wstring json = L"{\"kind\":\"single\",\"cases\":" + std::to_wstring(cases.size()) + L",\"passed\":" +
                               std::to_wstring(passed) + L",\"failed\":" + std::to_wstring(failed) +
-                              L",\"good\":[\"passed\"],\"counts\":" + JsonCounts(items) + L",\"engine\":" +
-                              JsonFacts(facts) + L"}";
+                              L",\"good\":[\"passed\"],\"listLimit\":" + std::to_wstring(kListLimit) + L",\"counts\":" +
+                              JsonCounts(items) + L",\"engine\":" + JsonFacts(facts) + L"}";
     return h + PageEnd(json);
 }
 
@@ -843,8 +860,8 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
              std::wstring(!bad    ? L"k-ok"
                           : error ? L"k-err"
                                   : L"k-fail") +
-             L"\" data-o=\"" + w.key + L"\"><td class=\"tag\">" + PairTag(p.outcome) + L"</td><td class=\"name\">" +
-             HtmlEscape(cases[i].name) + L"</td><td class=\"t\">" +
+             L"\" data-o=\"" + w.key + L"\"" + (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" +
+             PairTag(p.outcome) + L"</td><td class=\"name\">" + HtmlEscape(cases[i].name) + L"</td><td class=\"t\">" +
              (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
              (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"r\">" + Ratio(p.a, p.b) +
              L"</td><td class=\"x\">" +
@@ -861,8 +878,9 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
              std::to_wstring(options.maxDocuments) + L" differing pairs only; the others list their differences.</p>\n";
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";
     const std::wstring json = L"{\"kind\":\"against\",\"cases\":" + std::to_wstring(cases.size()) + L",\"same\":" +
-                              std::to_wstring(same) + L",\"good\":[\"same\"],\"counts\":" + JsonCounts(items) +
-                              L",\"engineA\":" + JsonFacts(a) + L",\"engineB\":" + JsonFacts(b) + L"}";
+                              std::to_wstring(same) + L",\"good\":[\"same\"],\"listLimit\":" +
+                              std::to_wstring(kListLimit) + L",\"counts\":" + JsonCounts(items) + L",\"engineA\":" +
+                              JsonFacts(a) + L",\"engineB\":" + JsonFacts(b) + L"}";
     return h + PageEnd(json);
 }
 

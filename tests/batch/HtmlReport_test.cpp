@@ -237,6 +237,8 @@ TEST_F(HtmlReportTest, TenThousandCasesMakeLightRows) {
     const std::wstring page = batch::HtmlReport(cases, results, Facts(L"1.0"));
     EXPECT_EQ(10000u, CountOf(page, L"<tr class=\"case "));
     EXPECT_EQ(1000u, CountOf(page, L"<template id=\"d"));
+    EXPECT_EQ(9000u, CountOf(page, L"\" hidden><td class=\"tag\">")) << "the first 1000 rows are listed";
+    EXPECT_TRUE(Contains(page, L"<button type=\"button\" id=\"more\">list 1000 more</button>"));
     EXPECT_LT(page.size(), 4000000u);
     KeepForTheBrowser(page, L"single-10000.html");
 }

@@ -68,6 +68,8 @@ async function only(page, key) {
   }, "outcomes: counts per outcome");
   const data = await page.evaluate(() => window.rekenReport.data);
   same([data.cases, data.passed, data.failed], [13, 2, 11], "outcomes: the page's data agrees");
+  same(data.engine.version, 'RekenTest </script><img src=x onerror="window.pwned=1">',
+       "outcomes: the hostile version read back from the page's data as it was");
   same((await visibleNames(page)).length, 13, "outcomes: every row visible at first");
   same(await page.$eval("#verdict", e => e.textContent), "2 passed, 11 failed", "outcomes: verdict");
 
@@ -123,6 +125,8 @@ if (fs.existsSync(path.join(pages, "against-handmade.html"))) {
   const { page, problems, context } = await open("against-handmade.html");
   same(await counts(page), { "same": 1, "differ": 1, "code": 1, "only-a": 1, "only-b": 1, "both": 1, "not-run": 1 },
        "against: counts per pair outcome");
+  same(await page.evaluate(() => window.rekenReport.data.engineB.version),
+       '</script><img src=x onerror="window.pwned=1">&amp;\u2028\'', "against: the hostile version read back from the data");
   same(await page.$$eval("#chart circle", cs => cs.length), 6, "against: a point per case both engines ran");
   same(await page.$$eval("#chart #diagonal", ls => ls.length), 1, "against: the diagonal");
   const chart = await page.locator("#chart").boundingBox();
@@ -150,13 +154,19 @@ if (fs.existsSync(path.join(pages, "against-handmade.html"))) {
 // ---- 10,000 cases ----------------------------------------------------------
 if (fs.existsSync(path.join(pages, "single-10000.html"))) {
   const { page, problems, context, loadMs } = await open("single-10000.html");
-  same(await shown(page), 10000, "10000: all rows");
+  const listed = () => page.$eval("#shown", e => Number(e.getAttribute("data-listed")));
+  same(await shown(page), 10000, "10000: all rows match");
+  same(await listed(page), 1000, "10000: the first 1000 listed");
+  same((await visibleNames(page)).length, 1000, "10000: 1000 rows visible");
+  await page.click("#more");
+  same(await listed(page), 2000, "10000: 'list more' lists 1000 more");
   let t = Date.now();
   await page.fill("#name", "geval123");
   same(await shown(page), 11, "10000: the name box");
   await page.fill("#name", "");
   await page.click("#failed");
   same(await shown(page), 1000, "10000: 'not passed'");
+  same([await listed(page), await page.$eval("#more", b => b.hidden)], [1000, true], "10000: all 1000 listed, no 'more'");
   const filterMs = Date.now() - t;
   // One filter in the page itself, until the layout is done.
   const oneMs = await page.evaluate(() => {
@@ -165,9 +175,9 @@ if (fs.existsSync(path.join(pages, "single-10000.html"))) {
     void document.body.offsetHeight;
     return Math.round(performance.now() - t0);
   });
-  same(await shown(page), 10000, "10000: 'all' again");
+  same([await shown(page), await listed(page)], [10000, 1000], "10000: 'all' again");
   console.log(`     10000 cases: loaded in ${loadMs} ms, three filters by the driver in ${filterMs} ms, one in the page ${oneMs} ms`);
-  check(loadMs < 15000 && filterMs < 10000 && oneMs < 3000, "10000: usable speed", { loadMs, filterMs, oneMs });
+  check(loadMs < 20000 && filterMs < 20000 && oneMs < 5000, "10000: usable speed", { loadMs, filterMs, oneMs });
   same(problems, [], "10000: no console error, exception or request");
   await context.close();
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "batch/Cases.h"
-#include "batch/HtmlReport.h"
 #include "batch/Console.h"
+#include "batch/HtmlReport.h"
 #include "batch/Options.h"
 #include "batch/Report.h"
 #include "batch/RerunState.h"

@@ -15,6 +15,7 @@
 
 #include "batch/Cases.h"
 #include "batch/Console.h"
+#include "batch/HtmlReport.h"
 #include "batch/Options.h"
 #include "batch/PairReport.h"
 #include "batch/Pairs.h"
@@ -184,6 +185,15 @@ batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstrin
     facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
     facts.bitness = sizeof(void*) * 8;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                  now.wSecond);
+    facts.startTime = text;
+    wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(machine, &size)) facts.machine.assign(machine, size);
     return facts;
 }
 
@@ -265,6 +275,8 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
     int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty() && !SaveReport(options.junit, batch::JUnitReport(cases, run.results, facts)))
         code = kFailed;
+    if (!options.html.empty() && !SaveReport(options.html, batch::HtmlReport(cases, run.results, facts)))
+        code = kFailed;
     KeepFailedCases(options, cases, run.results);
     return code;
 }
@@ -279,6 +291,9 @@ int ReportPairs(const Plan& plan, const std::vector<batch::PairResult>& pairs, c
     out.Write(batch::PairFinalReport(plan.cases, pairs, a, b, interrupted, options.durations));
     int code = batch::CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty() && !SaveReport(options.junit, batch::PairJUnitReport(plan.cases, pairs, a, b)))
+        code = kFailed;
+    if (!options.html.empty() &&
+        !SaveReport(options.html, batch::HtmlAgainstReport(plan.cases, pairs, a, b, plan.casesB)))
         code = kFailed;
     // What was not the same is what a rerun takes.
     std::vector<batch::CaseResult> asResults(pairs.size());

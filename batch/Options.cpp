@@ -51,6 +51,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             if (o.timeoutSeconds <= 0) Usage(L"--timeout needs more than 0 seconds");
         } else if (a == L"--junit") {
             o.junit = value(a);
+        } else if (a == L"--html") {
+            o.html = value(a);
         } else if (a == L"--accept") {
             o.accept = true;
         } else if (a == L"--out") {
@@ -130,6 +132,9 @@ Options:
   -j, --jobs N         number of worker processes (default: one per processor)
   --timeout SECONDS    ends a case that runs longer (default: 600)
   --junit FILE         also writes a JUnit XML report
+  --html FILE          also writes a report as one HTML page (self-contained:
+                       summary, a row per case with a filter, the differing
+                       documents side by side with the differences marked)
   --accept             takes each output and code as right: writes the
                        expected file and the code file, and lists them
   --out DIR            writes the outputs under DIR

@@ -14,6 +14,7 @@ struct Options {
     unsigned jobs = 0;                  // 0: one per processor
     double timeoutSeconds = 600;
     std::wstring junit;
+    std::wstring html;  // the HTML report's file
     bool accept = false;
     std::wstring outFolder;
     std::optional<long> expectedCode;

@@ -20,6 +20,8 @@ struct RunFacts {
     std::wstring dll;            // the engine's DLL with --dll; empty: the registered engine
     std::wstring dllVersion;     // its file version
     std::uint64_t runMilliseconds = 0;
+    std::wstring startTime;  // local date and time the run began, "2026-12-17 08:05:09"
+    std::wstring machine;    // the computer's name
 };
 
 // Cases per outcome; `unfinished` are those without a result yet, and at the

@@ -36,7 +36,8 @@ done
   RekenBatch_test Programs_test ErrorBoxes_test demo_engines_test NestedRun_test run_test
   ShutdownLog_test VariantConvert_test Compare_test xml_test normalise_test run_parts_test
   Exception_test Application_test Window_test Controls_test OpenDialog_test UtestSelect_test
-  Utest_startup_test Utest_layout_test Protocol_test Judge_test CaseQueue_test Selection_test PairTimes_test)
+  Utest_startup_test Utest_layout_test Protocol_test Judge_test CaseQueue_test Selection_test PairTimes_test
+  HtmlReport_test)
 for t in "${tests[@]}"; do
   exe=$build/bin/$t.exe; [ "$t" = demo_engines_test ] && exe=$build/demo/$t.exe
   [ -f "$exe" ] || { echo "missing $exe: build the i686 tree first" >&2; exit 2; }

@@ -68,10 +68,11 @@ for t in $TESTS; do
     prefix=$BUILD/wineprefix dir=$BUILD/bin
   fi
   # RekenBatch's tests of its judgement and case selection run the same code
-  # on both bitnesses, each through several slow starts here: x86_64 runs them.
+  # on both bitnesses, each through several slow starts here (and its HTML
+  # report, which the browser test reads on the host): x86_64 runs them.
   filter=()
   [ "$t" = RekenBatch_test ] &&
-    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*:*TwoEngines*")
+    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*:*TwoEngines*:*HtmlReport*")
   (cd "$dir" && step "$t" 600 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
     "--gtest_output=xml:$(winpath "$results/$t.xml")" "${filter[@]}")
 done

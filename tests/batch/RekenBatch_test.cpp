@@ -17,6 +17,7 @@
 #include "platform/xml/XmlTree.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "platform/base/Utf8.h"
@@ -392,8 +393,8 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         }
     }
     const BatchRun help = RunBatch(L"--help");
-    for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--accept", L"--out", L"--code",
-                                L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
+    for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--html", L"--accept", L"--out",
+                                L"--code", L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
 }
 
@@ -793,7 +794,7 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         std::wstring engines;
         wchar_t a, b;  // which release each side is
     } rows[] = {
-        {"B from its DLL", L" --against " + Quoted(releaseB) + L" --durations 1", L'A', L'B'},
+        {"B from its DLL", L" --against " + Quoted(releaseB) + L" --durations 1 --html twee.html", L'A', L'B'},
         {"A from its DLL, B registered", L" --dll " + Quoted(releaseB) + L" --against registered", L'B', L'A'},
     };
     for (const auto& row : rows) {
@@ -852,6 +853,13 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         EXPECT_TRUE(Contains(suite.cases, L"verschil.xml failure:verschil.xml  (1 difference) system-out:"));
         EXPECT_GT(TimeOf(suite, L"traag.xml"), 0.14);
         KeepForOtherReaders(junit, swapped ? L"against-swapped.junit" : L"against.junit");
+        if (!swapped) {
+            // The page of the two engines, with the differing outputs side by side.
+            const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(L"twee.html"));
+            EXPECT_TRUE(Contains(page, L"<td class=\"tag\">ONLY-B</td><td class=\"name\">eenB.xml</td>"));
+            EXPECT_TRUE(Contains(page, L"waarde=&quot;2&quot;")) << "B's output shown";
+            EXPECT_TRUE(DeleteFileW(L"twee.html"));
+        }
     }
 
     // The same answers everywhere pass; what cannot be compared is refused before anything runs.
@@ -1049,6 +1057,83 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 3 s\n")) << Utf8(screen);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]) << Utf8(screen);
+}
+
+// Where a test's HTML report is copied for the browser test that the test
+// script runs afterwards (tests/batch/html-report.sh), when it asks.
+void KeepForTheBrowser(const std::wstring& html, const std::wstring& name) {
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"REKENBATCH_KEEP_HTML", folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    EXPECT_TRUE(CopyFileW(html.c_str(), (std::wstring(folder) + L"\\" + name).c_str(), FALSE));
+}
+
+// --html: one page with every outcome, a hostile case name, engine message,
+// engine version and XML text in it, none of which may become markup.
+// tests/batch/html-report.sh loads the page in Chromium.
+TEST_F(RekenBatchTest, HtmlReportOfEveryOutcome) {
+    const std::string hostile = "&lt;/script&gt;&lt;img src=x onerror=&quot;window.pwned=1&quot;&gt;";
+    testsupport::ScopedEnv version(L"REKENTEST_VERSIE", L"RekenTest </script><img src=x onerror=\"window.pwned=1\">");
+    TempFolder cases(L"batchhtml");
+    cases.MakeFolder(L"sub");
+    cases.MakeFile(L"a_gr\u00fc\u00dfe.xml", KopieInput("<w v=\"1\"/>"));
+    cases.MakeFile(L"a_gr\u00fc\u00dfe.expected.xml", KopieOutput("<w v=\"1\"/>"));
+    cases.MakeFile(L"sub\\b_anders.xml", KopieInput("<regel b=\"1\"/><regel b=\"2\"/><t>anders</t>"));
+    cases.MakeFile(L"sub\\b_anders.expected.xml",
+                   KopieOutput("<regel b=\"1\"/><regel b=\"3\"/><t>" + hostile + "</t>"));
+    cases.MakeFile(L"c_code.xml", KopieInput("", " code=\"5\""));
+    cases.MakeFile(L"c_code.expected.xml", KopieOutput("", " code=\"5\""));
+    cases.MakeFile(L"d_melding.xml", "<a rekentest=\"melding\" melding=\"" + hostile + "\"/>");
+    cases.MakeFile(L"e_crash.xml", "<a rekentest=\"crash\"/>");
+    cases.MakeFile(L"f_leeg.xml", "<a rekentest=\"leeg\"/>");
+    cases.MakeFile(L"f_leeg.expected.xml", "<x/>");
+    cases.MakeFile(L"g_slaap.xml", "<a rekentest=\"slaap\"/>");
+    cases.MakeFile(L"h_zonder.xml", KopieInput(""));
+    cases.MakeFile(L"i_onleesbaar.xml", KopieInput(""));
+    cases.MakeFile(L"i_onleesbaar.expected.xml", "<kopie>");
+    cases.MakeFile(L"j_antwoord.xml", "<a rekentest=\"geenxml\"/>");
+    cases.MakeFile(L"k_invoer.xml", "dit is geen xml");
+    cases.MakeFile(L"l_vast.xml", KopieInput(""));
+    cases.MakeFile(L"l_vast.expected.xml", KopieOutput(""));
+    cases.MakeFile(L"l_vast_out.xml", "<eerder/>");
+    const std::wstring hostileName = L"m_&lt;i&gt;'&amp;.xml";  // as a file name may have it
+    cases.MakeFile(hostileName, KopieInput(""));
+    cases.MakeFile(L"m_&lt;i&gt;'&amp;.expected.xml", KopieOutput(""));
+    const std::wstring html = cases / L"rapport.html";
+
+    HANDLE held = CreateFileW((cases / L"l_vast_out.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --timeout 2 -j 2 --html " + Quoted(html));
+    CloseHandle(held);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(L"", run.err);
+    EXPECT_EQ(L"2 passed, 11 failed", Lines(run.out).back()) << Utf8(run.out);
+
+    const std::string bytes = testsupport::ReadBytes(html);
+    ASSERT_FALSE(bytes.empty());
+    const std::wstring page = platform::FromUtf8(bytes);
+    EXPECT_EQ(0u, page.find(L"<!DOCTYPE html>"));
+    size_t rows = 0;
+    for (size_t at = page.find(L"<tr class=\"case "); at != std::wstring::npos;
+         at = page.find(L"<tr class=\"case ", at + 1))
+        ++rows;
+    EXPECT_EQ(13u, rows);
+    EXPECT_FALSE(Contains(page, L"<img")) << "nothing from a file or the engine becomes markup";
+    EXPECT_TRUE(Contains(page, L"<td class=\"name\">m_&amp;lt;i&amp;gt;&#39;&amp;amp;.xml</td>"));
+    EXPECT_TRUE(Contains(page, L"RekenTest &lt;/script&gt;&lt;img src=x onerror=&quot;window.pwned=1&quot;&gt;"));
+    EXPECT_TRUE(Contains(page, L"<mark class=\"d\" data-p=\"/kopie/a/regel[2]/@b\""));
+    EXPECT_TRUE(Contains(page, L"<mark class=\"d\" data-p=\"/kopie/a/t/text()\""));
+    KeepForTheBrowser(html, L"outcomes.html");
+
+    // A report that cannot be written fails the run, as a JUnit file does.
+    TempFolder one(L"batchhtmlfail");
+    one.MakeFile(L"een.xml", KopieInput(""));
+    one.MakeFile(L"een.expected.xml", KopieOutput(""));
+    const BatchRun unwritable =
+        RunBatch(L"Dov " + Quoted(one.Path()) + L" --html " + Quoted(one / L"weg\\rapport.html"));
+    EXPECT_EQ(1u, unwritable.exitCode);
+    EXPECT_EQ(0u, unwritable.err.find(L"RekenBatch: ")) << Utf8(unwritable.err);
+    EXPECT_TRUE(Contains(unwritable.out, L"1 passed, 0 failed"));
 }
 
 }  // namespace

@@ -295,6 +295,29 @@ std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
     return text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
 }
 
+// An attribute's value with the five predefined entities written out.
+std::wstring Unescaped(const std::wstring& text) {
+    static const struct {
+        const wchar_t* entity;
+        wchar_t c;
+    } entities[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}, {L"&amp;", L'&'}};
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        for (const auto& e : entities) {
+            const size_t n = std::wcslen(e.entity);
+            if (text.compare(i, n, e.entity) == 0) {
+                out += e.c;
+                i += n - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i];
+    }
+    return out;
+}
+
 // A document's text without its XML declaration.
 std::wstring Body(const std::wstring& text) {
     if (text.compare(0, 5, L"<?xml") != 0) return text;
@@ -365,6 +388,7 @@ HRESULT ComputeMode(Call& c) {
         const HRESULT batch = BatchMode(c, mode, &handled);
         if (handled) return batch;
         if (mode == L"fout") return Fail(L"Rekenfout in engine.");
+        if (mode == L"melding") return Fail(Unescaped(Attribute(Text(*c.invoer), L"melding")).c_str());
         if (mode == L"kaal") return E_FAIL;  // no error object
         if (mode == L"crash") {
             Crash();

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# RekenBatch's HTML reports in a real browser (Debian's Chromium, headless,
+# driven by playwright-core from the npm registry): the report of a run with
+# every outcome that the batch test program leaves, and the pages that the
+# report's unit test builds from hand-made results (two engines, 10,000
+# cases). Screenshots go to SCREENSHOT_DIR.
+# Usage: html-report.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR SCREENSHOT_DIR
+set -euo pipefail
+wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5 shots=$6
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rm -rf "$work"
+mkdir -p "$work/keep"
+command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh installs it"; exit 1; }
+tools=$(dirname "$bin")/npm-playwright
+if [ ! -f "$tools/node_modules/playwright-core/package.json" ]; then
+  npm install --no-save --no-audit --no-fund --prefix "$tools" playwright-core@1.66.0 >"$work/npm.log" 2>&1 ||
+    { cat "$work/npm.log"; exit 1; }
+fi
+keep="Z:$(cd "$work/keep" && pwd | tr / '\\')"
+for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*" "HtmlReport_test.exe HtmlReportTest.*"; do
+  set -- $run
+  REKENBATCH_KEEP_HTML=$keep "$wine_exec" "$prefix" "$arch" "$bin/$1" --gtest_filter="$2" </dev/null \
+    >"$work/$1.txt" 2>&1 || { cat "$work/$1.txt"; exit 1; }
+done
+PLAYWRIGHT_MODULES=$tools/node_modules node "$here/html-report.mjs" "$work/keep" "$shots"

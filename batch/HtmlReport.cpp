@@ -155,8 +155,9 @@ std::wstring Seconds(std::uint64_t ms) {
     return text;
 }
 
-std::wstring DifferenceText(const Difference& d) {
-    return d.path + L": expected \"" + d.expected + L"\", actual \"" + d.actual + L"\"";
+// With two engines the sides are A and B, not expected and actual.
+std::wstring DifferenceText(const Difference& d, const wchar_t* left = L"expected", const wchar_t* right = L"actual") {
+    return d.path + L": " + left + L" \"" + d.expected + L"\", " + right + L" \"" + d.actual + L"\"";
 }
 
 std::wstring Attribute(const wchar_t* name, const std::wstring& value) {
@@ -342,14 +343,15 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
 // The list of differences, then the two documents side by side (when `documents`).
 std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool documents, const wchar_t* leftTitle,
                               const std::wstring& left, const wchar_t* rightTitle, const std::wstring& right,
-                              const HtmlOptions& options) {
+                              const HtmlOptions& options, bool twoEngines = false) {
     std::wstring out;
     std::set<std::wstring> marked;
     out += L"<ol class=\"paths\">\n";
     for (const Difference& d : differences) {
         marked.insert(d.path);
-        out += L"<li><code class=\"p\">" + HtmlEscape(d.path) + L"</code>: expected <q>" + HtmlEscape(d.expected) +
-               L"</q>, actual <q>" + HtmlEscape(d.actual) + L"</q></li>\n";
+        out += L"<li><code class=\"p\">" + HtmlEscape(d.path) + L"</code>: " + (twoEngines ? L"A" : L"expected") +
+               L" <q>" + HtmlEscape(d.expected) + L"</q>, " + (twoEngines ? L"B" : L"actual") + L" <q>" +
+               HtmlEscape(d.actual) + L"</q></li>\n";
     }
     out += L"</ol>\n";
     if (differences.size() >= 10) out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
@@ -773,7 +775,7 @@ std::wstring PairFirst(const PairResult& p) {
     switch (p.outcome) {
         case PairOutcome::Differ:
             if (p.differences.empty()) return L"";
-            return DifferenceText(p.differences.front()) +
+            return DifferenceText(p.differences.front(), L"A", L"B") +
                    (p.differences.size() > 1 ? L" (and " + std::to_wstring(p.differences.size() - 1) + L" more)" : L"");
         case PairOutcome::CodeDiffers:
             return L"result code A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
@@ -837,7 +839,7 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
                 if (show) ++documents;
                 if (!show && p.outcome == PairOutcome::Differ) ++leftOut;
                 detail += DifferencesBlock(p.differences, show, L"A:", cases[i].output, L"B:",
-                                           i < casesB.size() ? casesB[i].output : std::wstring(), options);
+                                           i < casesB.size() ? casesB[i].output : std::wstring(), options, true);
             }
         }
         const bool bad = p.outcome != PairOutcome::Same;

@@ -307,10 +307,9 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
     EXPECT_TRUE(Contains(page,
                          L"<td class=\"name\">a_same</td><td class=\"t\">0.100 s</td><td class=\"t\">0.250 s</td>"
                          L"<td class=\"r\">2.50</td><td class=\"x\">yes</td>"));
-    EXPECT_TRUE(Contains(
-        page,
-        L"<td class=\"t\">0.040 s</td><td class=\"t\">0.020 s</td><td class=\"r\">0.50</td>"
-        L"<td class=\"x\">no</td><td class=\"first\">/uit/@v: expected &quot;1&quot;, actual &quot;2&quot;</td>"));
+    EXPECT_TRUE(Contains(page,
+                         L"<td class=\"t\">0.040 s</td><td class=\"t\">0.020 s</td><td class=\"r\">0.50</td>"
+                         L"<td class=\"x\">no</td><td class=\"first\">/uit/@v: A &quot;1&quot;, B &quot;2&quot;</td>"));
     EXPECT_TRUE(Contains(page, L"<td class=\"x\">\u2013</td><td class=\"first\">B: &lt;/script&gt;"))
         << "A had no expected file";
     EXPECT_TRUE(Contains(page, L"<td class=\"first\">result code A 0, B 7</td>"));

@@ -834,8 +834,9 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
             if (EngineFailed(p.a)) detail += MessageBlock(L"A: ", p.a.message.empty() ? L"failed" : p.a.message);
             if (EngineFailed(p.b)) detail += MessageBlock(L"B: ", p.b.message.empty() ? L"failed" : p.b.message);
             if (!p.differences.empty()) {
-                const bool show =
-                    p.outcome == PairOutcome::Differ && documents < options.maxDocuments && i < casesB.size();
+                // Only outputs of this run: a file that an earlier run left is not this run's answer.
+                const bool show = p.outcome == PairOutcome::Differ && documents < options.maxDocuments &&
+                                  i < casesB.size() && p.a.output && p.b.output;
                 if (show) ++documents;
                 if (!show && p.outcome == PairOutcome::Differ) ++leftOut;
                 detail += DifferencesBlock(p.differences, show, L"A:", cases[i].output, L"B:",

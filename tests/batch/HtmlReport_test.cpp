@@ -264,6 +264,7 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
         PairResult* p =
             add(L"b_" + kHostile, PairOutcome::Differ, Result(Outcome::Differs, 40), Result(Outcome::Passed, 20));
         p->hasExpected = true;
+        p->a.output = p->b.output = true;
         p->differences = {{L"/uit/@v", L"1", L"2"}};
         folder.MakeFile(L"b_x_out.xml", "<uit v=\"1\"/>");
         folderB.MakeFile(L"b_x_out.xml", "<uit v=\"2\"/>");

@@ -68,8 +68,11 @@ while read -r program engine code_y files; do
     >"$log" 2>&1 </dev/null || code=$?
   grep -av ':trace:' "$log" | sed "s/^/  $program: /"
   [ $code = 0 ] || fail "$program: the driver ended with $code"
+  # Drawn elsewhere means another font than Wine's own MS Sans Serif (see the README's notes).
+  where=$(grep -ao "DrawTextExW L\"$engine demo 1.0\", [0-9]*, \[([0-9]*,[0-9]*)" "$log" | grep -v "(0,0)$" |
+    head -1 | sed 's/.*\[/, drawn at /') || true
   grep -aq "DrawTextExW L\"$engine demo 1.0\", [0-9]*, \[(120,24)" "$log" ||
-    fail "$program: the version \"$engine demo 1.0\" was not shown"
+    fail "$program: the version \"$engine demo 1.0\" was not shown at (120,24)$where"
   grep -aq "DrawTextExW L\"0\", 1, \[(120,$code_y)" "$log" || fail "$program: result code 0 was not shown"
   out=${files%% *}; out=$examples/${out%.xml}_out.xml
   grep -q "<resultaat engine=\"$engine demo 1.0\"" "$out" 2>/dev/null || fail "$program: no output in $out"

@@ -84,9 +84,10 @@ CLSID FindClass(const std::wstring& path, const std::wstring& name, const std::w
 
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
-}  // namespace
-
-DllFacts InspectDll(const std::wstring& path) {
+// The checks of InspectDll, without the file version: reading that maps the
+// file once more (a few milliseconds under Wine), and each worker that
+// creates the engine needs only the checks.
+DllFacts CheckDll(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Fail(L"The engine DLL \"" + path + L"\" does not exist");
@@ -113,12 +114,19 @@ DllFacts InspectDll(const std::wstring& path) {
     if (facts.bits != own)
         Fail(name + L" is a " + std::to_wstring(facts.bits) + L"-bit DLL; this RekenBatch is " + std::to_wstring(own) +
              L"-bit: use the " + std::to_wstring(facts.bits) + L"-bit RekenBatch");
+    return facts;
+}
+
+}  // namespace
+
+DllFacts InspectDll(const std::wstring& path) {
+    DllFacts facts = CheckDll(path);
     facts.fileVersion = FileVersion(path);
     return facts;
 }
 
 AutoObject CreateFromDll(const std::wstring& path, const std::wstring& progId) {
-    InspectDll(path);
+    CheckDll(path);
     const std::wstring name = FileNameOf(path);
     const size_t dot = progId.find(L'.');
     const std::wstring className = dot == std::wstring::npos ? progId : progId.substr(dot + 1);

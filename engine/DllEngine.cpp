@@ -84,9 +84,8 @@ CLSID FindClass(const std::wstring& path, const std::wstring& name, const std::w
 
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
-// The checks of InspectDll, without the file version: reading that maps the
-// file once more (a few milliseconds under Wine), and each worker that
-// creates the engine needs only the checks.
+}  // namespace
+
 DllFacts CheckDll(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -116,8 +115,6 @@ DllFacts CheckDll(const std::wstring& path) {
              L"-bit: use the " + std::to_wstring(facts.bits) + L"-bit RekenBatch");
     return facts;
 }
-
-}  // namespace
 
 DllFacts InspectDll(const std::wstring& path) {
     DllFacts facts = CheckDll(path);

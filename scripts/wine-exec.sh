@@ -13,13 +13,14 @@ if [ "$arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=/usr/lib/wine/
 [ -x "$wine" ] || wine=wine
 
 # One lock per prefix around its creation and the start of its server. Wine's
-# background processes (services, devices, desktop) are started by the first
-# Windows process of a new server and live as long as the server; they keep
-# the standard handles of that process, and ctest waits for the end of its
-# output pipe. So the call that starts the server brings them up at once with
-# its output on /dev/null, and a call that comes meanwhile waits here instead
-# of starting its program first and handing them its own pipe. No Wine process
-# may keep the lock's descriptor: it would hold the lock for its lifetime.
+# background processes (services.exe, winedevice, plugplay, rpcss) are started
+# by the first Windows process of a new server and live as long as the server;
+# they keep the standard handles of that process, and ctest waits for the end
+# of its output pipe. So the call that starts the server brings them up at
+# once with its output on /dev/null, and a call that comes meanwhile waits
+# here instead of starting its program first and handing them its own pipe. No
+# Wine process may keep the lock's descriptor: it would hold the lock for its
+# lifetime.
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9

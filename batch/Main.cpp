@@ -123,7 +123,7 @@ struct Plan {
 bool CheckDll(std::wstring& dll) {
     try {
         dll = batch::FullPath(dll);
-        engine::InspectDll(dll);
+        engine::CheckDll(dll);  // the version is read once, for the report
         return true;
     } catch (const platform::Exception& e) {
         batch::Err().Write(e.Message() + L"\n");

@@ -5,8 +5,12 @@
 //  3. soak: 2,000 cases through one worker, its handles, windows and private
 //     bytes after 100 cases and near the end;
 //  4. two engines (--against) over the small cases at -j 2, against one
-//     engine at -j 1 and at -j 2.
-// "batch_bench.exe against [cases]" runs only the last.
+//     engine at -j 1 and at -j 2;
+//  5. start-up with --dll against the registered engine, the same test
+//     engine DLL both ways: a worker from its start to its greeting, and
+//     RekenBatch over one small case.
+// "batch_bench.exe against [cases]" runs only 4., "batch_bench.exe dll-start
+// [starts]" only 5.
 #include <windows.h>
 #include <psapi.h>
 #include <winternl.h>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/WorkerProcess.h"
 #include "engine/AutoObject.h"
 #include "harness/window/Identity.h"
 #include "harness/run/RunCore.h"
@@ -197,6 +202,84 @@ double LoopSeconds(long millions, int threads) {
 
 std::wstring Q(const std::wstring& s) { return L"\"" + s + L"\""; }
 
+// The value at `q` of the way through the sorted values (0 the least, 0.5 the
+// median, 1 the most), between two neighbours where it falls between them.
+double Quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * static_cast<double>(v.size() - 1);
+    const size_t low = static_cast<size_t>(at);
+    const size_t high = std::min(low + 1, v.size() - 1);
+    return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
+}
+
+// Each start of one kind is paired with the start of the other that followed
+// it, so that the machine's load, which drifts, weighs on both alike.
+void PrintStartUps(const char* what, int starts, const std::vector<double>& registered,
+                   const std::vector<double>& fromDll) {
+    auto ms = [](double s) { return s * 1000; };
+    std::vector<double> differences;
+    for (size_t i = 0; i < registered.size(); ++i) differences.push_back(fromDll[i] - registered[i]);
+    std::printf(
+        "dll start-up, %s, %d starts each, median (min to max): registered %.1f ms (%.1f to %.1f), --dll %.1f ms "
+        "(%.1f to %.1f); --dll / registered: median %.3f, best %.3f; --dll minus registered per pair: median "
+        "%+.1f ms (middle half %+.1f to %+.1f)\n",
+        what, starts, ms(Quantile(registered, 0.5)), ms(Quantile(registered, 0)), ms(Quantile(registered, 1)),
+        ms(Quantile(fromDll, 0.5)), ms(Quantile(fromDll, 0)), ms(Quantile(fromDll, 1)),
+        Quantile(fromDll, 0.5) / Quantile(registered, 0.5), Quantile(fromDll, 0) / Quantile(registered, 0),
+        ms(Quantile(differences, 0.5)), ms(Quantile(differences, 0.25)), ms(Quantile(differences, 0.75)));
+}
+
+// 5. The registered engine against the same DLL through --dll, taking turns
+// (one of each first, not counted). A worker creates the engine and greets
+// the runner with its version: through the registry, or through the DLL's
+// type library and class factory. RekenBatch over one small case adds, with
+// --dll, the runner's inspection of the DLL.
+void DllStartUp(int starts) {
+    const std::wstring dll = testsupport::ExeFolder() + L"RekenTest.dll";
+    {
+        platform::UniqueKernelHandle cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        batch::WorkerStart start;
+        start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+        start.identity = L"Dov";
+        auto greeting = [&](const std::wstring& from) {
+            start.dll = from;
+            const double t0 = Now();
+            const batch::WorkerProcess worker(start, cancel.Get());
+            const double t = Now() - t0;
+            if (!worker.Ready()) std::printf("dll start-up: no worker: %ls\n", worker.EngineFailure().c_str());
+            return worker.Ready() ? t : 0.0;
+        };
+        std::vector<double> byRegistry, byDll;
+        for (int i = 0; i <= starts; ++i) {
+            const double r = greeting(L""), d = greeting(dll);
+            if (r == 0 || d == 0) return;
+            if (i == 0) continue;
+            byRegistry.push_back(r);
+            byDll.push_back(d);
+        }
+        PrintStartUps("a worker from its start to its greeting", starts, byRegistry, byDll);
+    }
+    testsupport::TempFolder one(L"bench_start");
+    MakeCases(one, 1, "");
+    const std::wstring registered = L"Dov " + Q(one.Path()) + L" -j 1";
+    const std::wstring fromDll = registered + L" --dll " + Q(dll);
+    std::vector<double> byRegistry, byDll;
+    auto none = [](DWORD, int) {};
+    for (int i = 0; i <= starts; ++i) {
+        DWORD codeRegistry = 0, codeDll = 0;
+        const double r = RunBatch(registered, none, &codeRegistry);
+        const double d = RunBatch(fromDll, none, &codeDll);
+        if (codeRegistry != 0 || codeDll != 0) {
+            std::printf("dll start-up: a run failed (exit codes %lu registered, %lu --dll)\n", codeRegistry, codeDll);
+            return;
+        }
+        if (i == 0) continue;
+        byRegistry.push_back(r);
+        byDll.push_back(d);
+    }
+    PrintStartUps("RekenBatch over 1 case", starts, byRegistry, byDll);
+}
+
 }  // namespace
 
 // 4. The same small cases through one engine at -j 1 and -j 2, and through
@@ -229,6 +312,10 @@ int wmain(int argc, wchar_t** argv) {
     testsupport::RegisterTestEngines();
     if (argc > 1 && std::wstring(argv[1]) == L"against") {
         TwoEngines(argc > 2 ? _wtoi(argv[2]) : 500);
+        return 0;
+    }
+    if (argc > 1 && std::wstring(argv[1]) == L"dll-start") {
+        DllStartUp(argc > 2 ? _wtoi(argv[2]) : 25);
         return 0;
     }
     const int overheadCases = argc > 1 ? _wtoi(argv[1]) : 500;
@@ -363,5 +450,6 @@ int wmain(int argc, wchar_t** argv) {
                     TypesText(early.types).c_str(), TypesText(late.types).c_str());
     }
     TwoEngines(overheadCases);
+    DllStartUp(25);
     return 0;
 }

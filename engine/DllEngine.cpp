@@ -86,7 +86,7 @@ using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 }  // namespace
 
-DllFacts InspectDll(const std::wstring& path) {
+DllFacts CheckDll(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Fail(L"The engine DLL \"" + path + L"\" does not exist");
@@ -113,12 +113,17 @@ DllFacts InspectDll(const std::wstring& path) {
     if (facts.bits != own)
         Fail(name + L" is a " + std::to_wstring(facts.bits) + L"-bit DLL; this RekenBatch is " + std::to_wstring(own) +
              L"-bit: use the " + std::to_wstring(facts.bits) + L"-bit RekenBatch");
+    return facts;
+}
+
+DllFacts InspectDll(const std::wstring& path) {
+    DllFacts facts = CheckDll(path);
     facts.fileVersion = FileVersion(path);
     return facts;
 }
 
 AutoObject CreateFromDll(const std::wstring& path, const std::wstring& progId) {
-    InspectDll(path);
+    CheckDll(path);
     const std::wstring name = FileNameOf(path);
     const size_t dot = progId.find(L'.');
     const std::wstring className = dot == std::wstring::npos ? progId : progId.substr(dot + 1);

@@ -13,9 +13,14 @@ struct DllFacts {
     std::wstring fileVersion;  // "1.2.0.4"; empty when the DLL has none
 };
 
-// Reads the file's headers. Throws platform::Exception with a text for the
-// user when it is missing, not a DLL (a program is an engine that exists only
-// as a local server, which needs registration) or of the other bitness.
+// Reads the file's headers; the facts without the file version. Throws
+// platform::Exception with a text for the user when it is missing, not a DLL
+// (a program is an engine that exists only as a local server, which needs
+// registration) or of the other bitness.
+DllFacts CheckDll(const std::wstring& path);
+
+// CheckDll and the file version. Reading the version maps the file once more
+// (a few milliseconds under Wine): only where it is shown.
 DllFacts InspectDll(const std::wstring& path);
 
 // Loads the DLL (its own folder searched first for the DLLs it needs), finds

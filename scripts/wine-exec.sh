@@ -12,20 +12,24 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ "$arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=/usr/lib/wine/wine; fi
 [ -x "$wine" ] || wine=wine
 
+# One lock per prefix around its creation and the start of its server. Wine's
+# background processes (services.exe, winedevice, plugplay, rpcss) are started
+# by the first Windows process of a new server and live as long as the server;
+# they keep the standard handles of that process, and ctest waits for the end
+# of its output pipe. So the call that starts the server brings them up at
+# once with its output on /dev/null, and a call that comes meanwhile waits
+# here instead of starting its program first and handing them its own pipe. No
+# Wine process may keep the lock's descriptor: it would hold the lock for its
+# lifetime.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
 if [ ! -f "$prefix/.ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  exec 9>"$prefix.lock"
-  flock 9
-  if [ ! -f "$prefix/.ready" ]; then
-    "$here/wine-prefix.sh" "$prefix" "$arch" "$wine"
-  fi
-  exec 9>&-
+  "$here/wine-prefix.sh" "$prefix" "$arch" "$wine" 9>&-
 fi
 # One persistent server for the whole run keeps each start fast; a no-op when it runs.
-# When this call started it, bring up Wine's background processes (services,
-# desktop) detached from our output: they live as long as the server and would
-# otherwise hold the caller's pipe open (ctest would wait for it).
-if wineserver -p </dev/null >/dev/null 2>&1; then
-  "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
+  "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
 fi
+exec 9>&-
 exec "$wine" "$@"

@@ -24,6 +24,4 @@ void RefreshFormatSettings() {
     LoadFormatSettings();
 }
 
-void SetDecimalSeparatorForTesting(wchar_t separator) { g_decimalSeparator = separator; }
-
 }  // namespace platform

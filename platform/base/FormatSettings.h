@@ -16,7 +16,4 @@ void LoadFormatSettings();
 // thread's locale to the user's default, then reads the separator again.
 void RefreshFormatSettings();
 
-// Tests only: forces a separator until the next load or refresh.
-void SetDecimalSeparatorForTesting(wchar_t separator);
-
 }  // namespace platform

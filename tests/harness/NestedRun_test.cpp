@@ -12,6 +12,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Separator.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"
@@ -27,7 +28,6 @@ protected:
         testsupport::RegisterTestEngines();
         form = &scope.CreateMainForm(*GetParam());
         form->Show();
-        platform::SetDecimalSeparatorForTesting(L'.');
     }
 
     // A run whose engine handles the window's waiting messages first; `queue`
@@ -54,6 +54,7 @@ protected:
     }
 
     AppScope scope;
+    testsupport::ScopedThreadSeparator separator{L'.'};
     TForm1* form = nullptr;
     testsupport::TempFolder dir{L"genest"};
 };

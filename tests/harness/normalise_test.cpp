@@ -6,6 +6,7 @@
 
 #include "harness/run/Normalise.h"
 #include "platform/base/FormatSettings.h"
+#include "tests/support/Separator.h"
 
 using harness::NormaliseInPlace;
 
@@ -87,11 +88,13 @@ TEST(NormaliseTest, LongTextsMatchThePlainTwoSteps) {
 }
 
 TEST(NormaliseTest, UsesTheCurrentSeparator) {
-    platform::SetDecimalSeparatorForTesting(L',');
     std::wstring text = L"<?xml version=\"1.0\"?><r>1.5</r>";
-    harness::NormaliseInPlace(text, platform::DecimalSeparator());
+    {
+        testsupport::ScopedThreadSeparator comma(L',');
+        harness::NormaliseInPlace(text, platform::DecimalSeparator());
+    }
     EXPECT_EQ(text, L"<?xml version=\"1.0\"?><r>1,5</r>");
-    platform::SetDecimalSeparatorForTesting(L'.');
+    testsupport::ScopedThreadSeparator stop(L'.');
     harness::NormaliseInPlace(text, platform::DecimalSeparator());
     EXPECT_EQ(text, L"<?xml version=\"1.0\"?><r>1.5</r>");
 }

@@ -13,6 +13,7 @@
 #include "platform/xml/Msxml.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Separator.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"
@@ -77,7 +78,6 @@ protected:
         testsupport::RegisterTestEngines();
         form = &scope.CreateMainForm(*GetParam());
         form->Show();
-        platform::SetDecimalSeparatorForTesting(L'.');
     }
     bool Qel() const { return GetParam() == &harness::kTestQelReken; }
 
@@ -108,6 +108,7 @@ protected:
     }
 
     AppScope scope;
+    testsupport::ScopedThreadSeparator separator{L'.'};
     TForm1* form = nullptr;
     testsupport::TempFolder dir{L"run " + kForeign};
 };
@@ -194,7 +195,7 @@ TEST_P(RunTest, WhatTheEngineReceives) {
     const bool normalises = GetParam()->normalises;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.separator);
-        platform::SetDecimalSeparatorForTesting(c.separator);
+        const testsupport::ScopedUserSeparator user(c.separator);  // this test program has a prefix of its own
         const std::wstring input = Input(L"in.xml", L"echo", content);
         ASSERT_TRUE(Press(input).empty());
         const Received got = ReadReport(harness::OutputPath(input));
@@ -340,7 +341,7 @@ TEST(QelHistoryTest, OnlyHistoryTwo) {
     AppScope scope;
     TForm1& form = scope.CreateMainForm(harness::kTestQelReken);
     form.Show();
-    platform::SetDecimalSeparatorForTesting(L',');
+    const testsupport::ScopedThreadSeparator comma(L',');
     testsupport::TempFolder dir(L"hist");
     const std::wstring input = dir.MakeFile(L"in.xml", "<r rekentest=\"echo\">1.5</r>");
     TForm1Probe::SetInvoerPad(form, input);

@@ -8,6 +8,7 @@
 #include "platform/window/Application.h"
 #include "platform/window/AppTitle.h"
 #include "platform/base/FormatSettings.h"
+#include "tests/support/Separator.h"
 
 namespace {
 
@@ -91,22 +92,22 @@ TEST(Application, WithoutInitialiseNothingIsUninitialised) {
 
 TEST(Application, SettingsBroadcastsRefreshTheDecimalSeparator) {
     TApplication app;
-    const LCID before = GetThreadLocale();
     for (UINT message : {static_cast<UINT>(WM_SETTINGCHANGE), RegisterWindowMessageW(L"TaskbarCreated")}) {
-        platform::SetDecimalSeparatorForTesting(L'#');
-        SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
+        // The settings read from a thread locale with another separator than the user's.
+        testsupport::ScopedThreadSeparator other(UserSeparator() == L',' ? L'.' : L',');
+        ASSERT_NE(UserSeparator(), platform::DecimalSeparator());
         SendMessageW(app.Handle(), message, 0, reinterpret_cast<LPARAM>(L"intl"));
         EXPECT_EQ(UserSeparator(), platform::DecimalSeparator()) << message;
         EXPECT_EQ(GetUserDefaultLCID(), GetThreadLocale()) << "the thread's locale is the user's again";
     }
-    SetThreadLocale(before);
-    platform::LoadFormatSettings();
 }
 
 TEST(Application, StartUpReadsTheFormatSettings) {
-    platform::SetDecimalSeparatorForTesting(L'#');
+    // The settings hold ',' while the thread's locale says '.'.
+    testsupport::ScopedThreadSeparator comma(L',');
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
     TApplication app;
-    EXPECT_NE(L'#', platform::DecimalSeparator());
+    EXPECT_EQ(L'.', platform::DecimalSeparator());
 }
 
 TEST(Application, RunShowsTheMainFormAndEndsWhenItCloses) {

@@ -598,6 +598,64 @@ const wchar_t* KindClass(Outcome o) {
     return IsError(o) ? L"k-err" : L"k-fail";
 }
 
+// How many differing cases show their documents, and how many were left without.
+struct DocumentBudget {
+    size_t shown = 0, leftOut = 0;
+    bool Take(bool differing, size_t most) {
+        if (!differing) return false;
+        if (shown < most) {
+            ++shown;
+            return true;
+        }
+        ++leftOut;
+        return false;
+    }
+};
+
+// A message's first line, marked as cut when there is more.
+std::wstring FirstLine(const std::wstring& m) {
+    const size_t nl = m.find(L'\n');
+    return nl == std::wstring::npos ? m : m.substr(0, nl) + L" \u2026";
+}
+
+// The first difference with how many more, for the case's row.
+std::wstring FirstDifference(const std::vector<Difference>& d, const wchar_t* left, const wchar_t* right) {
+    if (d.empty()) return L"";
+    return DifferenceText(d.front(), left, right) +
+           (d.size() > 1 ? L" (and " + std::to_wstring(d.size() - 1) + L" more)" : L"");
+}
+
+// What a case's details hold: empty for a case that passed as it stood.
+std::wstring SingleDetail(const Case& c, const CaseResult& r, const HtmlOptions& options, DocumentBudget& budget) {
+    if (r.outcome == Outcome::Passed && r.accepted == Accepted::No) return L"";
+    std::wstring detail = MessageBlock(L"", r.message);
+    if (!r.rawOutput.empty())
+        detail += L"<p>The engine's text is kept in <code>" + HtmlEscape(r.rawOutput) + L"</code></p>\n";
+    if (r.accepted == Accepted::Created || r.accepted == Accepted::Changed)
+        detail += L"<p>Expected output " + std::wstring(r.accepted == Accepted::Created ? L"created" : L"changed") +
+                  L": <code>" + HtmlEscape(c.expected) + L"</code></p>\n";
+    if (!r.differences.empty()) {
+        const bool show = budget.Take(r.outcome == Outcome::Differs, options.maxDocuments);
+        detail += DifferencesBlock(r.differences, show, L"Expected", c.expected, L"Actual", c.output, options);
+    }
+    return detail;
+}
+
+std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool details) {
+    const OutcomeWords& w = WordsFor(r.outcome);
+    std::wstring tag = w.tag;
+    if (r.accepted == Accepted::Created) tag = L"CREATED";
+    if (r.accepted == Accepted::Changed) tag = L"CHANGED";
+    std::wstring first = FirstDifference(r.differences, L"expected", L"actual");
+    if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
+    return L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
+           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
+           HtmlEscape(c.name) + L"</td><td class=\"t\">" +
+           (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
+           L"</td><td class=\"first\">" + HtmlEscape(first) + L"</td><td>" + (details ? DetailButton(i) : L"") +
+           L"</td></tr>\n";
+}
+
 }  // namespace
 
 std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
@@ -625,53 +683,18 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     h += FilterBar(items, cases.size());
 
     std::wstring templates;
-    size_t documents = 0, leftOut = 0;
+    DocumentBudget budget;
     h += L"<table id=\"cases\">\n<colgroup><col style=\"width:7.5em\"><col style=\"width:30%\"><col "
          L"style=\"width:6.5em\"><col><col style=\"width:5.5em\"></colgroup>\n"
          L"<thead><tr><th>Outcome</th><th>Case</th><th>Engine time</th>"
          L"<th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < settled.size(); ++i) {
-        const CaseResult& r = settled[i];
-        const OutcomeWords& w = WordsFor(r.outcome);
-        std::wstring tag = w.tag;
-        if (r.accepted == Accepted::Created) tag = L"CREATED";
-        if (r.accepted == Accepted::Changed) tag = L"CHANGED";
-        std::wstring first;
-        if (!r.differences.empty()) {
-            first = DifferenceText(r.differences.front());
-            if (r.differences.size() > 1) first += L" (and " + std::to_wstring(r.differences.size() - 1) + L" more)";
-        } else if (r.outcome != Outcome::Passed) {
-            first = r.message;
-            const size_t nl = first.find(L'\n');
-            if (nl != std::wstring::npos) first = first.substr(0, nl) + L" \u2026";
-        }
-        std::wstring detail;
-        if (r.outcome != Outcome::Passed || r.accepted != Accepted::No) {
-            detail += MessageBlock(L"", r.message);
-            if (!r.rawOutput.empty())
-                detail += L"<p>The engine's text is kept in <code>" + HtmlEscape(r.rawOutput) + L"</code></p>\n";
-            if (r.accepted == Accepted::Created || r.accepted == Accepted::Changed)
-                detail += L"<p>Expected output " +
-                          std::wstring(r.accepted == Accepted::Created ? L"created" : L"changed") + L": <code>" +
-                          HtmlEscape(cases[i].expected) + L"</code></p>\n";
-            if (!r.differences.empty()) {
-                const bool show = r.outcome == Outcome::Differs && documents < options.maxDocuments;
-                if (show) ++documents;
-                if (!show && r.outcome == Outcome::Differs) ++leftOut;
-                detail += DifferencesBlock(r.differences, show, L"Expected", cases[i].expected, L"Actual",
-                                           cases[i].output, options);
-            }
-        }
-        h += L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
-             (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
-             HtmlEscape(cases[i].name) + L"</td><td class=\"t\">" +
-             (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
-             L"</td><td class=\"first\">" + HtmlEscape(first) + L"</td><td>" +
-             (detail.empty() ? L"" : DetailButton(i)) + L"</td></tr>\n";
+        const std::wstring detail = SingleDetail(cases[i], settled[i], options, budget);
+        h += SingleRow(i, cases[i], settled[i], !detail.empty());
         if (!detail.empty()) templates += Template(i, detail);
     }
     h += L"</tbody>\n</table>\n";
-    if (leftOut > 0)
+    if (budget.leftOut > 0)
         h += L"<p class=\"note\">The documents side by side are in the details of the first " +
              std::to_wstring(options.maxDocuments) + L" differing cases only; the others list their differences.</p>\n";
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";
@@ -767,23 +790,50 @@ std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>
 }
 
 std::wstring PairFirst(const PairResult& p) {
-    auto line = [](const std::wstring& m) {
-        const size_t nl = m.find(L'\n');
-        return nl == std::wstring::npos ? m : m.substr(0, nl) + L" \u2026";
-    };
-    if (!p.message.empty()) return line(p.message);
+    if (!p.message.empty()) return FirstLine(p.message);
     switch (p.outcome) {
-        case PairOutcome::Differ:
-            if (p.differences.empty()) return L"";
-            return DifferenceText(p.differences.front(), L"A", L"B") +
-                   (p.differences.size() > 1 ? L" (and " + std::to_wstring(p.differences.size() - 1) + L" more)" : L"");
+        case PairOutcome::Differ: return FirstDifference(p.differences, L"A", L"B");
         case PairOutcome::CodeDiffers:
             return L"result code A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
-        case PairOutcome::OnlyAFailed: return L"A: " + line(p.a.message);
-        case PairOutcome::OnlyBFailed: return L"B: " + line(p.b.message);
-        case PairOutcome::BothFailed: return L"A: " + line(p.a.message) + L"; B: " + line(p.b.message);
+        case PairOutcome::OnlyAFailed: return L"A: " + FirstLine(p.a.message);
+        case PairOutcome::OnlyBFailed: return L"B: " + FirstLine(p.b.message);
+        case PairOutcome::BothFailed: return L"A: " + FirstLine(p.a.message) + L"; B: " + FirstLine(p.b.message);
         default: return L"";
     }
+}
+
+// What a pair's details hold: empty for the same answers. `outputB`: B's output file.
+std::wstring PairDetail(const Case& c, const std::wstring& outputB, const PairResult& p, const HtmlOptions& options,
+                        DocumentBudget& budget) {
+    if (p.outcome == PairOutcome::Same) return L"";
+    std::wstring detail = MessageBlock(L"", p.message);
+    if (p.outcome == PairOutcome::CodeDiffers)
+        detail += L"<p>Result code: A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode) +
+                  L"</p>\n";
+    if (EngineFailed(p.a)) detail += MessageBlock(L"A: ", p.a.message.empty() ? L"failed" : p.a.message);
+    if (EngineFailed(p.b)) detail += MessageBlock(L"B: ", p.b.message.empty() ? L"failed" : p.b.message);
+    if (!p.differences.empty()) {
+        // Only outputs of this run: a file that an earlier run left is not this run's answer.
+        const bool show = budget.Take(p.outcome == PairOutcome::Differ && !outputB.empty() && p.a.output && p.b.output,
+                                      options.maxDocuments);
+        detail += DifferencesBlock(p.differences, show, L"A:", c.output, L"B:", outputB, options, true);
+    }
+    return detail;
+}
+
+std::wstring PairRow(size_t i, const Case& c, const PairResult& p, bool details) {
+    const bool error = p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::OnlyBFailed ||
+                       p.outcome == PairOutcome::BothFailed || p.outcome == PairOutcome::NotRun;
+    const wchar_t* kind = p.outcome == PairOutcome::Same ? L"k-ok" : error ? L"k-err" : L"k-fail";
+    const std::optional<bool> matched = p.a.finished ? AMatchedExpected(p) : std::nullopt;
+    const wchar_t* expected = !matched ? L"\u2013" : *matched ? L"yes" : L"no";
+    return L"<tr class=\"case " + std::wstring(kind) + L"\" data-o=\"" + WordsFor(p.outcome).key + L"\"" +
+           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + PairTag(p.outcome) +
+           L"</td><td class=\"name\">" + HtmlEscape(c.name) + L"</td><td class=\"t\">" +
+           (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
+           (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"r\">" + Ratio(p.a, p.b) +
+           L"</td><td class=\"x\">" + expected + L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) +
+           L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
 }
 
 }  // namespace
@@ -815,55 +865,20 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     h += FilterBar(items, cases.size());
 
     std::wstring templates;
-    size_t documents = 0, leftOut = 0;
+    DocumentBudget budget;
     h += L"<table id=\"cases\">\n<colgroup><col style=\"width:6.5em\"><col style=\"width:22%\"><col "
          L"style=\"width:6em\"><col style=\"width:6em\"><col style=\"width:4.5em\"><col style=\"width:5.5em\"><col>"
          L"<col style=\"width:5.5em\"></colgroup>\n<thead><tr><th>Pair</th><th>Case</th><th>A time</th><th>B "
          L"time</th><th>B/A</th>"
          L"<th>A vs expected</th><th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < pairs.size(); ++i) {
-        const PairResult& p = pairs[i];
-        const PairWords& w = WordsFor(p.outcome);
-        const std::optional<bool> matched = p.a.finished ? AMatchedExpected(p) : std::nullopt;
-        std::wstring detail;
-        if (p.outcome != PairOutcome::Same) {
-            detail += MessageBlock(L"", p.message);
-            if (p.outcome == PairOutcome::CodeDiffers)
-                detail += L"<p>Result code: A " + std::to_wstring(p.a.resultCode) + L", B " +
-                          std::to_wstring(p.b.resultCode) + L"</p>\n";
-            if (EngineFailed(p.a)) detail += MessageBlock(L"A: ", p.a.message.empty() ? L"failed" : p.a.message);
-            if (EngineFailed(p.b)) detail += MessageBlock(L"B: ", p.b.message.empty() ? L"failed" : p.b.message);
-            if (!p.differences.empty()) {
-                // Only outputs of this run: a file that an earlier run left is not this run's answer.
-                const bool show = p.outcome == PairOutcome::Differ && documents < options.maxDocuments &&
-                                  i < casesB.size() && p.a.output && p.b.output;
-                if (show) ++documents;
-                if (!show && p.outcome == PairOutcome::Differ) ++leftOut;
-                detail += DifferencesBlock(p.differences, show, L"A:", cases[i].output, L"B:",
-                                           i < casesB.size() ? casesB[i].output : std::wstring(), options, true);
-            }
-        }
-        const bool bad = p.outcome != PairOutcome::Same;
-        const bool error = p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::OnlyBFailed ||
-                           p.outcome == PairOutcome::BothFailed || p.outcome == PairOutcome::NotRun;
-        h += L"<tr class=\"case " +
-             std::wstring(!bad    ? L"k-ok"
-                          : error ? L"k-err"
-                                  : L"k-fail") +
-             L"\" data-o=\"" + w.key + L"\"" + (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" +
-             PairTag(p.outcome) + L"</td><td class=\"name\">" + HtmlEscape(cases[i].name) + L"</td><td class=\"t\">" +
-             (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
-             (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"r\">" + Ratio(p.a, p.b) +
-             L"</td><td class=\"x\">" +
-             (!matched   ? L"\u2013"
-              : *matched ? L"yes"
-                         : L"no") +
-             L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) + L"</td><td>" +
-             (detail.empty() ? L"" : DetailButton(i)) + L"</td></tr>\n";
+        const std::wstring outputB = i < casesB.size() ? casesB[i].output : std::wstring();
+        const std::wstring detail = PairDetail(cases[i], outputB, pairs[i], options, budget);
+        h += PairRow(i, cases[i], pairs[i], !detail.empty());
         if (!detail.empty()) templates += Template(i, detail);
     }
     h += L"</tbody>\n</table>\n";
-    if (leftOut > 0)
+    if (budget.leftOut > 0)
         h += L"<p class=\"note\">The outputs side by side are in the details of the first " +
              std::to_wstring(options.maxDocuments) + L" differing pairs only; the others list their differences.</p>\n";
     h += L"<div id=\"details\">\n" + templates + L"</div>\n";

@@ -24,6 +24,24 @@ double Number(const std::wstring& option, const std::wstring& text) {
     return *value;
 }
 
+// "--shard K/N".
+void TakeShard(const std::wstring& text, Options& o) {
+    const size_t slash = text.find(L'/');
+    if (slash == std::wstring::npos) Usage(L"--shard needs K/N, not \"" + text + L"\"");
+    const long k = WholeNumber(L"--shard", text.substr(0, slash)), n = WholeNumber(L"--shard", text.substr(slash + 1));
+    if (n < 1 || k < 1 || k > n) Usage(L"--shard needs K/N with 1 <= K <= N, not \"" + text + L"\"");
+    o.shard = static_cast<unsigned>(k);
+    o.shards = static_cast<unsigned>(n);
+}
+
+// What two engines compared cannot do without, or cannot do.
+void CheckAgainst(const Options& o) {
+    if (o.accept) Usage(L"--accept takes one engine's answers: it cannot be used with --against");
+    if (o.outFolder.empty()) Usage(L"--against needs --out DIR: A's outputs go to DIR\\A and B's to DIR\\B");
+    if (o.dll.empty() && AgainstRegistered(o))
+        Usage(L"--against registered compares the registered engine with itself: name a DLL with --dll");
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::wstring>& args) {
@@ -71,13 +89,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--filter") {
             o.filters.push_back(value(a));
         } else if (a == L"--shard") {
-            const std::wstring text = value(a);
-            const size_t slash = text.find(L'/');
-            if (slash == std::wstring::npos) Usage(L"--shard needs K/N, not \"" + text + L"\"");
-            const long k = WholeNumber(a, text.substr(0, slash)), n = WholeNumber(a, text.substr(slash + 1));
-            if (n < 1 || k < 1 || k > n) Usage(L"--shard needs K/N with 1 <= K <= N, not \"" + text + L"\"");
-            o.shard = static_cast<unsigned>(k);
-            o.shards = static_cast<unsigned>(n);
+            TakeShard(value(a), o);
         } else if (a == L"--durations") {
             const long n = WholeNumber(a, value(a));
             if (n < 0) Usage(L"--durations needs a number of at least 0");
@@ -93,12 +105,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (o.help || o.version) return o;
     if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
     if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
-    if (!o.against.empty()) {
-        if (o.accept) Usage(L"--accept takes one engine's answers: it cannot be used with --against");
-        if (o.outFolder.empty()) Usage(L"--against needs --out DIR: A's outputs go to DIR\\A and B's to DIR\\B");
-        if (o.dll.empty() && AgainstRegistered(o))
-            Usage(L"--against registered compares the registered engine with itself: name a DLL with --dll");
-    }
+    if (!o.against.empty()) CheckAgainst(o);
     return o;
 }
 

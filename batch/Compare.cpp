@@ -14,26 +14,9 @@ using platform::XmlAttribute;
 using platform::XmlContent;
 using platform::XmlElement;
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trim(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-// What counts of an element's content: elements and texts that are not blank.
-std::vector<const XmlContent*> Significant(const XmlElement& e) {
-    std::vector<const XmlContent*> out;
-    for (const XmlContent& c : e.content)
-        if (c.element || !Trim(c.text).empty()) out.push_back(&c);
-    return out;
-}
-
 std::wstring Describe(const XmlContent& c) {
     if (c.element) return L"<" + c.element->name + L">";
-    return L"text \"" + Trim(c.text) + L"\"";
+    return L"text \"" + TrimmedText(c.text) + L"\"";
 }
 
 bool SameName(const XmlElement& a, const XmlElement& b) {
@@ -91,31 +74,6 @@ private:
             if (theirs.count({a.namespaceUri, a.localName})) Add(path + L"/@" + a.name, L"(missing)", a.value);
     }
 
-    // The step of a child element in a path: its name, with its position
-    // among same-named siblings when there is more than one.
-    static std::wstring Step(const std::vector<const XmlContent*>& siblings, size_t index) {
-        const XmlElement& e = *siblings[index]->element;
-        size_t position = 0, count = 0;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (!siblings[i]->element || !SameName(*siblings[i]->element, e)) continue;
-            ++count;
-            if (i <= index) ++position;
-        }
-        if (count <= 1) return L"/" + e.name;
-        return L"/" + e.name + L"[" + std::to_wstring(position) + L"]";
-    }
-
-    static std::wstring TextStep(const std::vector<const XmlContent*>& siblings, size_t index) {
-        size_t position = 0, count = 0;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (siblings[i]->element) continue;
-            ++count;
-            if (i <= index) ++position;
-        }
-        if (count <= 1) return L"/text()";
-        return L"/text()[" + std::to_wstring(position) + L"]";
-    }
-
     void Content(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
         const auto mine = Significant(expected);
         const auto theirs = Significant(actual);
@@ -125,20 +83,20 @@ private:
             const XmlContent& a = *theirs[i];
             if (e.element && a.element) {
                 if (SameName(*e.element, *a.element))
-                    Element(*e.element, *a.element, path + Step(mine, i));
+                    Element(*e.element, *a.element, path + ElementStep(mine, i));
                 else
-                    Add(path + Step(mine, i), QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
+                    Add(path + ElementStep(mine, i), QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
             } else if (!e.element && !a.element) {
-                const std::wstring et = Trim(e.text), ac = Trim(a.text);
+                const std::wstring et = TrimmedText(e.text), ac = TrimmedText(a.text);
                 if (!SameText(et, ac)) Add(path + TextStep(mine, i), et, ac);
             } else {
-                Add(path + (e.element ? Step(mine, i) : TextStep(mine, i)), Describe(e), Describe(a));
+                Add(path + (e.element ? ElementStep(mine, i) : TextStep(mine, i)), Describe(e), Describe(a));
             }
         }
         for (size_t i = common; i < mine.size() && !Full(); ++i)
-            Add(path + (mine[i]->element ? Step(mine, i) : TextStep(mine, i)), Describe(*mine[i]), L"(missing)");
+            Add(path + (mine[i]->element ? ElementStep(mine, i) : TextStep(mine, i)), Describe(*mine[i]), L"(missing)");
         for (size_t i = common; i < theirs.size() && !Full(); ++i)
-            Add(path + (theirs[i]->element ? Step(theirs, i) : TextStep(theirs, i)), L"(missing)",
+            Add(path + (theirs[i]->element ? ElementStep(theirs, i) : TextStep(theirs, i)), L"(missing)",
                 Describe(*theirs[i]));
     }
 
@@ -149,7 +107,7 @@ private:
 }  // namespace
 
 std::optional<double> ParseDecimal(const std::wstring& raw) {
-    const std::wstring text = Trim(raw);
+    const std::wstring text = TrimmedText(raw);
     std::string ascii;
     size_t i = 0;
     if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ascii += static_cast<char>(text[i++]);
@@ -170,6 +128,47 @@ std::optional<double> ParseDecimal(const std::wstring& raw) {
     if (digits == 0) return std::nullopt;
     // The program never changes the C locale, so strtod reads '.'.
     return std::strtod(ascii.c_str(), nullptr);
+}
+
+namespace {
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+}  // namespace
+
+std::wstring TrimmedText(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<const XmlContent*> Significant(const XmlElement& e) {
+    std::vector<const XmlContent*> out;
+    for (const XmlContent& c : e.content)
+        if (c.element || !TrimmedText(c.text).empty()) out.push_back(&c);
+    return out;
+}
+
+std::wstring ElementStep(const std::vector<const XmlContent*>& siblings, size_t index) {
+    const XmlElement& e = *siblings[index]->element;
+    size_t position = 0, count = 0;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (!siblings[i]->element || !SameName(*siblings[i]->element, e)) continue;
+        ++count;
+        if (i <= index) ++position;
+    }
+    if (count <= 1) return L"/" + e.name;
+    return L"/" + e.name + L"[" + std::to_wstring(position) + L"]";
+}
+
+std::wstring TextStep(const std::vector<const XmlContent*>& siblings, size_t index) {
+    size_t position = 0, count = 0;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i]->element) continue;
+        ++count;
+        if (i <= index) ++position;
+    }
+    if (count <= 1) return L"/text()";
+    return L"/text()[" + std::to_wstring(position) + L"]";
 }
 
 XmlElement ReadComparable(const std::wstring& path) {

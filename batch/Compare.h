@@ -27,6 +27,18 @@ struct CompareOptions {
 std::vector<Difference> CompareTrees(const platform::XmlElement& expected, const platform::XmlElement& actual,
                                      const CompareOptions& options);
 
+// A text as it is compared: without white space at its ends.
+std::wstring TrimmedText(const std::wstring& text);
+
+// What counts of an element's content: its elements and its texts that are not blank.
+std::vector<const platform::XmlContent*> Significant(const platform::XmlElement& e);
+
+// The steps of a difference's path as the comparison writes them, for the
+// content that counts (`siblings`): a child element's name, with its position
+// among same-named siblings when there is more than one; a text as text(), likewise.
+std::wstring ElementStep(const std::vector<const platform::XmlContent*>& siblings, size_t index);
+std::wstring TextStep(const std::vector<const platform::XmlContent*>& siblings, size_t index);
+
 // Reads a document as the comparison takes it: white space as it stands, so
 // that texts are trimmed once, at their ends. Needs COM on the calling thread.
 platform::XmlElement ReadComparable(const std::wstring& path);

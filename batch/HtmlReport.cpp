@@ -166,15 +166,6 @@ std::wstring Attribute(const wchar_t* name, const std::wstring& value) {
 
 // ---- documents --------------------------------------------------------------
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trim(const std::wstring& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 // A text or an attribute value as XML writes it (then escaped for HTML).
 std::wstring XmlForm(const std::wstring& s, bool attribute) {
     std::wstring out;
@@ -207,9 +198,7 @@ public:
             open += L" " + HtmlEscape(a.name) + L"=&quot;" + XmlForm(a.value, true) + L"&quot;";
             Mark(path + L"/@" + a.name, paths);
         }
-        std::vector<const platform::XmlContent*> content;
-        for (const platform::XmlContent& c : e.content)
-            if (c.element || !Trim(c.text).empty()) content.push_back(&c);
+        const std::vector<const platform::XmlContent*> content = Significant(e);
         if (content.empty()) {
             Line(depth, open + L"/&gt;", paths);
             return;
@@ -217,17 +206,17 @@ public:
         const std::wstring close = L"&lt;/" + HtmlEscape(e.name) + L"&gt;";
         if (content.size() == 1 && !content[0]->element) {
             Mark(path + L"/text()", paths);
-            Line(depth, open + L"&gt;" + XmlForm(Trim(content[0]->text), false) + close, paths);
+            Line(depth, open + L"&gt;" + XmlForm(TrimmedText(content[0]->text), false) + close, paths);
             return;
         }
         Line(depth, open + L"&gt;", paths);
         for (size_t i = 0; i < content.size() && !cut_; ++i) {
             if (content[i]->element) {
-                Element(*content[i]->element, path + Step(content, i), depth + 1);
+                Element(*content[i]->element, path + ElementStep(content, i), depth + 1);
             } else {
                 std::vector<std::wstring> textPaths;
                 Mark(path + TextStep(content, i), textPaths);
-                Line(depth + 1, XmlForm(Trim(content[i]->text), false), textPaths);
+                Line(depth + 1, XmlForm(TrimmedText(content[i]->text), false), textPaths);
             }
         }
         Line(depth, close, {});
@@ -256,35 +245,6 @@ private:
         for (const std::wstring& p : paths) joined += (joined.empty() ? L"" : L" ") + p;
         html_ += L"<mark class=\"d\"" + Attribute(L"data-p", joined) + Attribute(L"title", joined) + L">" + indent +
                  body + L"</mark>\n";
-    }
-
-    static bool SameName(const platform::XmlElement& a, const platform::XmlElement& b) {
-        return a.localName == b.localName && a.namespaceUri == b.namespaceUri;
-    }
-
-    // As the comparer steps: the name, with its position among same-named
-    // siblings when there is more than one; texts as text() likewise.
-    static std::wstring Step(const std::vector<const platform::XmlContent*>& siblings, size_t index) {
-        const platform::XmlElement& e = *siblings[index]->element;
-        size_t position = 0, count = 0;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (!siblings[i]->element || !SameName(*siblings[i]->element, e)) continue;
-            ++count;
-            if (i <= index) ++position;
-        }
-        if (count <= 1) return L"/" + e.name;
-        return L"/" + e.name + L"[" + std::to_wstring(position) + L"]";
-    }
-
-    static std::wstring TextStep(const std::vector<const platform::XmlContent*>& siblings, size_t index) {
-        size_t position = 0, count = 0;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (siblings[i]->element) continue;
-            ++count;
-            if (i <= index) ++position;
-        }
-        if (count <= 1) return L"/text()";
-        return L"/text()[" + std::to_wstring(position) + L"]";
     }
 
     const std::set<std::wstring>& marked_;
@@ -612,6 +572,17 @@ struct DocumentBudget {
     }
 };
 
+// The end of the case table, a note when documents were left out, and the details' templates.
+std::wstring TableEnd(const DocumentBudget& budget, const wchar_t* documents, const wchar_t* cases,
+                      const HtmlOptions& options, const std::wstring& templates) {
+    std::wstring h = L"</tbody>\n</table>\n";
+    if (budget.leftOut > 0)
+        h += L"<p class=\"note\">The " + std::wstring(documents) + L" side by side are in the details of the first " +
+             std::to_wstring(options.maxDocuments) + L" differing " + cases +
+             L" only; the others list their differences.</p>\n";
+    return h + L"<div id=\"details\">\n" + templates + L"</div>\n";
+}
+
 // A message's first line, marked as cut when there is more.
 std::wstring FirstLine(const std::wstring& m) {
     const size_t nl = m.find(L'\n');
@@ -693,11 +664,7 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
         h += SingleRow(i, cases[i], settled[i], !detail.empty());
         if (!detail.empty()) templates += Template(i, detail);
     }
-    h += L"</tbody>\n</table>\n";
-    if (budget.leftOut > 0)
-        h += L"<p class=\"note\">The documents side by side are in the details of the first " +
-             std::to_wstring(options.maxDocuments) + L" differing cases only; the others list their differences.</p>\n";
-    h += L"<div id=\"details\">\n" + templates + L"</div>\n";
+    h += TableEnd(budget, L"documents", L"cases", options, templates);
     const std::wstring json = L"{\"kind\":\"single\",\"cases\":" + std::to_wstring(cases.size()) + L",\"passed\":" +
                               std::to_wstring(passed) + L",\"failed\":" + std::to_wstring(failed) +
                               L",\"good\":[\"passed\"],\"listLimit\":" + std::to_wstring(kListLimit) + L",\"counts\":" +
@@ -877,11 +844,7 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
         h += PairRow(i, cases[i], pairs[i], !detail.empty());
         if (!detail.empty()) templates += Template(i, detail);
     }
-    h += L"</tbody>\n</table>\n";
-    if (budget.leftOut > 0)
-        h += L"<p class=\"note\">The outputs side by side are in the details of the first " +
-             std::to_wstring(options.maxDocuments) + L" differing pairs only; the others list their differences.</p>\n";
-    h += L"<div id=\"details\">\n" + templates + L"</div>\n";
+    h += TableEnd(budget, L"outputs", L"pairs", options, templates);
     const std::wstring json = L"{\"kind\":\"against\",\"cases\":" + std::to_wstring(cases.size()) + L",\"same\":" +
                               std::to_wstring(same) + L",\"good\":[\"same\"],\"listLimit\":" +
                               std::to_wstring(kListLimit) + L",\"counts\":" + JsonCounts(items) + L",\"engineA\":" +

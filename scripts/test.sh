@@ -106,11 +106,11 @@ if has i686; then
   else
     row i686 "32-bit checks" - - 1 - "FAILED before they started (exit code $code)"
   fi
-  row i686 "RekenBatch tests of list lines, texts, codes, shards and reruns" - - - - "only compiled: the same code runs on x86_64"
+  row i686 "RekenBatch tests of list lines, texts, codes, shards, reruns, two engines, HTML" - - - - "only compiled: the same code runs on x86_64"
   row i686 "host-side RekenBatch checks (canonical XML pairs, junit-to-ctrf, CI examples)" - - - - "not run: x86_64 only"
-  row i686 "benchmarks (xml_bench, startup_bench, batch_bench)" - - - - "only compiled"
+  row i686 "benchmarks (xml, startup, batch, html)" - - - - "only compiled"
 fi
-[ -f build/x86_64/bin/xml_bench.exe ] && row x86_64 "benchmarks (xml_bench, startup_bench, batch_bench)" - - - - "only compiled (run by hand, see bench/README.md)"
+[ -f build/x86_64/bin/xml_bench.exe ] && row x86_64 "benchmarks (xml, startup, batch, html)" - - - - "only compiled (run by hand, see bench/README.md)"
 
 echo "=== what ran, per bitness (also in $summary)"
 awk -F'\t' '{ for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR }

@@ -151,7 +151,7 @@ Options:
   --dll PATH           takes the engine straight from this DLL, unregistered:
                        the class named as the ProgID's second part in the
                        DLL's type library, made by the DLL's class factory
-  --against SPEC       runs every case on a second engine too, engine B (a
+  --against ENGINE     runs every case on a second engine too, engine B (a
                        DLL path as for --dll, or "registered"), in workers
                        of its own, and compares the two answers with each
                        other instead of with the expected outputs; needs

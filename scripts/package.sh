@@ -9,6 +9,7 @@
 #   scripts/test.sh are reused). JOBS=... limits parallel compiles.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
 root=$PWD
 
 out=$root/dist
@@ -37,7 +38,7 @@ crlf() { sed 's/\r*$/\r/' "$1"; }
 
 mkdir -p "$out"
 for arch in "${archs[@]}"; do
-  case $arch in i686) bits=32 ;; x86_64) bits=64 ;; esac
+  bits=$(bits_of "$arch")
   build=$build_root/$arch
   echo "=== $arch: build the shipped programs and engines in $build"
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \

@@ -14,6 +14,7 @@
 # and says where; with a display it runs until the window is closed.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
 root=$PWD
 
 usage() { echo "usage: scripts/run.sh [--arch i686|x86_64] [--demo] [TestQelReken|TestDovReken|TestZepReken ...]" >&2; exit 2; }
@@ -39,11 +40,7 @@ if [ -z "$arch" ]; then
   # 32-bit Wine needs a kernel that runs 32-bit Linux programs; some VMs have none.
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then arch=i686; else arch=x86_64; fi
 fi
-case $arch in
-  i686) wine_arch=win32 ;;
-  x86_64) wine_arch=win64 ;;
-  *) usage ;;
-esac
+wine_arch=$(wine_arch_of "$arch" 2>/dev/null) || usage
 
 build=${BUILD_DIR:-$root/build/$arch}
 case $build in /*) ;; *) build=$root/$build ;; esac
@@ -55,7 +52,6 @@ targets=("${programs[@]}" QelReken DovReken ZepReken)
 cmake --build "$build" --target "${targets[@]}" -j"${JOBS:-$(nproc)}"
 
 prefix=$build/demo-prefix
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }  # a new prefix maps Z: to /
 run_wine() { "$root/scripts/wine-exec.sh" "$prefix" "$wine_arch" "$@"; }
 
 # Wine's desktop process binds to the display of the first Wine program of a

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ./scripts/setup.sh
 . scripts/display.sh
+. scripts/lib.sh
 
 archs=("$@")
 [ ${#archs[@]} -eq 0 ] && archs=(i686 x86_64)
@@ -78,7 +79,7 @@ if scripts/package.sh "${archs[@]}"; then
   version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt")
   zips=()
   for arch in "${archs[@]}"; do
-    bits=32; [ "$arch" = x86_64 ] && bits=64
+    bits=$(bits_of "$arch")
     zips+=("dist/RekenTest-$version-win$bits.zip")
     result "$arch" "zip: static checks of every binary" "$(date +%s)" tests/package/check-zip.sh "dist/RekenTest-$version-win$bits.zip"
   done

@@ -29,18 +29,15 @@ while [ $# -gt 0 ]; do
     *) tests+=("$1"); shift ;;
   esac
 done
-# Most important for the 32-bit path first: fault guard and engine faults,
-# engine binding in and out of process, run core, RekenBatch, the programs and
-# their error boxes; then the rest of the suite while the budget lasts.
-[ ${#tests[@]} -eq 0 ] && tests=(EngineFault_test AutoObject_test LocalServer_test RunCore_test
-  RekenBatch_test Programs_test ErrorBoxes_test demo_engines_test NestedRun_test run_test
-  ShutdownLog_test VariantConvert_test Compare_test xml_test normalise_test run_parts_test
-  Exception_test Application_test Window_test Controls_test OpenDialog_test UtestSelect_test
-  Utest_startup_test Utest_layout_test Protocol_test Judge_test CaseQueue_test Selection_test PairTimes_test
-  HtmlReport_test)
+# Without names, every test program of the build, in the build's order
+# (test-programs.tsv, written by cmake/TestPrograms.cmake).
+programs=$build/test-programs.tsv
+[ -f "$programs" ] || { echo "missing $programs: build the i686 tree first" >&2; exit 2; }
+[ ${#tests[@]} -eq 0 ] && mapfile -t tests < <(cut -f1 "$programs")
 for t in "${tests[@]}"; do
-  exe=$build/bin/$t.exe; [ "$t" = demo_engines_test ] && exe=$build/demo/$t.exe
-  [ -f "$exe" ] || { echo "missing $exe: build the i686 tree first" >&2; exit 2; }
+  folder=$(awk -F'\t' -v n="$t" '$1 == n { print $2 }' "$programs")
+  [ -n "$folder" ] || { echo "$t is not a test program of the build ($programs)" >&2; exit 2; }
+  [ -f "$build/$folder/$t.exe" ] || { echo "missing $build/$folder/$t.exe: build the i686 tree first" >&2; exit 2; }
 done
 
 rm -rf "$results"; mkdir -p "$results"
@@ -49,6 +46,7 @@ ROOT='$root'
 BUILD='$build'
 ZIP='$zip'
 TESTS='${tests[*]}'
+PROGRAMS='$programs'
 BUDGET=${VM32_BUDGET:-1800}
 ENV
 started=$(date +%s)

@@ -5,12 +5,11 @@
 set -euo pipefail
 prefix=$1 arch=$2; shift 2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 
 export WINEPREFIX=$prefix WINEARCH=$arch
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if [ "$arch" = win64 ]; then wine=/usr/lib/wine/wine64; else wine=/usr/lib/wine/wine; fi
-[ -x "$wine" ] || wine=wine
+wine_quiet_env
+wine=$(wine_loader "$arch")
 
 # One lock per prefix around its creation and the start of its server. Wine's
 # background processes (services.exe, winedevice, plugplay, rpcss) are started

@@ -3,7 +3,9 @@
 # so window frames and centring behave the same on every machine.
 set -euo pipefail
 prefix=$1 arch=$2 wine=$3
-export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
+wine_quiet_env
 rm -rf "$prefix"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1

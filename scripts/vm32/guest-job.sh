@@ -5,8 +5,10 @@
 #   ROOT     the project's tree (shared read-only; writes land in a tmpfs)
 #   BUILD    the i686 build in it
 #   ZIP      the 32-bit release zip, or empty
-#   TESTS    test programs in BUILD/bin, most important first; each runs once
-#            as a whole with its GoogleTest XML in RESULTS/NAME.xml
+#   TESTS    test programs, most important first; each runs once as a whole
+#            with its GoogleTest XML in RESULTS/NAME.xml
+#   PROGRAMS BUILD/test-programs.tsv: each program's folder in BUILD and the
+#            GoogleTest filter of what it leaves to x86_64
 #   BUDGET   seconds for the whole job; a test program that would start after
 #            it is reported as not run
 # Each step's output is RESULTS/NAME.log; RESULTS/steps.tsv lists
@@ -17,7 +19,9 @@ results=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$results/job.env"
 cd "$ROOT"
 started=$(date +%s)
-export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+. scripts/lib.sh
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine_quiet_env
 : >"$results/steps.tsv"
 elapsed() { echo $(( $(date +%s) - started )); }
 # step NAME SECONDS COMMAND...: runs it with a hard time limit, output to NAME.log.
@@ -29,7 +33,6 @@ step() {
   echo "vm32: $name: exit code $code, $(( $(date +%s) - t0 )) s (at $(elapsed) s)"
   return $code
 }
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 . scripts/display.sh
 # One new 32-bit prefix, copied wherever a fresh one is wanted: making one
@@ -62,19 +65,15 @@ for t in $TESTS; do
     echo "vm32: $t: not run, the budget of $BUDGET s is spent"
     continue
   fi
-  if [ "$t" = demo_engines_test ]; then
-    prefix=$BUILD/demo/wineprefix dir=$BUILD/demo
-  else
-    prefix=$BUILD/wineprefix dir=$BUILD/bin
-  fi
-  # RekenBatch's tests of its judgement and case selection run the same code
-  # on both bitnesses, each through several slow starts here (and its HTML
-  # report, which the browser test reads on the host): x86_64 runs them.
-  filter=()
-  [ "$t" = RekenBatch_test ] &&
-    filter=("--gtest_filter=-*ListLines*:*TextsAround*:*ExpectedCodeIs*:*ShardsFilters*:*RerunFailed*:*TwoEngines*:*HtmlReport*")
+  IFS=$'\t' read -r _ folder filter _ < <(awk -F'\t' -v n="$t" '$1 == n' "$PROGRAMS")
+  dir=$BUILD/$folder prefix=$BUILD/wineprefix
+  [ "$folder" = demo ] && prefix=$BUILD/demo/wineprefix
+  # Tests whose code is the same on both bitnesses and that start many
+  # processes, each slow here, are left to x86_64.
+  args=()
+  [ "$filter" != - ] && args=("--gtest_filter=$filter")
   (cd "$dir" && step "$t" 600 "$ROOT/scripts/wine-exec.sh" "$prefix" win32 "$dir/$t.exe" \
-    "--gtest_output=xml:$(winpath "$results/$t.xml")" "${filter[@]}")
+    "--gtest_output=xml:$(winpath "$results/$t.xml")" "${args[@]}")
 done
 for p in "$BUILD/wineprefix" "$BUILD/demo/wineprefix"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
 echo "vm32: done after $(elapsed) s"

@@ -8,6 +8,7 @@
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5 shots=$6
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/lib.sh"
 rm -rf "$work"
 mkdir -p "$work/keep"
 command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh installs it"; exit 1; }
@@ -16,7 +17,7 @@ if [ ! -f "$tools/node_modules/playwright-core/package.json" ]; then
   npm install --no-save --no-audit --no-fund --prefix "$tools" playwright-core@1.66.0 >"$work/npm.log" 2>&1 ||
     { cat "$work/npm.log"; exit 1; }
 fi
-keep="Z:$(cd "$work/keep" && pwd | tr / '\\')"
+keep=$(winpath "$(cd "$work/keep" && pwd)")
 for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*" "HtmlReport_test.exe HtmlReportTest.*"; do
   set -- $run
   REKENBATCH_KEEP_HTML=$keep "$wine_exec" "$prefix" "$arch" "$bin/$1" --gtest_filter="$2" </dev/null \

@@ -7,6 +7,7 @@
 # Usage: junit-readers.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 rm -rf "$work"
 mkdir -p "$work/keep"
 tools=$(dirname "$bin")/npm
@@ -14,7 +15,7 @@ if [ ! -x "$tools/node_modules/.bin/junit-to-ctrf" ]; then
   npm install --no-save --no-audit --no-fund --prefix "$tools" junit-to-ctrf@0.0.14 >"$work/npm.log" 2>&1 ||
     { cat "$work/npm.log"; exit 1; }
 fi
-keep="Z:$(cd "$work/keep" && pwd | tr / '\\')"
+keep=$(winpath "$(cd "$work/keep" && pwd)")
 REKENBATCH_KEEP_JUNIT=$keep "$wine_exec" "$prefix" "$arch" "$bin/RekenBatch_test.exe" \
   --gtest_filter='RekenBatchTest.EveryOutcome*:RekenBatchTest.CtrlC*:RekenBatchTest.TwoEngines*' </dev/null >"$work/gtest.txt" 2>&1 ||
   { cat "$work/gtest.txt"; exit 1; }

@@ -12,11 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 zip=$(realpath "$1") build=$(realpath "$2")
 name=$(basename "$zip" .zip)
-case $name in
-  *-win32) bits=32 wa=win32 ;;
-  *-win64) bits=64 wa=win64 ;;
-  *) echo "not a release zip: $zip" >&2; exit 2 ;;
-esac
+. "$root/scripts/lib.sh"
+arch=$(arch_of_zip "$zip") || exit 2
+bits=$(bits_of "$arch") wa=$(wine_arch_of "$arch")
 driver=$build/bin/ProgramDriver.exe
 [ -f "$driver" ] || { echo "missing $driver: build the target ProgramDriver" >&2; exit 2; }
 
@@ -28,7 +26,6 @@ mkdir -p "$work/unpacked"
 [ -n "${E2E_PRISTINE_PREFIX:-}" ] && cp -a "$E2E_PRISTINE_PREFIX" "$prefix"
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/$name
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 run_wine() { "$root/scripts/wine-exec.sh" "$prefix" $wa "$@"; }
 cleanup() { WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true; }
 trap cleanup EXIT

@@ -4,6 +4,7 @@
 # Usage: tests/package/reproducible.sh dist/RekenTest-<version>-win32.zip ...
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/scripts/lib.sh"
 work=$root/build/repro
 rm -rf "$work"
 git -C "$root" clone -q "$root" "$work/src"
@@ -12,7 +13,7 @@ git -C "$work/src" checkout -q "$(git -C "$root" rev-parse HEAD)"
   echo "note: $root has changes that are not committed; the clone has only HEAD"
 archs=()
 for zip in "$@"; do
-  case $zip in *-win32.zip) archs+=(i686) ;; *-win64.zip) archs+=(x86_64) ;; esac
+  archs+=("$(arch_of_zip "$zip")")
 done
 BUILD_ROOT=$work/build "$work/src/scripts/package.sh" --out "$work/dist" "${archs[@]}" >"$work/package.log" 2>&1 ||
   { cat "$work/package.log"; echo "FAIL: packing the clone failed"; exit 1; }

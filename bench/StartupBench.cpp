@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Exception.h"
+#include "platform/base/Process.h"
+
 namespace {
 
 std::wstring ExeFolder() {
@@ -55,22 +58,23 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM context) {
 // Milliseconds from CreateProcess until the program waits for input with its
 // window shown; negative when it failed (no window, or a box instead).
 double TimeOneStart(const std::wstring& exe) {
-    std::wstring command = L"\"" + exe + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    platform::ProcessStart start;
+    start.exe = exe;
     LARGE_INTEGER frequency, begin, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&begin);
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    platform::Process process;
+    try {
+        process = platform::Process(start);
+    } catch (const platform::Exception&) {
         return -1;
+    }
     // Shown: its main window is visible; then it has painted and waits for input.
-    Windows found{process.dwProcessId};
+    Windows found{process.Id()};
     const ULONGLONG deadline = GetTickCount64() + 30000;
-    while (!found.main && !found.box && GetTickCount64() < deadline &&
-           WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT)
+    while (!found.main && !found.box && GetTickCount64() < deadline && !process.Wait(1))
         EnumWindows(&Collect, reinterpret_cast<LPARAM>(&found));
-    const DWORD idle = WaitForInputIdle(process.hProcess, 30000);
+    const DWORD idle = WaitForInputIdle(process.Handle(), 30000);
     QueryPerformanceCounter(&end);
     EnumWindows(&Collect, reinterpret_cast<LPARAM>(&found));
     const bool ok = idle == 0 && found.main && !found.box;
@@ -78,9 +82,7 @@ double TimeOneStart(const std::wstring& exe) {
         std::fwprintf(stderr, L"%ls: wait %lu, window %ls, box %ls\n", exe.c_str(), static_cast<unsigned long>(idle),
                       found.main ? L"yes" : L"no", found.box ? L"yes" : L"no");
     if (found.main) PostMessageW(found.main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (!process.Wait(10000)) process.Terminate(1);
     return ok ? 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart)
               : -1;
 }

@@ -19,6 +19,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComInit.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Process.h"
 #include "platform/xml/Msxml.h"
 #include "platform/com/Variant.h"
 #include "platform/xml/XmlDocument.h"
@@ -147,29 +149,28 @@ std::string RunChild(const std::wstring& arguments) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return std::string();
+    const platform::UniqueKernelHandle reader(readEnd);
+    platform::UniqueKernelHandle writer(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + arguments;
+    platform::ProcessStart start;
+    start.exe = self;
+    start.rawArgs = arguments;
+    start.stdHandles = start.inherit = true;
+    start.stdOut = writeEnd;
+    start.stdErr = GetStdHandle(STD_ERROR_HANDLE);
+    start.stdIn = GetStdHandle(STD_INPUT_HANDLE);
     std::string output;
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(writeEnd);
-        writeEnd = nullptr;
+    try {
+        const platform::Process child(start);
+        writer.Reset();  // the child's end only: the read below ends with the child
         char buffer[256];
         DWORD n = 0;
         while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) output.append(buffer, n);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
+        child.Wait(INFINITE);
+    } catch (const platform::Exception&) {
+        // No output: the caller reports the figures as missing.
     }
-    if (writeEnd) CloseHandle(writeEnd);
-    CloseHandle(readEnd);
     return output;
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "harness/run/Normalise.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Process.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComInit.h"
 #include "platform/com/ComPtr.h"
@@ -44,18 +46,18 @@ std::wstring Folder() {
 
 // regsvr32 [/u] /s <dll beside this test>; its exit code.
 DWORD RunRegsvr32(const std::wstring& dll, bool unregister) {
-    std::wstring command =
-        L"regsvr32.exe " + std::wstring(unregister ? L"/u " : L"") + L"/s \"" + Folder() + dll + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return GetLastError();
-    Handle process(info.hProcess), thread(info.hThread);
-    WaitForSingleObject(process.Get(), INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.Get(), &code);
-    return code;
+    platform::ProcessStart start;
+    start.exe = L"regsvr32.exe";
+    if (unregister) start.args.push_back(L"/u");
+    start.args.push_back(L"/s");
+    start.args.push_back(Folder() + dll);
+    try {
+        const platform::Process regsvr32(start);
+        regsvr32.Wait(INFINITE);
+        return regsvr32.ExitCode();
+    } catch (const platform::EOSError& e) {
+        return e.ErrorCode();
+    }
 }
 
 ComPtr<IDispatch> CreateEngine(const wchar_t* progId, HRESULT* failure = nullptr) {
@@ -372,25 +374,23 @@ namespace {
 
 // RekenBatch's exit code on a demo case folder (copied beside this test).
 DWORD RunBatchOnCases(const std::wstring& identity) {
-    const std::wstring exe = Folder() + L"..\\bin\\RekenBatch.exe";
-    // The expected outputs hold full stops; the suite runs with a comma.
-    std::wstring command =
-        L"\"" + exe + L"\" " + identity + L" \"" + Folder() + L"cases\\" + identity + L"\" --tolerance 0 -j 1";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     Handle nul(
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = nul.Get();
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        return GetLastError();
-    Handle process(info.hProcess), thread(info.hThread);
-    if (WaitForSingleObject(process.Get(), 60000) == WAIT_TIMEOUT) TerminateProcess(process.Get(), 99);
-    DWORD code = 99;
-    GetExitCodeProcess(process.Get(), &code);
-    return code;
+    platform::ProcessStart start;
+    start.exe = Folder() + L"..\\bin\\RekenBatch.exe";
+    // The expected outputs hold full stops; the suite runs with a comma.
+    start.args = {identity, Folder() + L"cases\\" + identity, L"--tolerance", L"0", L"-j", L"1"};
+    start.stdHandles = start.inherit = true;
+    start.stdOut = start.stdErr = nul.Get();
+    try {
+        const platform::Process batch(start);
+        if (!batch.Wait(60000)) batch.Terminate(99);
+        batch.Wait(5000);
+        return batch.ExitCode();
+    } catch (const platform::EOSError& e) {
+        return e.ErrorCode();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
 
 namespace platform {
 namespace {
@@ -39,12 +40,9 @@ std::wstring ReserveTempBeside(const std::wstring& path) {
         wchar_t suffix[40];
         std::swprintf(suffix, 40, L".%lx-%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
         std::wstring candidate = path + suffix;
-        HANDLE h =
-            CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            return candidate;
-        }
+        const UniqueFileHandle reserved(
+            CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (reserved) return candidate;
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }

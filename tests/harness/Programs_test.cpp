@@ -13,6 +13,8 @@
 
 #include "RekenVersion.h"
 #include "harness/window/Identity.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Process.h"
 #include "platform/window/AppTitle.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"
@@ -84,34 +86,28 @@ using testsupport::TextOf;
 class ProgramRun {
 public:
     ProgramRun(const Identity& identity, const std::map<std::wstring, const wchar_t*>& env) {
-        const std::wstring exe = testsupport::ExeFolder() + identity.deliverable + L".exe";
-        std::wstring command = L"\"" + exe + L"\"";
-        std::vector<wchar_t> block = EnvironmentWith(env);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        started_ = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                                  block.data(), nullptr, &startup, &process_) != FALSE;
+        const std::vector<wchar_t> block = EnvironmentWith(env);
+        platform::ProcessStart start;
+        start.exe = testsupport::ExeFolder() + identity.deliverable + L".exe";
+        start.environment = block.data();
+        try {
+            process_ = platform::Process(start);
+        } catch (const platform::Exception&) {
+            // Started() says so.
+        }
     }
-    ~ProgramRun() {
-        if (!started_) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    bool Started() const { return started_; }
-    DWORD Id() const { return process_.dwProcessId; }
+    ~ProgramRun() { process_.Terminate(99); }
+    bool Started() const { return static_cast<bool>(process_); }
+    DWORD Id() const { return process_.Id(); }
     // Exit code once ended; STILL_ACTIVE after the timeout.
     DWORD WaitForExit(DWORD timeoutMs = kTimeout) const {
-        WaitForSingleObject(process_.hProcess, timeoutMs);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(process_.hProcess, &code);
-        return code;
+        process_.Wait(timeoutMs);
+        return process_.ExitCode();
     }
-    bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool Running() const { return process_.Running(); }
 
 private:
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
+    platform::Process process_;
 };
 
 class ProgramTest : public ::testing::TestWithParam<const Identity*> {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Exception.h"
+#include "platform/base/Process.h"
 #include "tests/support/UiDriver.h"
 
 namespace {
@@ -132,24 +134,18 @@ int Drive(int argc, wchar_t** argv) {
         return 2;
     }
 
-    std::wstring command = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        Say(L"FAILED", L"cannot start " + program + L", error " + std::to_wstring(GetLastError()));
+    platform::ProcessStart start;
+    start.exe = program;
+    platform::Process process;
+    try {
+        process = platform::Process(start);
+    } catch (const platform::EOSError& e) {
+        Say(L"FAILED", L"cannot start " + program + L", error " + std::to_wstring(e.ErrorCode()));
         return 1;
     }
-    struct Handles {
-        PROCESS_INFORMATION& p;
-        ~Handles() {
-            CloseHandle(p.hThread);
-            CloseHandle(p.hProcess);
-        }
-    } handles{info};
-    const DWORD pid = info.dwProcessId;
+    const DWORD pid = process.Id();
     auto stop = [&] {
-        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 99);
+        process.Terminate(99);
         return 1;
     };
 
@@ -207,12 +203,11 @@ int Drive(int argc, wchar_t** argv) {
         return 0;
     }
     PostMessageW(form, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(info.hProcess, kWait) != WAIT_OBJECT_0) {
+    if (!process.Wait(kWait)) {
         Fail(L"the program did not end after WM_CLOSE", pid);
         return stop();
     }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(info.hProcess, &exitCode);
+    const DWORD exitCode = process.ExitCode();
     Say(L"exit code", std::to_wstring(exitCode));
     return exitCode == 0 ? 0 : 1;
 }

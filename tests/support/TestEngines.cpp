@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/Exception.h"
+#include "platform/base/Process.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace testsupport {
@@ -37,19 +38,12 @@ void CallDllFunction(const char* name) {
 }
 
 void RunServer(const wchar_t* option) {
-    const std::wstring exe = ExeFolder() + L"RekenTestServer.exe";
-    std::wstring command = L"\"" + exe + L"\" " + option;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        throw platform::Exception(L"Cannot start " + exe + L": " + platform::SysErrorMessage(GetLastError()));
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (code != 0) throw platform::Exception(L"RekenTestServer.exe " + std::wstring(option) + L" failed");
+    platform::ProcessStart start;
+    start.exe = ExeFolder() + L"RekenTestServer.exe";
+    start.args = {option};
+    const platform::Process server(start);
+    server.Wait(INFINITE);
+    if (server.ExitCode() != 0) throw platform::Exception(L"RekenTestServer.exe " + std::wstring(option) + L" failed");
 }
 
 }  // namespace

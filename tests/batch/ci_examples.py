@@ -15,8 +15,11 @@ TEXT" must be refused with a message holding TEXT, one with "expect:
 accepted" must pass, and a file starting with "# expect: unparsable" must
 not parse.
 
+The manuals' command lines (--manuals, Markdown) are checked the same way:
+each indented line "$ ... RekenBatch.exe ARGS" must be taken.
+
 Usage: ci_examples.py --emulator WINE_EXEC PREFIX ARCH --bin BIN_DIR --work DIR
-                      [--examples FILE...] [--planted FILE...]
+                      [--examples FILE...] [--planted FILE...] [--manuals FILE...]
 """
 import argparse
 import itertools
@@ -491,6 +494,25 @@ def command_lines(path):
     return found
 
 
+def manual_lines(path):
+    """The RekenBatch command lines that a manual shows as typed at a prompt:
+    its indented lines starting with "$ ", read as bash reads them, with the
+    wrapper scripts/wine-exec.sh PREFIX ARCH taken off. As
+    (where, step name, arguments)."""
+    found = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            m = re.match(r"^ {4}\$ (.*)$", line.rstrip("\n"))
+            if not m:
+                continue
+            words = Bash({}).command(m.group(1)) or []
+            if words and words[0].endswith("wine-exec.sh"):
+                words = words[3:]
+            if words and is_rekenbatch(words[0]):
+                found.append(("line %d" % number, "", words[1:]))
+    return found
+
+
 def verdicts(argument_lists, options):
     """RekenBatch's parser's verdict on each argument list: "OK" or "ERROR\tmessage"."""
     os.makedirs(options.work, exist_ok=True)
@@ -522,10 +544,16 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--examples", nargs="*", default=[])
     parser.add_argument("--planted", nargs="*", default=[])
+    parser.add_argument("--manuals", nargs="*", default=[])
     options = parser.parse_args()
 
     failures = []
     checks = []  # (file, where, arguments, expectation: None for accepted, else the text of the refusal)
+    for path in options.manuals:
+        found = manual_lines(path)
+        if not found:
+            failures.append("%s: no RekenBatch command line found" % os.path.basename(path))
+        checks.extend((os.path.basename(path), where, args, None) for where, _, args in found)
     for path, planted in [(p, False) for p in options.examples] + [(p, True) for p in options.planted]:
         label = os.path.basename(path)
         with open(path, encoding="utf-8") as f:

@@ -1,13 +1,17 @@
 // Start-up of the main window in this process: FormCreate empties the labels,
 // binds the engine and shows its version; a failure is shown in one real
 // message box (driven from a second thread) before the window shows, and the
-// window opens all the same.
+// window opens all the same; a calculation run then goes as the engine
+// binding left it.
 #include <gtest/gtest.h>
 
+#include "harness/run/RunPaths.h"
 #include "platform/window/Application.h"
 #include "platform/window/AppTitle.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"
 
@@ -54,9 +58,27 @@ protected:
         EXPECT_FALSE(formVisibleDuringBox) << "the box comes before the window shows";
     }
 
+    // Runs the window's calculation on an input that the echo engine answers;
+    // gives the boxes of the run.
+    std::vector<MessageBoxView> RunOnce() {
+        input = dir.MakeFile(L"in.xml", "<invoer rekentest=\"echo\">1.5</invoer>");
+        TForm1Probe::SetInvoerPad(*form, input);
+        form->Show(SW_SHOWNORMAL);
+        const HWND button = form->Button2->Handle();
+        return DriveMessageBoxes([button] { SendMessageW(button, BM_CLICK, 0, 0); });
+    }
+    std::wstring OutputText() const {
+        platform::XmlDocument output;
+        output.LoadFromFile(harness::OutputPath(input));
+        return output.Text();
+    }
+    bool Qel() const { return GetParam() == &harness::kTestQelReken; }
+
     AppScope scope;
     TForm1* form = nullptr;
     bool formVisibleDuringBox = false;
+    testsupport::TempFolder dir{L"startup"};
+    std::wstring input;
 };
 
 TEST_P(StartupTest, WorkingEngineShowsItsVersionWithoutABox) {
@@ -91,8 +113,14 @@ TEST_P(StartupTest, FailingVersionQueryGivesOneBoxAndKeepsTheEngine) {
     const std::vector<MessageBoxView> boxes = Start(*GetParam());
     ExpectOneStopBox(boxes, L"Kan Versienummer niet uitlezen.");
     EXPECT_EQ(L"", form->LblVersie->Caption());
-    EXPECT_FALSE(RekenDll.Empty()) << "calculation runs still reach the engine";
+    EXPECT_FALSE(RekenDll.Empty());
     for (platform::TLabel* label : Labels()) EXPECT_EQ(L"", label->Caption()) << label->Name().c_str();
+
+    // A calculation run still reaches the engine.
+    EXPECT_TRUE(RunOnce().empty());
+    EXPECT_EQ(L"0", form->LblFoutcode->Caption());
+    EXPECT_EQ(harness::OutputPath(input), form->LblUitvoer->Caption());
+    EXPECT_NE(std::wstring::npos, OutputText().find(std::wstring(L"methode=\"") + GetParam()->computeMethod + L"\""));
 }
 
 TEST_P(StartupTest, VersionThatIsNoTextGivesTheSameBox) {
@@ -111,6 +139,15 @@ TEST_P(StartupTest, NoEngineGivesOneBoxWithTheProgramsMessage) {
     // The window is whole and opens all the same.
     form->Show(SW_SHOWNORMAL);
     EXPECT_TRUE(form->Visible());
+
+    // A calculation run fails at the engine call, in the run's own box.
+    const std::vector<MessageBoxView> runBoxes = RunOnce();
+    ASSERT_EQ(1u, runBoxes.size());
+    EXPECT_EQ(L"Error", runBoxes[0].title);
+    const std::wstring message = L"Invalid variant operation";
+    EXPECT_EQ(Qel() ? L"Fout in aanroep DLL\n" + message : message, runBoxes[0].text);
+    for (platform::TLabel* label : Labels()) EXPECT_EQ(L"", label->Caption()) << label->Name().c_str();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(harness::OutputPath(input).c_str()));
 }
 
 TEST_P(StartupTest, UnregisteredProgIdGivesTheSameBox) {

@@ -118,26 +118,32 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
     const struct {
         const wchar_t* mode;
         const char* content;  // raw input file, when not the engine's mode
+        const char* hist1;    // raw history-1 file; rows with one are for programs with histories
         Reken reken;
         bool output;              // output file written and shown
         const wchar_t* foutcode;  // nullptr: unchanged
         const wchar_t* box;       // message in the error box; L"" any; nullptr none
     } cases[] = {
-        {L"echo", nullptr, Elapsed, true, L"0", nullptr},
-        {L"negatief", nullptr, Elapsed, true, L"-3", nullptr},
-        {L"ansi", nullptr, Elapsed, true, L"0", nullptr},
-        {L"leeg", nullptr, Elapsed, false, L"0", nullptr},
-        {L"fout", nullptr, Empty, false, nullptr, L"Rekenfout in engine"},
-        {L"geengetal", nullptr, Empty, false, nullptr, L""},
-        {L"crash", nullptr, Empty, false, nullptr, L""},
-        {L"geenxml", nullptr, Elapsed, false, nullptr, L""},
-        {L"kapotte invoer", "<?xml version=\"1.0\"?><invoer rekentest=\"echo\">", Empty, false, nullptr, L""},
+        {L"echo", nullptr, nullptr, Elapsed, true, L"0", nullptr},
+        {L"negatief", nullptr, nullptr, Elapsed, true, L"-3", nullptr},
+        {L"ansi", nullptr, nullptr, Elapsed, true, L"0", nullptr},
+        {L"leeg", nullptr, nullptr, Elapsed, false, L"0", nullptr},
+        {L"fout", nullptr, nullptr, Empty, false, nullptr, L"Rekenfout in engine"},
+        {L"geengetal", nullptr, nullptr, Empty, false, nullptr, L""},
+        {L"crash", nullptr, nullptr, Empty, false, nullptr, L""},
+        {L"geenxml", nullptr, nullptr, Elapsed, false, nullptr, L""},
+        {L"kapotte invoer", "<?xml version=\"1.0\"?><invoer rekentest=\"echo\">", nullptr, Empty, false, nullptr, L""},
+        // The engine would echo a sound input; the broken history stops the run before the call.
+        {L"kapotte historie", "<invoer rekentest=\"echo\">1.5</invoer>", "<?xml version=\"1.0\"?><h>1.5", Empty, false,
+         nullptr, L""},
     };
     for (const auto& c : cases) {
+        if (c.hist1 && !GetParam()->hasHistories) continue;
         SCOPED_TRACE(Utf8(c.mode));
         const std::wstring input = c.content ? dir.MakeFile(std::wstring(c.mode) + L".xml", c.content)
                                              : Input(std::wstring(c.mode) + L".xml", c.mode);
         const std::wstring output = harness::OutputPath(input);
+        TForm1Probe::SetHist1Pad(*form, c.hist1 ? dir.MakeFile(std::wstring(c.mode) + L" h1.xml", c.hist1) : L"");
         const auto boxes = Press(input);
 
         switch (c.reken) {
@@ -165,6 +171,7 @@ TEST_P(RunTest, LabelsBoxesAndOutputForEveryWayARunEnds) {
         }
     }
     // The program goes on: a later run works.
+    TForm1Probe::SetHist1Pad(*form, L"");
     const std::wstring input = Input(L"daarna.xml");
     EXPECT_TRUE(Press(input).empty());
     EXPECT_EQ(form->LblFoutcode->Caption(), L"0");
@@ -267,18 +274,25 @@ TEST_P(RunTest, SeparatorChangeOfTheRegionalSettingsTakesEffectOnTheNextRun) {
         }
     } restore{original};
 
-    for (const wchar_t* separator : {L",", L"."}) {
-        SCOPED_TRACE(Utf8(separator));
-        ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator));
+    const struct {
+        const wchar_t* setting;  // the user's decimal separator
+        wchar_t used;            // what the program takes from it
+    } cases[] = {
+        {L",", L','},
+        {L"::", L'.'},  // the separator is one character; a longer one gives way to '.'
+        {L".", L'.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.setting));
+        ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, c.setting));
         SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG,
                             5000, nullptr);
         scope.App().ProcessMessages();
         const std::wstring input = Input(L"in.xml");
         ASSERT_TRUE(Press(input).empty());
         const std::wstring reken = form->LblReken->Caption();
-        EXPECT_EQ(reken.size() >= 4 ? reken[reken.size() - 3] : 0, separator[0]) << Utf8(reken);
-        const std::wstring numbers =
-            GetParam()->normalises ? (separator[0] == L',' ? L"1,5 2,5" : L"1.5 2.5") : L"1.5 2,5";
+        EXPECT_EQ(reken.size() >= 4 ? reken[reken.size() - 3] : 0, c.used) << Utf8(reken);
+        const std::wstring numbers = GetParam()->normalises ? (c.used == L',' ? L"1,5 2,5" : L"1.5 2.5") : L"1.5 2,5";
         EXPECT_TRUE(Contains(ReadReport(harness::OutputPath(input)).invoer, numbers));
     }
 }

@@ -10,6 +10,10 @@ pkgs=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-t
       libwine-dev googletest wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
       xdotool zip unzip fonts-wine clang-format perl chromium python3 python3-yaml)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
+# Node.js and npm run the host-side checks (tests/host). Machines that come
+# with them keep theirs; a bare Debian gets its own.
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 SUDO=""

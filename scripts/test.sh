@@ -108,7 +108,7 @@ if has i686; then
     row i686 "32-bit checks" - - 1 - "FAILED before they started (exit code $code)"
   fi
   row i686 "RekenBatch tests of list lines, texts, codes, shards, reruns, two engines, HTML" - - - - "only compiled: the same code runs on x86_64"
-  row i686 "host-side RekenBatch checks (canonical XML, junit-to-ctrf, CI examples, Chromium)" - - - - "not run: x86_64 only"
+  row i686 "host-side RekenBatch checks (canonical XML, junit-to-ctrf, CI examples, Chromium, page lint)" - - - - "not run: x86_64 only"
   row i686 "benchmarks (xml, startup, batch, html)" - - - - "only compiled"
 fi
 [ -f build/x86_64/bin/xml_bench.exe ] && row x86_64 "benchmarks (xml, startup, batch, html)" - - - - "only compiled (run by hand, see bench/README.md)"

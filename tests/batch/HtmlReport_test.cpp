@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After windows.h:
+#include <bcrypt.h>
+#include <wincrypt.h>
 
 #include <regex>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "batch/HtmlReport.h"
 #include "batch/TextFile.h"
+#include "platform/base/Handles.h"
 #include "platform/com/ComInit.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
@@ -43,6 +47,57 @@ void ExpectScriptsClosedOnlyByThemselves(const std::wstring& page) {
     EXPECT_EQ(2u, CountOf(page, L"</script>"));
     EXPECT_FALSE(Contains(page, L"<img")) << "no element from the data";
     EXPECT_FALSE(Contains(page, L"onerror=\"")) << "no attribute from the data";
+}
+
+struct AlgorithmTraits : platform::NullIsEmpty<BCRYPT_ALG_HANDLE> {
+    static void Close(BCRYPT_ALG_HANDLE h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct HashTraits : platform::NullIsEmpty<BCRYPT_HASH_HANDLE> {
+    static void Close(BCRYPT_HASH_HANDLE h) noexcept { BCryptDestroyHash(h); }
+};
+
+// What a Content-Security-Policy names an inline element's text by: the
+// SHA-256 of its UTF-8 bytes, in base64. Windows' own hash, not the build's.
+std::wstring PolicyHash(const std::wstring& text) {
+    BCRYPT_ALG_HANDLE opened = nullptr;
+    EXPECT_EQ(0, BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0));
+    const platform::UniqueHandle<AlgorithmTraits> algorithm(opened);
+    BCRYPT_HASH_HANDLE created = nullptr;
+    EXPECT_EQ(0, BCryptCreateHash(algorithm.Get(), &created, nullptr, 0, nullptr, 0, 0));
+    const platform::UniqueHandle<HashTraits> hash(created);
+    std::string bytes = Utf8(text);
+    unsigned char digest[32] = {};
+    EXPECT_EQ(0, BCryptHashData(hash.Get(), reinterpret_cast<unsigned char*>(&bytes[0]),
+                                static_cast<ULONG>(bytes.size()), 0));
+    EXPECT_EQ(0, BCryptFinishHash(hash.Get(), digest, sizeof digest, 0));
+    wchar_t base64[64] = {};
+    DWORD length = 64;
+    EXPECT_TRUE(
+        CryptBinaryToStringW(digest, sizeof digest, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, base64, &length));
+    return L"sha256-" + std::wstring(base64, length);
+}
+
+// The text between the first `open` and the `</tag>` after it.
+std::wstring ElementText(const std::wstring& page, const std::wstring& open, const std::wstring& close) {
+    const size_t start = page.find(open);
+    if (start == std::wstring::npos) return L"(missing " + open + L")";
+    const size_t from = start + open.size();
+    return page.substr(from, page.find(close, from) - from);
+}
+
+// The policy allows the page's own style and script by their hashes and
+// nothing inline besides: a style attribute or another script would be refused.
+void ExpectPolicyAllowsOnlyThePagesOwnStyleAndScript(const std::wstring& page) {
+    const std::wstring policy = ElementText(page, L"Content-Security-Policy\" content=\"", L"\"");
+    EXPECT_FALSE(Contains(policy, L"unsafe")) << policy;
+    const std::wstring style = ElementText(page, L"<style>", L"</style>");
+    const std::wstring script = ElementText(page, L"<script>", L"</script>");
+    EXPECT_GT(style.size(), 1000u);
+    EXPECT_GT(script.size(), 1000u);
+    EXPECT_EQ(L"default-src 'none'; style-src '" + PolicyHash(style) + L"'; script-src '" + PolicyHash(script) +
+                  L"'; img-src data:",
+              policy);
+    EXPECT_FALSE(Contains(page, L" style=")) << "a style attribute";
 }
 
 batch::RunFacts Facts(const std::wstring& version) {
@@ -139,7 +194,7 @@ TEST_F(HtmlReportTest, SingleEngineShowsEveryCaseAndMarksTheDifferingLines) {
 
     EXPECT_EQ(0u, page.find(L"<!DOCTYPE html>"));
     EXPECT_TRUE(Contains(page, L"<meta charset=\"utf-8\">"));
-    EXPECT_TRUE(Contains(page, L"Content-Security-Policy\" content=\"default-src 'none'"));
+    ExpectPolicyAllowsOnlyThePagesOwnStyleAndScript(page);
     ExpectScriptsClosedOnlyByThemselves(page);
     EXPECT_EQ(4u, CountOf(page, L"<tr class=\"case ")) << "a row per case";
     EXPECT_TRUE(Contains(page, L"<p class=\"verdict bad\" id=\"verdict\">1 passed, 3 failed</p>"));
@@ -292,6 +347,7 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
     const std::wstring page = batch::HtmlAgainstReport(cases, pairs, a, b, casesB);
     KeepForTheBrowser(page, L"against-handmade.html");
 
+    ExpectPolicyAllowsOnlyThePagesOwnStyleAndScript(page);
     ExpectScriptsClosedOnlyByThemselves(page);
     EXPECT_EQ(7u, CountOf(page, L"<tr class=\"case "));
     EXPECT_TRUE(Contains(page, L"id=\"verdict\">1 same, 6 not</p>"));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # RekenBatch's HTML reports in a real browser (Debian's Chromium, headless,
-# driven by playwright-core from the npm registry): the report of a run with
-# every outcome that the batch test program leaves, and the pages that the
-# report's unit test builds from hand-made results (two engines, 10,000
-# cases). Screenshots go to SCREENSHOT_DIR.
+# driven by playwright-core from the npm registry, locked in tests/host): the
+# report of a run with every outcome that the batch test program leaves, and
+# the pages that the report's unit test builds from hand-made results (two
+# engines, 10,000 cases). Screenshots go to SCREENSHOT_DIR. A console error
+# fails it, and so a breach of the page's Content-Security-Policy does.
 # Usage: html-report.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR SCREENSHOT_DIR
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5 shots=$6
@@ -12,11 +13,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$work"
 mkdir -p "$work/keep"
 command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh installs it"; exit 1; }
-tools=$(dirname "$bin")/npm-playwright
-if [ ! -f "$tools/node_modules/playwright-core/package.json" ]; then
-  npm install --no-save --no-audit --no-fund --prefix "$tools" playwright-core@1.66.0 >"$work/npm.log" 2>&1 ||
-    { cat "$work/npm.log"; exit 1; }
-fi
+# playwright-core with the other host-side checks' npm packages (tests/host).
+tools=$(dirname "$bin")/npm-host
+"$here/../host/npm-tools.sh" "$tools"
 keep=$(winpath "$(cd "$work/keep" && pwd)")
 for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*" "HtmlReport_test.exe HtmlReportTest.*"; do
   set -- $run

@@ -1,0 +1,17 @@
+#pragma once
+// The documents of a case that differs, side by side with the differing lines
+// marked: the only part of the page that reads files.
+#include <string>
+#include <vector>
+
+#include "batch/Compare.h"
+#include "batch/HtmlReport.h"
+
+namespace batch::html {
+
+// The list of differences, then the two documents side by side (when `documents`).
+std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool documents, const wchar_t* leftTitle,
+                              const std::wstring& left, const wchar_t* rightTitle, const std::wstring& right,
+                              const HtmlOptions& options, bool twoEngines = false);
+
+}  // namespace batch::html

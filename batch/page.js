@@ -1,0 +1,72 @@
+
+(function () {
+  "use strict";
+  var data = JSON.parse(document.getElementById("report-data").textContent);
+  var table = document.getElementById("cases");
+  var rows = Array.prototype.slice.call(table.tBodies[0].rows).filter(function (r) { return r.classList.contains("case"); });
+  var names = rows.map(function (r) { return r.querySelector(".name").textContent.toLowerCase(); });
+  var boxes = Array.prototype.slice.call(document.querySelectorAll("#filter input[type=checkbox]"));
+  var search = document.getElementById("name");
+  var shown = document.getElementById("shown");
+  var more = document.getElementById("more");
+  // At most `limit` rows are listed at once, so that a run of many cases stays light.
+  var limit = data.listLimit;
+  function apply() {
+    var on = {};
+    boxes.forEach(function (b) { on[b.value] = b.checked; });
+    var q = search.value.trim().toLowerCase();
+    var n = 0, listed = 0;
+    rows.forEach(function (r, i) {
+      var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0);
+      if (match) n++;
+      var visible = match && listed < limit;
+      if (visible) listed++;
+      if (r.hidden === visible) r.hidden = !visible;
+      var next = r.nextElementSibling;
+      if (next && next.classList.contains("det") && next.hidden === visible) next.hidden = !visible;
+    });
+    shown.textContent = n + " of " + rows.length + " cases shown" + (listed < n ? ", the first " + listed + " listed" : "");
+    shown.setAttribute("data-shown", String(n));
+    shown.setAttribute("data-listed", String(listed));
+    more.hidden = listed >= n;
+  }
+  function filter() {
+    limit = data.listLimit;
+    apply();
+  }
+  function toggle(button) {
+    var row = button.closest("tr");
+    var next = row.nextElementSibling;
+    if (next && next.classList.contains("det")) {
+      next.remove();
+      button.setAttribute("aria-expanded", "false");
+      button.textContent = "details";
+      return;
+    }
+    var template = document.getElementById(button.getAttribute("data-d"));
+    var detail = document.createElement("tr");
+    detail.className = "det";
+    var cell = document.createElement("td");
+    cell.colSpan = row.cells.length;
+    cell.appendChild(template.content.cloneNode(true));
+    detail.appendChild(cell);
+    row.after(detail);
+    button.setAttribute("aria-expanded", "true");
+    button.textContent = "hide";
+  }
+  boxes.forEach(function (b) { b.addEventListener("change", filter); });
+  search.addEventListener("input", filter);
+  document.getElementById("all").addEventListener("click", function () { boxes.forEach(function (b) { b.checked = true; }); filter(); });
+  document.getElementById("failed").addEventListener("click", function () {
+    boxes.forEach(function (b) { b.checked = data.good.indexOf(b.value) < 0; });
+    filter();
+  });
+  more.addEventListener("click", function () { limit += data.listLimit; apply(); });
+  table.addEventListener("click", function (e) {
+    var button = e.target.closest("button.more");
+    if (button) toggle(button);
+  });
+  window.rekenReport = { apply: apply, toggle: toggle, data: data };
+  apply();
+  document.documentElement.setAttribute("data-ready", "1");
+})();

@@ -1,0 +1,77 @@
+# Text files built into a program as UTF-8 bytes, each with the SHA-256 of
+# exactly those bytes in the form a Content-Security-Policy takes
+# ('sha256-' and base64). Written at configure time, as RekenVersion.h;
+# a change to a file makes CMake run again and rewrite the header.
+#
+#   embed_texts(HEADER NAME FILE [NAME FILE ...])
+# gives, per file, `constexpr unsigned char NAME[]` (no terminating zero) and
+# `constexpr wchar_t NAMEHash[]` = L"sha256-...". Byte arrays, not string
+# literals: no compiler's limit on a literal's length applies.
+
+# Hex digits (an even number of them) as base64.
+function(hex_to_base64 hex out)
+  set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  string(LENGTH "${hex}" length)
+  set(result "")
+  set(at 0)
+  while(at LESS length)
+    math(EXPR left "${length} - ${at}")
+    if(left GREATER 6)
+      set(left 6)
+    endif()
+    string(SUBSTRING "${hex}" ${at} ${left} group)
+    math(EXPR bytes "${left} / 2")
+    # Three bytes make four digits; a short last group is padded with '='.
+    if(bytes EQUAL 1)
+      string(APPEND group "0000")
+    elseif(bytes EQUAL 2)
+      string(APPEND group "00")
+    endif()
+    math(EXPR value "0x${group}")
+    foreach(n RANGE 0 3)
+      if(n GREATER bytes)
+        string(APPEND result "=")
+      else()
+        math(EXPR index "(${value} >> (18 - 6 * ${n})) & 63")
+        string(SUBSTRING "${digits}" ${index} 1 digit)
+        string(APPEND result "${digit}")
+      endif()
+    endforeach()
+    math(EXPR at "${at} + 6")
+  endwhile()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(embed_texts header)
+  set(body "")
+  set(sources "")
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} name)
+    list(GET pairs ${j} file)
+    file(READ "${file}" hex HEX)
+    if(hex STREQUAL "")
+      message(FATAL_ERROR "${file} is empty")
+    endif()
+    # The page is UTF-8 without a byte order mark; one would be inlined and hashed too.
+    if(hex MATCHES "^efbbbf")
+      message(FATAL_ERROR "${file} starts with a byte order mark")
+    endif()
+    file(SHA256 "${file}" digest)
+    hex_to_base64("${digest}" hash)
+    string(REGEX REPLACE "(................................)" "\\1\n    " bytes "${hex}")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+    file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${file}")
+    list(APPEND sources "${shown}")
+    string(APPEND body "// ${shown}\nconstexpr unsigned char ${name}[] = {\n    ${bytes}\n};\n"
+                       "constexpr wchar_t ${name}Hash[] = L\"sha256-${hash}\";\n\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  endforeach()
+  string(REPLACE ";" ", " sources "${sources}")
+  set(EMBEDDED_SOURCES "${sources}")
+  set(EMBEDDED_TEXTS "${body}")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/EmbeddedText.h.in "${header}" @ONLY)
+endfunction()

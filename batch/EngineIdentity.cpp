@@ -7,12 +7,11 @@
 namespace batch {
 namespace {
 
-// A key's default text value; empty when there is none.
+// A key's default text value (one to expand comes expanded); empty when there is none.
 std::wstring DefaultValue(const std::wstring& key) {
     wchar_t value[2048];
     DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
         return std::wstring();
     return value;
 }

@@ -167,8 +167,11 @@ std::vector<std::wstring> NamesOf(const std::vector<batch::Case>& cases) {
 template <typename T>
 std::vector<T> Keep(std::vector<T> items, const std::vector<bool>& take) {
     size_t kept = 0;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (take[i]) items[kept++] = std::move(items[i]);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!take[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
     items.resize(kept);
     return items;
 }

@@ -366,11 +366,7 @@ int ReportRun(const Plan& plan, const batch::RunOutcome& run, const batch::RunFa
         code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, batch::HtmlReport(cases, run.results, facts)))
         code = kFailed;
-    // What did not run (an interrupted run) did not pass.
-    std::vector<batch::CaseVerdict> verdicts(cases.size());
-    for (size_t i = 0; i < cases.size(); ++i)
-        verdicts[i] = {cases[i].name, run.results[i].finished && run.results[i].outcome == batch::Outcome::Passed};
-    KeepRerunState(plan, verdicts);
+    KeepRerunState(plan, batch::Verdicts(cases, run.results));
     return code;
 }
 
@@ -389,10 +385,7 @@ int ReportPairs(const Plan& plan, const std::vector<batch::PairResult>& pairs, c
         !SaveReport(options.html, batch::HtmlAgainstReport(plan.cases, pairs, a, b, plan.casesB)))
         code = kFailed;
     // What was not the same is what a rerun takes.
-    std::vector<batch::CaseVerdict> verdicts(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i)
-        verdicts[i] = {plan.cases[i].name, pairs[i].outcome == batch::PairOutcome::Same};
-    KeepRerunState(plan, verdicts);
+    KeepRerunState(plan, batch::Verdicts(plan.cases, pairs));
     return code;
 }
 

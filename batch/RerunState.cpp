@@ -82,6 +82,19 @@ std::optional<RerunState> ParseState(const std::wstring& text) {
     return state;
 }
 
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<CaseResult>& results) {
+    std::vector<CaseVerdict> verdicts(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        verdicts[i] = {cases[i].name, results[i].finished && results[i].outcome == Outcome::Passed};
+    return verdicts;
+}
+
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
+    std::vector<CaseVerdict> verdicts(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) verdicts[i] = {cases[i].name, pairs[i].outcome == PairOutcome::Same};
+    return verdicts;
+}
+
 RerunState MergeState(const std::optional<RerunState>& earlier, const StateOwner& owner,
                       const std::vector<std::wstring>& found, const std::vector<CaseVerdict>& verdicts) {
     RerunState state;

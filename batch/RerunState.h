@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/Cases.h"
 #include "batch/Options.h"
+#include "batch/Pairs.h"
+#include "batch/Results.h"
 
 namespace batch {
 
@@ -39,6 +42,11 @@ struct CaseVerdict {
     std::wstring name;
     bool passed = false;  // false too when it did not run (an interrupted run)
 };
+
+// Each case's verdict: passed, or (with two engines) the same on both. A case
+// that did not run, the run interrupted, did not pass.
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<CaseResult>& results);
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<PairResult>& pairs);
 
 // The state after a run: the earlier one (when it is of the same engines and
 // folders) without the entries of cases that no longer exist (not in `found`,

@@ -806,6 +806,23 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     EXPECT_TRUE(Contains(text, L"\r\nfolders\t" + cases.Path() + L"\r\npass\ta.xml\r\npass\tb.xml\r\npass\tc.xml\r\n"))
         << Utf8(text);
     EXPECT_FALSE(Contains(text, L"weg.xml"));
+    // A run that ends while another holds the state waits for it, then merges.
+    HANDLE lock = CreateFileW((state + L".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    cases.MakeFile(L"b.expected.xml", KopieOutput("<x/>"));
+    bool waited = false;
+    const BatchRun locked =
+        RunBatch(run + L" --filter b.xml", 0, [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
+            for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(outPath)), L"0 passed, 1 failed"); ++i)
+                Sleep(50);
+            waited = WaitForSingleObject(pi.hProcess, 1000) == WAIT_TIMEOUT;
+            CloseHandle(lock);
+        });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(1u, locked.exitCode) << Utf8(locked.err);
+    EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(state)),
+                         L"\r\npass\ta.xml\r\nfail\tb.xml\r\npass\tc.xml\r\n"));
     // Another engine's state: said, and every case runs.
     const BatchRun other =
         RunBatch(L"Zep " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit") + L" --rerun-failed");

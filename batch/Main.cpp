@@ -15,6 +15,7 @@
 
 #include "batch/Cases.h"
 #include "batch/Console.h"
+#include "batch/EngineIdentity.h"
 #include "batch/HtmlReport.h"
 #include "batch/Options.h"
 #include "batch/PairReport.h"
@@ -114,16 +115,20 @@ void KeepStandardHandlesPrivate() {
 struct Plan {
     batch::Options options;
     const harness::RunIdentity* identity = nullptr;
-    std::vector<batch::Case> cases;   // with the outputs of the engine, or of engine A
-    std::vector<batch::Case> casesB;  // --against: the same cases with engine B's outputs
-    std::wstring dllB;                // --against: B's DLL; empty: the registered engine
+    std::vector<batch::Case> cases;        // with the outputs of the engine, or of engine A
+    std::vector<batch::Case> casesB;       // --against: the same cases with engine B's outputs
+    std::wstring dllB;                     // --against: B's DLL; empty: the registered engine
+    std::wstring dllVersion, dllBVersion;  // read once, for the reports and the rerun state
+    std::vector<std::wstring> found;       // the names of every case of the folders
+    std::wstring statePath;                // the rerun state; empty: none kept
+    batch::StateOwner owner;               // whose results the state holds
 };
 
 // Checks an engine DLL before anything runs; false (the reason written) when it cannot be one.
-bool CheckDll(std::wstring& dll) {
+bool CheckDll(std::wstring& dll, std::wstring& version) {
     try {
         dll = batch::FullPath(dll);
-        engine::CheckDll(dll);  // the version is read once, for the report
+        version = engine::InspectDll(dll).fileVersion;  // once, for the report and the rerun state
         return true;
     } catch (const platform::Exception& e) {
         batch::Err().Write(e.Message() + L"\n");
@@ -131,10 +136,77 @@ bool CheckDll(std::wstring& dll) {
     }
 }
 
-// The cases that the options take of those found.
-std::vector<batch::Case> Narrow(const batch::Options& o, std::vector<batch::Case> cases) {
-    if (o.rerunFailed) cases = batch::CasesToRerun(o, std::move(cases));
-    return batch::SelectCases(std::move(cases), o.filters, o.shard, o.shards);
+// The run's arguments as full paths, sorted: the same folders named otherwise are the same.
+std::wstring FoldersText(const batch::Options& options) {
+    std::vector<std::wstring> targets;
+    for (const std::wstring& t : options.targets) targets.push_back(batch::FullPath(t));
+    std::sort(targets.begin(), targets.end());
+    std::wstring text;
+    for (const std::wstring& t : targets) text += (text.empty() ? L"" : L"\t") + t;
+    return text;
+}
+
+batch::StateOwner OwnerOf(const Plan& plan) {
+    const std::wstring progId = plan.identity->progId;
+    batch::StateOwner owner;
+    owner.engine = plan.options.dll.empty() ? batch::RegisteredEngineText(progId)
+                                            : batch::DllEngineText(progId, plan.options.dll, plan.dllVersion);
+    if (!plan.options.against.empty())
+        owner.against = plan.dllB.empty() ? batch::RegisteredEngineText(progId)
+                                          : batch::DllEngineText(progId, plan.dllB, plan.dllBVersion);
+    owner.folders = FoldersText(plan.options);
+    return owner;
+}
+
+std::vector<std::wstring> NamesOf(const std::vector<batch::Case>& cases) {
+    std::vector<std::wstring> names;
+    for (const batch::Case& c : cases) names.push_back(c.name);
+    return names;
+}
+
+template <typename T>
+std::vector<T> Keep(std::vector<T> items, const std::vector<bool>& take) {
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!take[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+    return items;
+}
+
+// Narrows the selected cases to those a rerun takes, saying why where the
+// state does not tell. Returns the exit code when nothing is left to run.
+std::optional<int> NarrowToRerun(Plan& plan) {
+    const batch::RerunState state = batch::LoadState(plan.statePath);
+    const batch::RerunChoice choice = batch::ChooseRerun(state, plan.owner, plan.found, NamesOf(plan.cases));
+    batch::ConsoleStream& err = batch::Err();
+    if (choice.otherEngines)
+        err.Write(L"RekenBatch: the rerun state is of another engine: " + batch::OwnerText(state.owner) + L"; now " +
+                  batch::OwnerText(plan.owner) + L": every selected case runs\n");
+    else if (choice.otherFolders)
+        err.Write(L"RekenBatch: the rerun state is of other folders (" + state.owner.folders +
+                  L"): every selected case runs\n");
+    if (!choice.missing.empty()) {
+        std::wstring names;
+        for (size_t i = 0; i < choice.missing.size() && i < 10; ++i) names += (i ? L", " : L"") + choice.missing[i];
+        if (choice.missing.size() > 10) names += L", ...";
+        err.Write(L"RekenBatch: the rerun state names " + std::to_wstring(choice.missing.size()) +
+                  (choice.missing.size() == 1 ? L" case" : L" cases") + L" to rerun that no longer exist: " + names +
+                  L"\n");
+    }
+    const size_t selected = plan.cases.size();
+    plan.cases = Keep(std::move(plan.cases), choice.take);
+    if (!plan.casesB.empty()) plan.casesB = Keep(std::move(plan.casesB), choice.take);
+    if (!plan.cases.empty()) return std::nullopt;
+    const std::wstring passed = L" in the last run (" + plan.statePath + L")";
+    batch::Out().Write(L"Nothing to rerun: " +
+                       (selected == 0   ? std::wstring(L"no case is selected")
+                        : selected == 1 ? L"the selected case passed" + passed
+                                        : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
+                       L"\n");
+    return kAllPassed;
 }
 
 // Reads the command line and finds the cases. Returns the exit code when the
@@ -163,24 +235,39 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         const std::wstring out = two ? batch::FullPath(options.outFolder) : options.outFolder;
         std::vector<batch::Case> found = batch::FindCases(options.targets, histories, two ? out + L"\\A" : out);
         if (found.empty()) return UsageError(L"No cases found");
-        if (!options.dll.empty() && !CheckDll(options.dll)) return kUsage;
+        if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion)) return kUsage;
         plan.dllB = two && !batch::AgainstRegistered(options) ? options.against : std::wstring();
-        if (!plan.dllB.empty() && !CheckDll(plan.dllB)) return kUsage;
-        plan.cases = Narrow(options, std::move(found));
-        if (two) plan.casesB = Narrow(options, batch::FindCases(options.targets, histories, out + L"\\B"));
+        if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion)) return kUsage;
+        plan.statePath = batch::StateFilePath(options);
+        if (options.rerunFailed && plan.statePath.empty())
+            return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
+        if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
+        plan.found = NamesOf(found);
+        plan.cases = batch::SelectCases(std::move(found), options.filters, options.shard, options.shards);
+        if (two)
+            plan.casesB = batch::SelectCases(batch::FindCases(options.targets, histories, out + L"\\B"),
+                                             options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());
     }
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
         return UsageError(L"No case matches the filter");
+    if (options.rerunFailed) {
+        try {
+            return NarrowToRerun(plan);
+        } catch (const platform::Exception& e) {
+            return UsageError(e.Message());
+        }
+    }
     return std::nullopt;
 }
 
-batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstring& dll) {
+batch::RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstring& dll,
+                         const std::wstring& dllVersion) {
     batch::RunFacts facts;
     facts.dll = dll;
-    if (!dll.empty()) facts.dllVersion = engine::InspectDll(dll).fileVersion;
+    facts.dllVersion = dllVersion;
     facts.identity = identity.shortName;
     facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
@@ -257,19 +344,21 @@ bool SaveReport(const std::wstring& path, const std::wstring& text) {
     }
 }
 
-// Keeps what --rerun-failed takes next time; a failure to is only said.
-void KeepFailedCases(const batch::Options& options, const std::vector<batch::Case>& cases,
-                     const std::vector<batch::CaseResult>& results) {
+// Keeps what --rerun-failed takes next time: the cases of this run in place
+// of their earlier entries; a failure to is only said.
+void KeepRerunState(const Plan& plan, const std::vector<batch::CaseVerdict>& verdicts) {
+    if (plan.statePath.empty()) return;
     try {
-        batch::SaveFailedCases(options, cases, results);
+        batch::SaveState(plan.statePath, plan.owner, plan.found, verdicts);
     } catch (const platform::Exception& e) {
         batch::Err().Write(L"RekenBatch: " + e.Message() + L"\n");
     }
 }
 
 // Writes the final report and the JUnit file; returns the exit code.
-int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cases, const batch::RunOutcome& run,
-              const batch::RunFacts& facts) {
+int ReportRun(const Plan& plan, const batch::RunOutcome& run, const batch::RunFacts& facts) {
+    const batch::Options& options = plan.options;
+    const std::vector<batch::Case>& cases = plan.cases;
     batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted, options.durations));
     const batch::Counts n = batch::Count(run.results);
     int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
@@ -277,7 +366,7 @@ int ReportRun(const batch::Options& options, const std::vector<batch::Case>& cas
         code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, batch::HtmlReport(cases, run.results, facts)))
         code = kFailed;
-    KeepFailedCases(options, cases, run.results);
+    KeepRerunState(plan, batch::Verdicts(cases, run.results));
     return code;
 }
 
@@ -296,13 +385,7 @@ int ReportPairs(const Plan& plan, const std::vector<batch::PairResult>& pairs, c
         !SaveReport(options.html, batch::HtmlAgainstReport(plan.cases, pairs, a, b, plan.casesB)))
         code = kFailed;
     // What was not the same is what a rerun takes.
-    std::vector<batch::CaseResult> asResults(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        asResults[i].finished = pairs[i].outcome != batch::PairOutcome::NotRun;
-        asResults[i].outcome =
-            pairs[i].outcome == batch::PairOutcome::Same ? batch::Outcome::Passed : batch::Outcome::Differs;
-    }
-    KeepFailedCases(options, plan.cases, asResults);
+    KeepRerunState(plan, batch::Verdicts(plan.cases, pairs));
     return code;
 }
 
@@ -335,7 +418,7 @@ void TakeEngineFacts(const batch::RunOutcome& run, batch::RunFacts& facts) {
 }
 
 int RunOneEngine(const Plan& plan, const RunSetting& setting) {
-    batch::RunFacts facts = FactsFor(*plan.identity, plan.options.dll);
+    batch::RunFacts facts = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion);
     batch::ConsoleStream& out = batch::Out();
     const ULONGLONG began = GetTickCount64();
     const batch::RunOutcome run = Pass(setting, plan.cases, facts, *plan.identity, ProgressReporter(out, plan.cases));
@@ -346,12 +429,13 @@ int RunOneEngine(const Plan& plan, const RunSetting& setting) {
     }
     TakeEngineFacts(run, facts);
     facts.runMilliseconds = GetTickCount64() - began;
-    return ReportRun(plan.options, plan.cases, run, facts);
+    return ReportRun(plan, run, facts);
 }
 
 // Engine A takes every case, then engine B, each in workers of its own.
 int RunTwoEngines(const Plan& plan, const RunSetting& setting) {
-    batch::RunFacts a = FactsFor(*plan.identity, plan.options.dll), b = FactsFor(*plan.identity, plan.dllB);
+    batch::RunFacts a = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion),
+                    b = FactsFor(*plan.identity, plan.dllB, plan.dllBVersion);
     batch::ConsoleStream& out = batch::Out();
     const ULONGLONG began = GetTickCount64();
     const batch::RunOutcome runA =

@@ -161,10 +161,12 @@ Options:
                        letter case aside; may be given more than once
   --shard K/N          runs the K-th of N equal parts of the (filtered,
                        sorted) cases: N runs with K = 1..N run each case once
-  --rerun-failed       runs only the cases that did not pass in the last run
-                       of the same engine over the same folders (kept in
+  --rerun-failed       runs only those of the selected cases that did not
+                       pass (or did not run) on this engine, as kept in
                        RekenBatch.failed.txt in the --out folder, else
-                       beside the --junit file)
+                       beside the --junit file, where each run updates the
+                       entries of its own cases; after a run of another
+                       engine, every selected case runs
   --durations N        lists the N slowest cases with their engine times
   --version            prints the version
   -h, --help           prints this text

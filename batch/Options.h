@@ -23,7 +23,7 @@ struct Options {
     unsigned shard = 0, shards = 0;     // --shard K/N (1-based); 0: all
     unsigned durations = 0;             // list this many slowest cases
     std::wstring dll;                   // the engine straight from this DLL
-    bool rerunFailed = false;           // only what the last run of these folders did not pass
+    bool rerunFailed = false;           // only what did not pass on this engine (batch/RerunState.h)
     std::wstring against;               // engine B: a DLL path or "registered"; empty: one engine
 };
 

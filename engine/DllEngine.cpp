@@ -44,21 +44,6 @@ unsigned Word(const std::string& b, size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }
 
-std::wstring FileVersion(const std::wstring& path) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (size == 0) return std::wstring();
-    std::string block(size, '\0');
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, &block[0])) return std::wstring();
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&info), &length) || !info) return std::wstring();
-    wchar_t text[64];
-    std::swprintf(text, 64, L"%u.%u.%u.%u", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                  HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
-    return text;
-}
-
 // The coclass named `name` in the DLL's type library.
 CLSID FindClass(const std::wstring& path, const std::wstring& name, const std::wstring& progId) {
     platform::ComPtr<ITypeLib> library;
@@ -85,6 +70,21 @@ CLSID FindClass(const std::wstring& path, const std::wstring& name, const std::w
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 }  // namespace
+
+std::wstring FileVersion(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) return std::wstring();
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, &block[0])) return std::wstring();
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&info), &length) || !info) return std::wstring();
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%u.%u.%u.%u", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+                  HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+    return text;
+}
 
 DllFacts CheckDll(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());

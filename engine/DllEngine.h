@@ -23,6 +23,9 @@ DllFacts CheckDll(const std::wstring& path);
 // (a few milliseconds under Wine): only where it is shown.
 DllFacts InspectDll(const std::wstring& path);
 
+// The file version of any file, a DLL or a program ("1.2.0.4"); empty when it has none.
+std::wstring FileVersion(const std::wstring& path);
+
 // Loads the DLL (its own folder searched first for the DLLs it needs), finds
 // the coclass named as the ProgID's second part ("DovData" of
 // "DovReken.DovData") in its type library and creates it through the DLL's

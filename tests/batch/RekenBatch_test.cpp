@@ -731,7 +731,15 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
     }
 }
 
-// --rerun-failed takes what the last run of the same folders did not pass.
+// The case lines up to their details: "FAIL     b.xml" of "FAIL     b.xml  (1 difference)".
+std::vector<std::wstring> CaseHeads(const std::wstring& out) {
+    std::vector<std::wstring> heads = CaseLines(out);
+    for (std::wstring& line : heads) line = line.substr(0, line.find(L"  ("));
+    return heads;
+}
+
+// --rerun-failed takes what did not pass in the runs of the same engine over
+// the same folders: a filtered run or a shard forgets no other case's failure.
 TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     TempFolder cases(L"batchrerun");
     TempFolder reports(L"batchrerunreport");
@@ -740,30 +748,88 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
         cases.MakeFile(std::wstring(name) + L".expected.xml",
                        KopieOutput(name == std::wstring(L"b") ? "<x/>" : "<r/>"));
     }
+    cases.MakeFile(L"weg.xml", KopieInput("<r/>"));  // no expected output: fails
+    const std::wstring state = reports / L"RekenBatch.failed.txt";
     const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit");
     const struct {
         const char* why;
         std::wstring options;
         DWORD exitCode;
         std::vector<std::wstring> lines;
+        std::wstring says;        // in the output or the errors
+        const wchar_t* remove;    // a case removed before the step
+        std::string stateBefore;  // the state file written before the step
     } steps[] = {
-        {"no earlier run", L" --rerun-failed", 2, {}},
-        {"all", L"", 1, {L"PASS     a.xml", L"FAIL     b.xml", L"PASS     c.xml"}},
-        {"the failed one", L" --rerun-failed", 1, {L"FAIL     b.xml"}},
-        {"still it, accepted now", L" --rerun-failed --accept", 0, {L"CHANGED  b.xml"}},
-        {"nothing left", L" --rerun-failed", 0, {}},
+        {"no earlier run", L" --rerun-failed", 2, {}, L"there is no state of an earlier run here (" + state + L")"},
+        {"an older form",
+         L" --rerun-failed",
+         2,
+         {},
+         L"the state " + state + L" is of another form",
+         nullptr,
+         "# RekenBatch Dov\t" + Utf8(cases.Path()) + "\r\nb.xml\r\n"},
+        {"all", L"", 1, {L"PASS     a.xml", L"FAIL     b.xml", L"PASS     c.xml", L"FAIL     weg.xml"}},
+        {"the failed ones", L" --rerun-failed", 1, {L"FAIL     b.xml", L"FAIL     weg.xml"}},
+        {"a filtered run", L" --filter a.xml", 0, {L"PASS     a.xml"}},
+        {"the failed ones still", L" --rerun-failed", 1, {L"FAIL     b.xml", L"FAIL     weg.xml"}},
+        {"one shard", L" --shard 2/2", 1, {L"PASS     c.xml", L"FAIL     weg.xml"}},
+        {"the failed ones of the other shard", L" --shard 1/2 --rerun-failed", 1, {L"FAIL     b.xml"}},
+        {"one accepted now", L" --rerun-failed --accept --filter b*", 0, {L"CHANGED  b.xml"}},
+        {"a shard with nothing failed",
+         L" --shard 1/2 --rerun-failed",
+         0,
+         {L"Nothing to rerun: all 2 selected cases passed in the last run (" + state + L")"}},
+        {"the failed one left", L" --rerun-failed", 1, {L"FAIL     weg.xml"}},
+        {"a failed case removed",
+         L" --rerun-failed",
+         0,
+         {L"Nothing to rerun: all 3 selected cases passed in the last run (" + state + L")"},
+         L"RekenBatch: the rerun state names 1 case to rerun that no longer exist: weg.xml\n",
+         L"weg.xml"},
+        {"all again", L"", 0, {L"PASS     a.xml", L"PASS     b.xml", L"PASS     c.xml"}},
+        {"nothing left",
+         L" --rerun-failed",
+         0,
+         {L"Nothing to rerun: all 3 selected cases passed in the last run (" + state + L")"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
+        if (step.remove) ASSERT_TRUE(DeleteFileW((cases / step.remove).c_str()));
+        if (!step.stateBefore.empty()) testsupport::WriteBytes(state, step.stateBefore);
         const BatchRun r = RunBatch(run + step.options);
         EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
-        EXPECT_EQ(step.lines, CaseLines(r.out));
+        EXPECT_EQ(step.lines, CaseHeads(r.out)) << Utf8(r.out);
+        EXPECT_TRUE(Contains(r.out + r.err, step.says)) << Utf8(r.out) << Utf8(r.err);
     }
-    // Another run's state is not taken for this one.
+    // The removed case is gone from the state with the full run; one line per case.
+    const std::wstring text = platform::FromUtf8(testsupport::ReadBytes(state));
+    EXPECT_TRUE(Contains(text, L"\r\nfolders\t" + cases.Path() + L"\r\npass\ta.xml\r\npass\tb.xml\r\npass\tc.xml\r\n"))
+        << Utf8(text);
+    EXPECT_FALSE(Contains(text, L"weg.xml"));
+    // A run that ends while another holds the state waits for it, then merges.
+    HANDLE lock = CreateFileW((state + L".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    cases.MakeFile(L"b.expected.xml", KopieOutput("<x/>"));
+    bool waited = false;
+    const BatchRun locked =
+        RunBatch(run + L" --filter b.xml", 0, [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
+            for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(outPath)), L"0 passed, 1 failed"); ++i)
+                Sleep(50);
+            waited = WaitForSingleObject(pi.hProcess, 1000) == WAIT_TIMEOUT;
+            CloseHandle(lock);
+        });
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(1u, locked.exitCode) << Utf8(locked.err);
+    EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(state)),
+                         L"\r\npass\ta.xml\r\nfail\tb.xml\r\npass\tc.xml\r\n"));
+    // Another engine's state: said, and every case runs.
     const BatchRun other =
         RunBatch(L"Zep " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit") + L" --rerun-failed");
-    EXPECT_EQ(2u, other.exitCode);
-    EXPECT_TRUE(Contains(other.err, L"was of another engine or other folders")) << Utf8(other.err);
+    EXPECT_TRUE(Contains(other.err, L"the rerun state is of another engine: DovReken.DovData registered "))
+        << Utf8(other.err);
+    EXPECT_TRUE(Contains(other.err, L"; now ZepReken.ZepData registered ")) << Utf8(other.err);
+    EXPECT_EQ(3u, CaseLines(other.out).size()) << Utf8(other.out);
     EXPECT_TRUE(Contains(RunBatch(L"Dov " + Quoted(cases.Path()) + L" --rerun-failed").err,
                          L"--rerun-failed needs the --out folder or the --junit file"));
 }
@@ -771,6 +837,91 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
 // An input for the test engine's "tweeling" mode: a copy named *-B.dll
 // answers as release B, any other as release A.
 std::string TwinInput(const std::string& attrs) { return "<t rekentest=\"tweeling\" " + attrs + "/>"; }
+
+// --rerun-failed notices another engine: a DLL at another path, the
+// registered engine instead of a DLL, or one side of a comparison changed;
+// it says so, naming both, and runs every selected case.
+TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
+    TempFolder cases(L"batchrerunengine");
+    const std::string value = "<tweeling waarde=\"1\"/>";
+    const struct {
+        const wchar_t* name;
+        std::string attrs;
+    } inputs[] = {{L"a", "waardeA=\"1\" waardeB=\"1\""},
+                  {L"b", "waardeA=\"1\" faalB=\"1\""},
+                  {L"c", "faalA=\"1\" waardeB=\"1\""}};
+    for (const auto& input : inputs) {
+        cases.MakeFile(std::wstring(input.name) + L".xml", TwinInput(input.attrs));
+        cases.MakeFile(std::wstring(input.name) + L".expected.xml", value);
+    }
+    // Release A from two places, release B from two.
+    TempFolder copies(L"batchrerunengine kopie");
+    copies.MakeFolder(L"twee");
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    const std::wstring r1 = copies / L"RekenTest.dll", r2 = copies / L"RekenTest-B.dll",
+                       r2other = copies / L"twee\\RekenTest-B.dll";
+    for (const std::wstring& copy : {r1, r2, r2other}) ASSERT_TRUE(CopyFileW(registered.c_str(), copy.c_str(), FALSE));
+    const std::wstring server =
+        RegistryDefault(L"CLSID\\{6936CA7E-19B4-4488-BA66-BA90D7E1CF20}\\InprocServer32");  // DovReken.DovData
+    TempFolder reports(L"batchrerunengine rapport");
+    TempFolder out(L"batchrerunengine uit");
+    const std::wstring one = L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit");
+    const std::wstring two = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
+    const std::wstring fromR1 = L"DovReken.DovData from " + r1, fromR2 = L"DovReken.DovData from " + r2;
+    const std::wstring fromR2other = L"DovReken.DovData from " + r2other;
+    const struct {
+        const char* why;
+        std::wstring args;
+        DWORD exitCode;
+        std::vector<std::wstring> lines;
+        std::wstring says;  // in the errors; empty: none
+    } steps[] = {
+        {"R1", one + L" --dll " + Quoted(r1), 1, {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"}},
+        {"R1 again", one + L" --dll " + Quoted(r1) + L" --rerun-failed", 1, {L"ERROR    c.xml"}},
+        {"R2",
+         one + L" --dll " + Quoted(r2) + L" --rerun-failed",
+         1,
+         {L"PASS     a.xml", L"ERROR    b.xml", L"PASS     c.xml"},
+         L"RekenBatch: the rerun state is of another engine: " + fromR1 + L"; now " + fromR2 +
+             L": every selected case runs\n"},
+        {"R2 again", one + L" --dll " + Quoted(r2) + L" --rerun-failed", 1, {L"ERROR    b.xml"}},
+        {"registered",
+         one + L" --rerun-failed",
+         1,
+         {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"},
+         L"; now DovReken.DovData registered " + server + L": every selected case runs\n"},
+        {"registered again", one + L" --rerun-failed", 1, {L"ERROR    c.xml"}},
+        {"R1 and R2",
+         two + L" --dll " + Quoted(r1) + L" --against " + Quoted(r2),
+         1,
+         {L"SAME     a.xml", L"ONLY-B   b.xml", L"ONLY-A   c.xml"}},
+        {"R1 and R2 again",
+         two + L" --dll " + Quoted(r1) + L" --against " + Quoted(r2) + L" --rerun-failed",
+         1,
+         {L"ONLY-B   b.xml", L"ONLY-A   c.xml"}},
+        {"B elsewhere",
+         two + L" --dll " + Quoted(r1) + L" --against " + Quoted(r2other) + L" --rerun-failed",
+         1,
+         {L"SAME     a.xml", L"ONLY-B   b.xml", L"ONLY-A   c.xml"},
+         L"of another engine: A " + fromR1 + L", B " + fromR2 + L"; now A " + fromR1 + L", B " + fromR2other +
+             L": every"},
+        {"A registered",
+         two + L" --against " + Quoted(r2other) + L" --filter a* --rerun-failed",
+         0,
+         {L"SAME     a.xml"},
+         L"; now A DovReken.DovData registered " + server},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        const BatchRun r = RunBatch(step.args);
+        EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
+        EXPECT_EQ(step.lines, CaseHeads(r.out)) << Utf8(r.out);
+        if (step.says.empty())
+            EXPECT_EQ(L"", r.err);
+        else
+            EXPECT_TRUE(Contains(r.err, step.says)) << Utf8(r.err);
+    }
+}
 
 // --against: two releases of an engine compared case by case, each outcome,
 // both ways round (B from a DLL, or A from a DLL and B the registered one).

@@ -1,8 +1,7 @@
 #include "batch/Options.h"
 
-#include <cwchar>
-
 #include "batch/Compare.h"
+#include "batch/WholeNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
 
@@ -11,11 +10,11 @@ namespace {
 
 [[noreturn]] void Usage(const std::wstring& message) { throw platform::Exception(message); }
 
-long WholeNumber(const std::wstring& option, const std::wstring& text) {
-    wchar_t* stop = nullptr;
-    const long value = std::wcstol(text.c_str(), &stop, 10);
-    if (text.empty() || *stop != 0) Usage(option + L" needs a whole number, not \"" + text + L"\"");
-    return value;
+long Whole(const std::wstring& option, const std::wstring& text) {
+    const WholeNumber n = ParseWholeNumber(text);
+    if (n.outOfRange) Usage(option + L" needs a whole number " + WholeNumberRange() + L", not \"" + text + L"\"");
+    if (!n.value) Usage(option + L" needs a whole number, not \"" + text + L"\"");
+    return *n.value;
 }
 
 double Number(const std::wstring& option, const std::wstring& text) {
@@ -28,7 +27,7 @@ double Number(const std::wstring& option, const std::wstring& text) {
 void TakeShard(const std::wstring& text, Options& o) {
     const size_t slash = text.find(L'/');
     if (slash == std::wstring::npos) Usage(L"--shard needs K/N, not \"" + text + L"\"");
-    const long k = WholeNumber(L"--shard", text.substr(0, slash)), n = WholeNumber(L"--shard", text.substr(slash + 1));
+    const long k = Whole(L"--shard", text.substr(0, slash)), n = Whole(L"--shard", text.substr(slash + 1));
     if (n < 1 || k < 1 || k > n) Usage(L"--shard needs K/N with 1 <= K <= N, not \"" + text + L"\"");
     o.shard = static_cast<unsigned>(k);
     o.shards = static_cast<unsigned>(n);
@@ -57,11 +56,11 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--version") {
             o.version = true;
         } else if (a == L"--jobs" || a == L"-j") {
-            const long n = WholeNumber(a, value(a));
+            const long n = Whole(a, value(a));
             if (n < 1) Usage(a + L" needs at least 1");
             o.jobs = static_cast<unsigned>(n);
         } else if (a.size() > 2 && a.compare(0, 2, L"-j") == 0 && a[2] != L'-') {
-            const long n = WholeNumber(L"-j", a.substr(2));
+            const long n = Whole(L"-j", a.substr(2));
             if (n < 1) Usage(L"-j needs at least 1");
             o.jobs = static_cast<unsigned>(n);
         } else if (a == L"--timeout") {
@@ -76,7 +75,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--out") {
             o.outFolder = value(a);
         } else if (a == L"--code") {
-            o.expectedCode = WholeNumber(a, value(a));
+            o.expectedCode = Whole(a, value(a));
         } else if (a == L"--tolerance") {
             o.tolerance = Number(a, value(a));
         } else if (a == L"--rerun-failed") {
@@ -91,7 +90,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--shard") {
             TakeShard(value(a), o);
         } else if (a == L"--durations") {
-            const long n = WholeNumber(a, value(a));
+            const long n = Whole(a, value(a));
             if (n < 0) Usage(L"--durations needs a number of at least 0");
             o.durations = static_cast<unsigned>(n);
         } else if (a.size() > 1 && a[0] == L'-') {

@@ -123,16 +123,22 @@ Cases:
     <name>.expected.xml   the expected output
     <name>.hist1.xml      history 1 (Qel; a missing one is an empty text)
     <name>.hist2.xml      history 2 (Qel)
-    <name>.expected-code  the result code the case must give (one number;
-                          without it, and without --code, the code must be 0)
+    <name>.expected-code  the result code the case must give (one whole
+                          number from -2147483648 to 2147483647; without
+                          it, and without --code, the code must be 0)
   A single input file may be named instead of a folder.
   A case list (*.tsv) runs exactly the cases it lists, one a line, fields
   separated by tabs, paths relative to the list, empty fields allowed, lines
   starting with # are comments:
     input  history-1  history-2  expected-output  expected-result-code
-  Every line is a case; cases that would write one output are refused.
+  Every line is a case. A run is refused before it starts when a file it
+  would write (an output, a raw text, with --accept an expected file or code
+  file, a report) is a file it reads (an input, history, expected file, code
+  file, case list) or another file it writes.
   Outputs are written beside the inputs (Run.xml gives Run_out.xml), or under
-  the --out folder with the inputs' relative paths.
+  the --out folder with the inputs' relative paths. An answer that is not XML
+  is kept as Run_out.raw.txt. After a case has run, an earlier output or raw
+  text that this run did not write is removed.
 
 Options:
   -j, --jobs N         number of worker processes (default: one per processor)
@@ -142,7 +148,9 @@ Options:
                        summary, a row per case with a filter, the differing
                        documents side by side with the differences marked)
   --accept             takes each output and code as right: writes the
-                       expected file and the code file, and lists them
+                       expected file and the case's code file (also with
+                       --code), and lists them; a list line's code and
+                       --code itself are never written
   --out DIR            writes the outputs under DIR
   --code N             the result code of cases whose list line and code
                        file state none (default: 0)
@@ -171,7 +179,9 @@ Options:
 Exit codes:
   0  all cases passed (--against: both engines gave the same answer to every case)
   1  a case failed or ran into an error (or the run was interrupted)
-  2  usage error, no cases found, or the engine cannot be created
+  2  usage error, no cases found, a code that is no whole number or out of
+     range, a file the run would write that it reads or writes twice, or
+     the engine cannot be created
 )";
 }
 

@@ -93,6 +93,9 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
 Decision Decide(const JudgeFacts& f) {
     using Expected = JudgeFacts::Expected;
     Decision d;
+    // --accept takes the code into the case's own code file (with or without
+    // --code); a list line's code, or --code where the case has no code file,
+    // stays the one to give.
     const bool takeCode = f.accept && f.codeAcceptable;
     if (f.codeWrong && !takeCode) {
         d.outcome = Outcome::WrongCode;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <map>
 #include <optional>
 
 #include "batch/TextFile.h"
+#include "batch/WholeNumber.h"
 #include "harness/run/RunPaths.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
@@ -144,10 +144,12 @@ std::vector<Case> ReadList(const std::wstring& list, bool histories) {
         }
         c.expected = field(3).empty() ? Companion(c.input, L".expected.xml") : Resolve(folder, field(3));
         if (!field(4).empty()) {
-            wchar_t* stop = nullptr;
-            const long code = std::wcstol(field(4).c_str(), &stop, 10);
-            if (*stop != 0) throw platform::Exception(where + L": the result code \"" + field(4) + L"\" is no number");
-            c.listCode = code;
+            const WholeNumber code = ParseWholeNumber(field(4));
+            if (code.outOfRange)
+                throw platform::Exception(where + L": the result code \"" + field(4) + L"\" is out of range (" +
+                                          WholeNumberRange() + L")");
+            if (!code.value) throw platform::Exception(where + L": the result code \"" + field(4) + L"\" is no number");
+            c.listCode = code.value;
         }
         if (!platform::FileExists(c.input)) throw platform::Exception(where + L": no file \"" + c.input + L"\"");
         cases.push_back(std::move(c));
@@ -183,31 +185,12 @@ std::optional<long> ReadCodeFile(const std::wstring& path) {
     const size_t first = text.find_first_not_of(L" \t\r\n");
     const size_t last = text.find_last_not_of(L" \t\r\n");
     const std::wstring number = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
-    wchar_t* stop = nullptr;
-    const long code = std::wcstol(number.c_str(), &stop, 10);
-    if (number.empty() || *stop != 0)
-        throw platform::Exception(L"The code file \"" + path + L"\" holds no whole number");
-    return code;
-}
-
-// An output must never land on an input, a history or an expected file, nor
-// two cases share one.
-void CheckOutputs(const std::vector<Case>& cases) {
-    std::map<std::wstring, const Case*> kept, outputs;
-    for (const auto& c : cases)
-        for (const std::wstring* p : {&c.input, &c.hist1, &c.hist2, &c.expected, &c.codeFile})
-            if (!p->empty()) kept.emplace(platform::LowerCase(*p), &c);
-    for (const auto& c : cases) {
-        for (const std::wstring& written : {c.output, RawOutputPath(c.output)}) {
-            const std::wstring o = platform::LowerCase(written);
-            if (kept.count(o))
-                throw platform::Exception(L"The output of " + c.origin + L" would replace a case's file: " + written);
-            const auto other = outputs.emplace(o, &c);
-            if (!other.second)
-                throw platform::Exception(L"Two cases would write the same output " + written + L": " +
-                                          other.first->second->origin + L" and " + c.origin);
-        }
-    }
+    const WholeNumber code = ParseWholeNumber(number);
+    if (code.outOfRange)
+        throw platform::Exception(L"The code file \"" + path + L"\" holds " + number +
+                                  L", out of the range of a result code (" + WholeNumberRange() + L")");
+    if (!code.value) throw platform::Exception(L"The code file \"" + path + L"\" holds no whole number");
+    return code.value;
 }
 
 }  // namespace
@@ -269,10 +252,11 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
         c.codeFile = Companion(c.input, L".expected-code");
         c.fileCode = ReadCodeFile(c.codeFile);
     }
-    CheckOutputs(cases);
-    // Under --out the outputs' folders may not exist yet.
-    for (const Case& c : cases) MakeFolderFor(c.output);
     return cases;
+}
+
+void MakeOutputFolders(const std::vector<Case>& cases) {
+    for (const Case& c : cases) MakeFolderFor(c.output);
 }
 
 }  // namespace batch

@@ -33,11 +33,15 @@ bool IsCompanionFile(const std::wstring& fileName);
 // is in path order. Every line of a list is a case of its own; an input that
 // two arguments reach (a folder and a file in it) is one case. Outputs go
 // beside the inputs, or under `outFolder` mirroring the inputs' relative
-// paths, whose folders are made. Throws platform::Exception for an argument
-// that does not exist, a folder, list or code file that cannot be read, an
-// output folder that cannot be made, or two cases that would write one
-// output or an output that would replace a case's own file.
+// paths (CheckWrittenFiles sees that none lands on a kept file); writes
+// nothing. Throws platform::Exception for an argument that does
+// not exist, or a folder, list or code file that cannot be read or holds no
+// result code.
 std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder);
+
+// Makes the outputs' folders where they are missing (under --out). Throws
+// platform::Exception for one that cannot be made.
+void MakeOutputFolders(const std::vector<Case>& cases);
 
 // "a\b.xml" from "C:\x\a\b.xml" and "C:\x"; the full path when it does not lie under it.
 std::wstring RelativePath(const std::wstring& path, const std::wstring& folder);

@@ -20,9 +20,11 @@ void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
     });
 }
 
-// The code file says what the engine gave; a code of 0 needs none.
-CodeFileChange AcceptCode(const Case& c, long code) {
-    if (code != 0) {
+// The code file says what the engine gave. It is removed only where the
+// case would give that code without it: 0, with no --code other than 0
+// (removing it under --code 3 would make the case expect 3).
+CodeFileChange AcceptCode(const Case& c, long code, long withoutFile) {
+    if (code != 0 || withoutFile != 0) {
         if (c.fileCode && *c.fileCode == code) return CodeFileChange::None;
         SaveUtf8File(c.codeFile, std::to_wstring(code) + L"\r\n");
         return CodeFileChange::Written;
@@ -91,6 +93,9 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
 Decision Decide(const JudgeFacts& f) {
     using Expected = JudgeFacts::Expected;
     Decision d;
+    // --accept takes the code into the case's own code file (with or without
+    // --code); a list line's code, or --code where the case has no code file,
+    // stays the one to give.
     const bool takeCode = f.accept && f.codeAcceptable;
     if (f.codeWrong && !takeCode) {
         d.outcome = Outcome::WrongCode;
@@ -133,10 +138,11 @@ Decision Decide(const JudgeFacts& f) {
 }
 
 ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options) {
-    if (c.listCode) return {*c.listCode, false, true};
-    if (c.fileCode) return {*c.fileCode, !options.expectedCode, true};
-    if (options.expectedCode) return {*options.expectedCode, false, true};
-    return {0, true, false};
+    const long withoutFile = options.expectedCode.value_or(0);
+    if (c.listCode) return {*c.listCode, false, true, withoutFile};
+    if (c.fileCode) return {*c.fileCode, true, true, withoutFile};
+    if (options.expectedCode) return {*options.expectedCode, false, true, withoutFile};
+    return {0, true, false, withoutFile};
 }
 
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options) {
@@ -178,7 +184,7 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         AcceptOutput(reply.outputWritten, c.expected);
         r.accepted = d.acceptOutput;
     }
-    if (d.acceptCode) r.codeFile = AcceptCode(c, reply.resultCode);
+    if (d.acceptCode) r.codeFile = AcceptCode(c, reply.resultCode, code.withoutFile);
     return r;
 }
 

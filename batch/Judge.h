@@ -16,12 +16,16 @@ struct JudgeOptions {
     bool accept = false;
 };
 
-// The code a case must give, and whether --accept may change it (only a code
-// that no list line and no --code states).
+// The code a case must give, and whether --accept may change it. What
+// --accept maintains is the case's own code file: a code from the code file,
+// or the default 0 of a case that states none, is taken as right, with or
+// without --code; a list line's code and the --code of a case without a code
+// file are not (no file holds them, and none is written for them).
 struct ExpectedCode {
     long value = 0;
     bool acceptable = false;
-    bool stated = false;  // by the list, the code file or --code, not by default
+    bool stated = false;   // by the list, the code file or --code, not by default
+    long withoutFile = 0;  // what a case without a list code or code file must give: --code, else 0
 };
 ExpectedCode ExpectedCodeOf(const Case& c, const JudgeOptions& options);
 
@@ -31,7 +35,7 @@ struct JudgeFacts {
     bool output = false;          // the engine gave an output
     bool codeWrong = false;       // the code is not the expected one
     bool codeStated = false;      // the expected code is stated, not the default 0
-    bool codeAcceptable = false;  // --accept may take the code as right
+    bool codeAcceptable = false;  // --accept may take the code as right (into the code file)
     bool codeZero = true;         // the engine gave 0
     bool accept = false;
 };

@@ -27,6 +27,7 @@
 #include "batch/TextFile.h"
 #include "RekenVersion.h"
 #include "batch/Worker.h"
+#include "batch/WrittenFiles.h"
 #include "engine/DllEngine.h"
 #include "harness/run/RunIdentity.h"
 #include "platform/com/ComInit.h"
@@ -235,6 +236,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         const std::wstring out = two ? batch::FullPath(options.outFolder) : options.outFolder;
         std::vector<batch::Case> found = batch::FindCases(options.targets, histories, two ? out + L"\\A" : out);
         if (found.empty()) return UsageError(L"No cases found");
+        std::vector<batch::Case> foundB;
+        if (two) foundB = batch::FindCases(options.targets, histories, out + L"\\B");
+        // Every case found, run or not: a filtered case's files are the user's all the same.
+        batch::CheckWrittenFiles(options, found, foundB);
         if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion)) return kUsage;
         plan.dllB = two && !batch::AgainstRegistered(options) ? options.against : std::wstring();
         if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion)) return kUsage;
@@ -244,21 +249,20 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
         plan.found = NamesOf(found);
         plan.cases = batch::SelectCases(std::move(found), options.filters, options.shard, options.shards);
-        if (two)
-            plan.casesB = batch::SelectCases(batch::FindCases(options.targets, histories, out + L"\\B"),
-                                             options.filters, options.shard, options.shards);
+        if (two) plan.casesB = batch::SelectCases(std::move(foundB), options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());
     }
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
         return UsageError(L"No case matches the filter");
-    if (options.rerunFailed) {
-        try {
-            return NarrowToRerun(plan);
-        } catch (const platform::Exception& e) {
-            return UsageError(e.Message());
-        }
+    try {
+        if (options.rerunFailed)
+            if (const std::optional<int> done = NarrowToRerun(plan)) return done;
+        batch::MakeOutputFolders(plan.cases);
+        batch::MakeOutputFolders(plan.casesB);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
     }
     return std::nullopt;
 }

@@ -1,8 +1,7 @@
 #include "batch/Options.h"
 
-#include <cwchar>
-
 #include "batch/Compare.h"
+#include "batch/WholeNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
 
@@ -11,11 +10,11 @@ namespace {
 
 [[noreturn]] void Usage(const std::wstring& message) { throw platform::Exception(message); }
 
-long WholeNumber(const std::wstring& option, const std::wstring& text) {
-    wchar_t* stop = nullptr;
-    const long value = std::wcstol(text.c_str(), &stop, 10);
-    if (text.empty() || *stop != 0) Usage(option + L" needs a whole number, not \"" + text + L"\"");
-    return value;
+long Whole(const std::wstring& option, const std::wstring& text) {
+    const WholeNumber n = ParseWholeNumber(text);
+    if (n.outOfRange) Usage(option + L" needs a whole number " + WholeNumberRange() + L", not \"" + text + L"\"");
+    if (!n.value) Usage(option + L" needs a whole number, not \"" + text + L"\"");
+    return *n.value;
 }
 
 double Number(const std::wstring& option, const std::wstring& text) {
@@ -28,7 +27,7 @@ double Number(const std::wstring& option, const std::wstring& text) {
 void TakeShard(const std::wstring& text, Options& o) {
     const size_t slash = text.find(L'/');
     if (slash == std::wstring::npos) Usage(L"--shard needs K/N, not \"" + text + L"\"");
-    const long k = WholeNumber(L"--shard", text.substr(0, slash)), n = WholeNumber(L"--shard", text.substr(slash + 1));
+    const long k = Whole(L"--shard", text.substr(0, slash)), n = Whole(L"--shard", text.substr(slash + 1));
     if (n < 1 || k < 1 || k > n) Usage(L"--shard needs K/N with 1 <= K <= N, not \"" + text + L"\"");
     o.shard = static_cast<unsigned>(k);
     o.shards = static_cast<unsigned>(n);
@@ -57,11 +56,11 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--version") {
             o.version = true;
         } else if (a == L"--jobs" || a == L"-j") {
-            const long n = WholeNumber(a, value(a));
+            const long n = Whole(a, value(a));
             if (n < 1) Usage(a + L" needs at least 1");
             o.jobs = static_cast<unsigned>(n);
         } else if (a.size() > 2 && a.compare(0, 2, L"-j") == 0 && a[2] != L'-') {
-            const long n = WholeNumber(L"-j", a.substr(2));
+            const long n = Whole(L"-j", a.substr(2));
             if (n < 1) Usage(L"-j needs at least 1");
             o.jobs = static_cast<unsigned>(n);
         } else if (a == L"--timeout") {
@@ -76,7 +75,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--out") {
             o.outFolder = value(a);
         } else if (a == L"--code") {
-            o.expectedCode = WholeNumber(a, value(a));
+            o.expectedCode = Whole(a, value(a));
         } else if (a == L"--tolerance") {
             o.tolerance = Number(a, value(a));
         } else if (a == L"--rerun-failed") {
@@ -91,7 +90,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--shard") {
             TakeShard(value(a), o);
         } else if (a == L"--durations") {
-            const long n = WholeNumber(a, value(a));
+            const long n = Whole(a, value(a));
             if (n < 0) Usage(L"--durations needs a number of at least 0");
             o.durations = static_cast<unsigned>(n);
         } else if (a.size() > 1 && a[0] == L'-') {
@@ -124,16 +123,22 @@ Cases:
     <name>.expected.xml   the expected output
     <name>.hist1.xml      history 1 (Qel; a missing one is an empty text)
     <name>.hist2.xml      history 2 (Qel)
-    <name>.expected-code  the result code the case must give (one number;
-                          without it, and without --code, the code must be 0)
+    <name>.expected-code  the result code the case must give (one whole
+                          number from -2147483648 to 2147483647; without
+                          it, and without --code, the code must be 0)
   A single input file may be named instead of a folder.
   A case list (*.tsv) runs exactly the cases it lists, one a line, fields
   separated by tabs, paths relative to the list, empty fields allowed, lines
   starting with # are comments:
     input  history-1  history-2  expected-output  expected-result-code
-  Every line is a case; cases that would write one output are refused.
+  Every line is a case. A run is refused before it starts when a file it
+  would write (an output, a raw text, with --accept an expected file or code
+  file, a report) is a file it reads (an input, history, expected file, code
+  file, case list) or another file it writes.
   Outputs are written beside the inputs (Run.xml gives Run_out.xml), or under
-  the --out folder with the inputs' relative paths.
+  the --out folder with the inputs' relative paths. An answer that is not XML
+  is kept as Run_out.raw.txt. After a case has run, an earlier output or raw
+  text that this run did not write is removed.
 
 Options:
   -j, --jobs N         number of worker processes (default: one per processor)
@@ -143,7 +148,9 @@ Options:
                        summary, a row per case with a filter, the differing
                        documents side by side with the differences marked)
   --accept             takes each output and code as right: writes the
-                       expected file and the code file, and lists them
+                       expected file and the case's code file (also with
+                       --code), and lists them; a list line's code and
+                       --code itself are never written
   --out DIR            writes the outputs under DIR
   --code N             the result code of cases whose list line and code
                        file state none (default: 0)
@@ -174,7 +181,9 @@ Options:
 Exit codes:
   0  all cases passed (--against: both engines gave the same answer to every case)
   1  a case failed or ran into an error (or the run was interrupted)
-  2  usage error, no cases found, or the engine cannot be created
+  2  usage error, no cases found, a code that is no whole number or out of
+     range, a file the run would write that it reads or writes twice, or
+     the engine cannot be created
 )";
 }
 

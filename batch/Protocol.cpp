@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "batch/WholeNumber.h"
+
 namespace batch {
 namespace {
 
@@ -59,7 +61,13 @@ Message EncodeReply(const EngineReply& r) {
 
 std::optional<EngineReply> DecodeReply(const Message& m) {
     EngineReply r;
-    auto code = [&m](size_t i) { return std::wcstol(m[i].c_str(), nullptr, 10); };
+    // A code that does not read back as it was sent is no reply: never a code near it.
+    bool garbled = false;
+    auto code = [&m, &garbled](size_t i) {
+        const WholeNumber n = ParseWholeNumber(m[i]);
+        garbled = garbled || !n.value;
+        return n.value.value_or(0);
+    };
     auto ms = [&m](size_t i) { return std::wcstoull(m[i].c_str(), nullptr, 10); };
     if (Is(m, kDone, 4)) {
         r.resultCode = code(1);
@@ -90,6 +98,7 @@ std::optional<EngineReply> DecodeReply(const Message& m) {
     } else {
         return std::nullopt;
     }
+    if (garbled) return std::nullopt;
     return r;
 }
 

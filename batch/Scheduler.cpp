@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "batch/CaseQueue.h"
+#include "batch/StaleOutputs.h"
 #include "platform/com/ComInit.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Handles.h"
@@ -104,10 +105,25 @@ struct Answered {
     EngineReply reply;
 };
 
+// An earlier output that stays beside a case is not this run's: a case that
+// would pass beside it does not.
+void NoteStale(CaseResult& result, const std::wstring& stale) {
+    if (stale.empty()) return;
+    if (result.outcome == Outcome::Passed) {
+        result.outcome = Outcome::OutputNotSaved;
+        result.message = stale;
+    } else {
+        result.message += (result.message.empty() ? L"" : L"; ") + stale;
+    }
+}
+
 // False when the run was interrupted during the case.
 bool Record(Shared& s, const Answered& answered) {
-    CaseResult result = JudgeCase(s, s.cases[answered.index], answered.reply);
+    const Case& c = s.cases[answered.index];
+    const std::wstring stale = RemoveStaleOutputs(c, answered.reply);
+    CaseResult result = JudgeCase(s, c, answered.reply);
     if (!result.finished) return false;
+    NoteStale(result, stale);
     std::lock_guard<std::mutex> guard(s.lock);
     s.run.results[answered.index] = std::move(result);
     s.finished(s.run.results, answered.index);

@@ -119,9 +119,7 @@ EngineReply SaveAnswer(const harness::EngineAnswer& answer, const std::wstring& 
         reply.message = L"the output could not be saved: " + e.Message();
         return reply;
     }
-    reply.outputWritten = output;
-    // A text kept by an earlier run would now mislead.
-    DeleteFileW(raw.c_str());
+    reply.outputWritten = output;  // the runner removes an earlier run's raw text
     return reply;
 }
 

@@ -16,8 +16,8 @@ using Expected = batch::JudgeFacts::Expected;
 enum class Code {
     Right,            // 0, as nothing states otherwise
     RightStated,      // the code a list line, a code file or --code states
-    WrongAcceptable,  // not the default 0 or the code file's: --accept may take it
-    WrongFixed,       // not the one a list line or --code states
+    WrongAcceptable,  // not the default 0 or the code file's (with or without --code): --accept may take it
+    WrongFixed,       // not the one a list line states, or --code for a case without a code file
 };
 
 batch::JudgeFacts Facts(Expected expected, bool output, Code code, bool accept) {
@@ -68,6 +68,9 @@ TEST(JudgeTest, DecisionTable) {
         {Expected::Equal, true, Code::RightStated, true, Outcome::Passed, Accepted::No, false, false},
         {Expected::Different, true, Code::WrongFixed, true, Outcome::WrongCode, Accepted::No, false, true},
         {Expected::Equal, false, Code::Right, true, Outcome::NoOutput, Accepted::No, false, false},
+        // the code alone wrong: the code file takes it (--code aside), a fixed code fails
+        {Expected::Equal, true, Code::WrongAcceptable, true, Outcome::Passed, Accepted::No, true, false},
+        {Expected::Equal, true, Code::WrongFixed, true, Outcome::WrongCode, Accepted::No, false, false},
     };
     int line = 0;
     for (const auto& row : rows) {
@@ -80,15 +83,25 @@ TEST(JudgeTest, DecisionTable) {
     }
 }
 
-// Where the expected code comes from, and whether --accept may change it.
+// Where the expected code comes from, and whether --accept may change it:
+// --accept maintains the case's own code file, --code or not; a list line's
+// code and --code itself are written nowhere.
 TEST(JudgeTest, ExpectedCodeComesFromTheListLineTheCodeFileOrTheOption) {
     const struct {
         std::optional<long> list, file, option;
         long code;
         bool acceptable, stated;
+        long withoutFile;
     } rows[] = {
-        {{}, {}, {}, 0, true, false}, {{}, {}, 4, 4, false, true}, {{}, 7, {}, 7, true, true},
-        {{}, 7, 4, 7, false, true},   {3, 7, 4, 3, false, true},   {3, {}, {}, 3, false, true},
+        {{}, {}, {}, 0, true, false, 0},
+        {{}, {}, 4, 4, false, true, 4},
+        {{}, 7, {}, 7, true, true, 0},
+        {{}, 7, 4, 7, true, true, 4},
+        {3, 7, 4, 3, false, true, 4},
+        {3, {}, {}, 3, false, true, 0},
+        {{}, 0, 4, 0, true, true, 4},
+        {{}, {}, 0, 0, false, true, 0},
+        {{}, -2147483647 - 1, {}, -2147483647 - 1, true, true, 0},
     };
     for (const auto& row : rows) {
         batch::Case c;
@@ -100,6 +113,7 @@ TEST(JudgeTest, ExpectedCodeComesFromTheListLineTheCodeFileOrTheOption) {
         EXPECT_EQ(row.code, e.value);
         EXPECT_EQ(row.acceptable, e.acceptable) << row.code;
         EXPECT_EQ(row.stated, e.stated) << row.code;
+        EXPECT_EQ(row.withoutFile, e.withoutFile) << row.code;
     }
 }
 

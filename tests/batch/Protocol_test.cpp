@@ -29,6 +29,7 @@ TEST(ProtocolTest, EveryReplyComesOutAsItWentIn) {
         {Kind::OutputNotXml, 7, 5, L"", L"C:\\x\\a_out.raw.txt", kAwkward, true},
         {Kind::OutputNotXml, 7, 5, L"", L"", L"kept nowhere", true},
         {Kind::OutputNotSaved, 2147483647, 9, L"", L"", kAwkward, true},
+        {Kind::Done, -2147483647 - 1, 1, L"", L"", L"", true},
         {Kind::Crashed, 0, 31, L"", L"", L"Access violation at address 0000000140001000", false},
     };
     for (const auto& row : rows) {
@@ -51,6 +52,9 @@ TEST(ProtocolTest, EveryReplyComesOutAsItWentIn) {
     }
     EXPECT_FALSE(batch::DecodeReply({L"DONE", L"0"}).has_value()) << "too few fields";
     EXPECT_FALSE(batch::DecodeReply({L"HELLO", L"", L"", L""}).has_value()) << "not a reply";
+    // A code that does not read back as sent is no reply, never the nearest code that fits.
+    for (const wchar_t* code : {L"2147483648", L"99999999999", L"-2147483649", L"5x", L""})
+        EXPECT_FALSE(batch::DecodeReply({L"DONE", code, L"1", L""}).has_value()) << code;
 }
 
 TEST(ProtocolTest, GreetingAndRequestCarryTheirFields) {

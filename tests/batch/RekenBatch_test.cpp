@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -437,6 +438,115 @@ TEST_F(RekenBatchTest, ListLinesThatWouldWriteOneOutputAreRefusedNamingBoth) {
     EXPECT_EQ(L"1 passed, 0 failed", Lines(twice.out).back());
 }
 
+// Every file and folder under `folder` with its bytes (a folder's: "<folder>").
+std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        const std::wstring name = data.cFileName, path = folder + L"\\" + name;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files[path] = "<folder>";
+            for (auto& inner : FilesUnder(path)) files.insert(inner);
+        } else {
+            files[path] = testsupport::ReadBytes(path);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
+// No file a run writes may be a file it reads or the user keeps, nor two of
+// them one file: such a run is refused before anything runs, naming both
+// holders, and leaves every file as it was. Paths compare as full paths,
+// letter case aside. Expected and code files count as written with --accept.
+TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth) {
+    TempFolder root(L"batchkept");
+    root.MakeFile(L"c.xml", KopieInput("<c/>"));
+    root.MakeFile(L"c.expected.xml", KopieOutput("<c/>"));
+    root.MakeFile(L"d.xml", KopieInput("<d/>"));
+    root.MakeFile(L"h.hist1.xml", "<h1/>");
+    root.MakeFile(L"verwacht.xml", KopieOutput("<c/>"));
+    root.MakeFile(L"k.xml", KopieInput("<k/>"));
+    root.MakeFile(L"k.expected-code", "3");
+    root.MakeFolder(L"raw");
+    root.MakeFile(L"raw\\x.xml", KopieInput("<x/>"));
+    root.MakeFile(L"raw\\x_out.raw.txt", KopieInput("<x/>"));  // kept by the user, and listed as an input
+    root.MakeFile(L"y.xml", KopieInput("<y/>"));
+    root.MakeFolder(L"spiegel");
+    root.MakeFile(L"spiegel\\y_out.xml", KopieInput("<y/>"));
+    const std::wstring list = root / L"lijst.tsv";
+    auto line = [&list](int n) { return list + L", line " + std::to_wstring(n); };
+    const struct {
+        const char* why;
+        const wchar_t* engine;
+        std::string list;
+        std::wstring options, error;
+    } rows[] = {
+        {"expected file is its own input", L"Dov", "c.xml\t\t\tc.xml\r\n", L" --accept",
+         L"The expected output of " + line(1) + L" would replace its own input: " + (root / L"c.xml")},
+        {"the same, spelled otherwise", L"Dov", "c.xml\t\t\t.\\C.XML\r\n", L" --accept",
+         L"The expected output of " + line(1) + L" would replace its own input: " + (root / L"C.XML")},
+        {"expected file is another line's input", L"Dov", "c.xml\r\nd.xml\t\t\tc.xml\r\n", L" --accept",
+         L"The expected output of " + line(2) + L" would replace the input of " + line(1) + L": " + (root / L"c.xml")},
+        {"expected file is another line's history", L"Qel", "c.xml\th.hist1.xml\r\nd.xml\t\t\th.hist1.xml\r\n",
+         L" --accept",
+         L"The expected output of " + line(2) + L" would replace history 1 of " + line(1) + L": " +
+             (root / L"h.hist1.xml")},
+        {"two lines with one expected file", L"Dov", "c.xml\t\t\tverwacht.xml\r\nd.xml\t\t\tverwacht.xml\r\n",
+         L" --accept",
+         L"The expected output of " + line(1) + L" would replace the expected output of " + line(2) + L": " +
+             (root / L"verwacht.xml")},
+        {"expected file is the case list", L"Dov", "c.xml\t\t\tlijst.tsv\r\n", L" --accept",
+         L"The expected output of " + line(1) + L" would replace the case list: " + list},
+        {"code file is another line's input", L"Dov", "k.xml\r\nk.expected-code\r\n", L" --accept",
+         L"The code file of " + line(1) + L" would replace the input of " + line(2) + L": " +
+             (root / L"k.expected-code")},
+        {"output is another line's expected file", L"Dov", "c.xml\r\nd.xml\t\t\tc_out.xml\r\n", L"",
+         L"The output of " + line(1) + L" would replace the expected output of " + line(2) + L": " +
+             (root / L"c_out.xml")},
+        {"raw text is another line's input", L"Dov", "raw\\x.xml\r\nraw\\x_out.raw.txt\r\n", L"",
+         L"The raw-text file of " + line(1) + L" would replace the input of " + line(2) + L": " +
+             (root / L"raw\\x_out.raw.txt")},
+        {"--out mirrors an output onto an input", L"Dov", "y.xml\r\nspiegel\\y_out.xml\r\n",
+         L" --out " + Quoted(root / L"spiegel"),
+         L"The output of " + line(1) + L" would replace the input of " + line(2) + L": " +
+             (root / L"spiegel\\y_out.xml")},
+        {"--junit onto an input", L"Dov", "c.xml\r\n", L" --junit " + Quoted(root / L"c.xml"),
+         L"The --junit report would replace the input of " + line(1) + L": " + (root / L"c.xml")},
+        {"--html onto an expected file", L"Dov", "c.xml\r\n", L" --html " + Quoted(root / L"C.EXPECTED.XML"),
+         L"The --html report would replace the expected output of " + line(1) + L": " + (root / L"C.EXPECTED.XML")},
+        {"the rerun list onto a history", L"Qel", "c.xml\tRekenBatch.failed.txt\r\n",
+         L" --junit " + Quoted(root / L"r.junit"),
+         L"The list of failed cases (--rerun-failed) would replace history 1 of " + line(1) + L": " +
+             (root / L"RekenBatch.failed.txt")},
+        {"--junit and --html one file", L"Dov", "c.xml\r\n",
+         L" --junit " + Quoted(root / L"r.xml") + L" --html " + Quoted(root / L"raw\\..\\R.XML"),
+         L"The --junit report and the --html report would be one file: " + (root / L"raw\\..\\R.XML")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        root.MakeFile(L"lijst.tsv", row.list);
+        const auto before = FilesUnder(root.Path());
+        const BatchRun run = RunBatch(std::wstring(row.engine) + L" " + Quoted(list) + row.options);
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out);
+        EXPECT_EQ(L"", run.out);
+        EXPECT_TRUE(Contains(run.err, row.error)) << Utf8(run.err);
+        EXPECT_TRUE(before == FilesUnder(root.Path())) << "nothing written";
+    }
+
+    // Without --accept expected files are only read: one that names the input is compared, not written.
+    root.MakeFile(L"lijst.tsv", "c.xml\t\t\tc.xml\r\n");
+    const BatchRun read = RunBatch(L"Dov " + Quoted(list));
+    EXPECT_EQ(1u, read.exitCode) << Utf8(read.err);
+    const auto lines = CaseLines(read.out);
+    ASSERT_EQ(1u, lines.size()) << Utf8(read.out);
+    EXPECT_EQ(0u, lines[0].find(L"FAIL     c.xml")) << Utf8(read.out);
+    EXPECT_EQ(KopieInput("<c/>"), testsupport::ReadBytes(root / L"c.xml"));
+}
+
 // An element's text is its character data with comments and processing
 // instructions taken out, trimmed once at its ends; an entity's text counts
 // as written out. The engine copies the input, so the output holds <w> as
@@ -512,6 +622,16 @@ TEST_F(RekenBatchTest, ExpectedCodeIsZeroUnlessTheCaseSaysOtherwise) {
          L" --code 3",
          {L"FAIL     a_nul.xml  (result code 0, expected 3)", L"PASS     b_drie.xml", L"PASS     c_drie_bestand.xml",
           L"FAIL     d_nul_bestand.xml  (result code 0, expected 7)", L"PASS     e_vijf_bestand.xml"}},
+        // --accept keeps the case's own code file, --code or not: d's says 0 from now on
+        // (removing it would make it expect 3); --code itself is written nowhere.
+        {"--accept --code 3",
+         L" --accept --code 3",
+         {L"FAIL     a_nul.xml  (result code 0, expected 3)", L"PASS     b_drie.xml", L"PASS     c_drie_bestand.xml",
+          L"PASS     d_nul_bestand.xml", L"PASS     e_vijf_bestand.xml"}},
+        {"--code 3 after that",
+         L" --code 3",
+         {L"FAIL     a_nul.xml  (result code 0, expected 3)", L"PASS     b_drie.xml", L"PASS     c_drie_bestand.xml",
+          L"PASS     d_nul_bestand.xml", L"PASS     e_vijf_bestand.xml"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -519,10 +639,13 @@ TEST_F(RekenBatchTest, ExpectedCodeIsZeroUnlessTheCaseSaysOtherwise) {
         EXPECT_EQ(1u, run.exitCode);
         EXPECT_EQ(row.lines, CaseLines(run.out)) << Utf8(run.out);
     }
+    EXPECT_EQ(L"0\r\n", CodeFileText(cases, L"d_nul_bestand.expected-code"));
+    for (const wchar_t* none : {L"a_nul.expected-code", L"b_drie.expected-code"})
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / none).c_str())) << Utf8(none);
 
-    // A list line's code wins over the code file, and --accept leaves it alone.
+    // A list line's code wins over the code file, and --accept leaves it alone, --code or not.
     cases.MakeFile(L"lijst.tsv", "c_drie_bestand.xml\t\t\t\t4\r\n");
-    const BatchRun listed = RunBatch(L"Dov " + Quoted(cases / L"lijst.tsv") + L" --accept");
+    const BatchRun listed = RunBatch(L"Dov " + Quoted(cases / L"lijst.tsv") + L" --accept --code 3");
     EXPECT_EQ((std::vector<std::wstring>{L"FAIL     c_drie_bestand.xml  (result code 3, expected 4)"}),
               CaseLines(listed.out));
     EXPECT_EQ(L"3\r\n", CodeFileText(cases, L"c_drie_bestand.expected-code"));
@@ -539,11 +662,186 @@ TEST_F(RekenBatchTest, ExpectedCodeIsZeroUnlessTheCaseSaysOtherwise) {
     EXPECT_EQ(0u, again.exitCode) << Utf8(again.out);
     EXPECT_EQ(L"5 passed, 0 failed", Lines(again.out).back());
 
-    cases.MakeFile(L"a_nul.expected-code", "nul");
-    const BatchRun bad = RunBatch(L"Dov " + Quoted(cases.Path()));
-    EXPECT_EQ(2u, bad.exitCode);
-    EXPECT_TRUE(Contains(bad.err, L"The code file \"" + (cases / L"a_nul.expected-code") + L"\" holds no whole number"))
-        << Utf8(bad.err);
+    // A code that is no number, or one beyond 32 bits (never clamped to one
+    // that fits), ends the run before it starts.
+    const std::wstring range = L"from -2147483648 to 2147483647";
+    const std::wstring codeFile = L"The code file \"" + (cases / L"a_nul.expected-code") + L"\" holds ";
+    const struct {
+        const char* codeFile;  // a_nul's
+        const char* list;      // a list to run instead of the folder
+        std::wstring options, error;
+    } refused[] = {
+        {"nul", nullptr, L"", codeFile + L"no whole number"},
+        {"0x10", nullptr, L"", codeFile + L"no whole number"},
+        {"99999999999", nullptr, L"", codeFile + L"99999999999, out of the range of a result code (" + range + L")"},
+        {"-2147483649", nullptr, L"", codeFile + L"-2147483649, out of the range of a result code (" + range + L")"},
+        {"2147483648", nullptr, L"", codeFile + L"2147483648, out of the range of a result code (" + range + L")"},
+        {nullptr, "a_nul.xml\t\t\t\t99999999999\r\n", L"",
+         (cases / L"lijst.tsv") + L", line 1: the result code \"99999999999\" is out of range (" + range + L")"},
+        {nullptr, nullptr, L" --code 99999999999", L"--code needs a whole number " + range + L", not \"99999999999\""},
+        {nullptr, nullptr, L" --code -2147483649", L"--code needs a whole number " + range + L", not \"-2147483649\""},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(Utf8(row.error));
+        DeleteFileW((cases / L"a_nul.expected-code").c_str());
+        if (row.codeFile) cases.MakeFile(L"a_nul.expected-code", row.codeFile);
+        if (row.list) cases.MakeFile(L"lijst.tsv", row.list);
+        DeleteFileW((cases / L"a_nul_out.xml").c_str());
+        const BatchRun bad = RunBatch(L"Dov " + Quoted(row.list ? cases / L"lijst.tsv" : cases.Path()) + row.options);
+        EXPECT_EQ(2u, bad.exitCode);
+        EXPECT_EQ(L"", bad.out);
+        EXPECT_TRUE(Contains(bad.err, row.error)) << Utf8(bad.err);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((cases / L"a_nul_out.xml").c_str())) << "nothing ran";
+    }
+}
+
+// The ends of the 32-bit range are codes like any other; an engine that
+// returns a code beyond them (as VT_I8) gets an engine error, never the
+// nearest code that fits.
+TEST_F(RekenBatchTest, ResultCodesAreWhole32BitNumbers) {
+    TempFolder cases(L"batchcodes32");
+    const struct {
+        const wchar_t* name;
+        const char *engineCode, *codeFile;
+        std::wstring line;
+    } rows[] = {
+        {L"a_max", "2147483647", "2147483647", L"PASS     a_max.xml"},
+        {L"b_min", "-2147483648", "-2147483648\r\n", L"PASS     b_min.xml"},
+        {L"c_groot", "99999999999", "2147483647",
+         L"ERROR    c_groot.xml  (Overflow while converting variant of type (Int64) into type (Integer))"},
+        {L"d_klein", "-99999999999", "-2147483648",
+         L"ERROR    d_klein.xml  (Overflow while converting variant of type (Int64) into type (Integer))"},
+    };
+    std::vector<std::wstring> lines;
+    for (const auto& row : rows) {
+        const std::string attrs = std::string(" code=\"") + row.engineCode + "\"";
+        cases.MakeFile(std::wstring(row.name) + L".xml", KopieInput("", attrs));
+        cases.MakeFile(std::wstring(row.name) + L".expected.xml", KopieOutput("", attrs));
+        cases.MakeFile(std::wstring(row.name) + L".expected-code", row.codeFile);
+        lines.push_back(row.line);
+    }
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()));
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(lines, CaseLines(run.out)) << Utf8(run.out);
+    const BatchRun list = RunBatch(L"Dov " + Quoted(cases.MakeFile(L"lijst.tsv",
+                                                                   "a_max.xml\t\t\t\t2147483647\r\n"
+                                                                   "b_min.xml\t\t\t\t-2147483648\r\n")));
+    EXPECT_EQ(0u, list.exitCode) << Utf8(list.out) << Utf8(list.err);
+    DeleteFileW((cases / L"a_max.expected-code").c_str());
+    EXPECT_EQ(0u, RunBatch(L"Dov " + Quoted(cases / L"a_max.xml") + L" --code 2147483647").exitCode);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// After a run the files beside a case say what this run gave: an output or a
+// raw text of an earlier run that this run did not write goes, whatever
+// ended the case, and nothing else of the case is touched.
+TEST_F(RekenBatchTest, OutputsOfAnEarlierRunDoNotOutliveAFailure) {
+    TempFolder cases(L"batchstale");
+    const struct {
+        const wchar_t* name;
+        std::string later;  // the input of the second run; the first is a copy that gives XML
+        const wchar_t* line;
+    } rows[] = {
+        {L"a_fout", "<a rekentest=\"fout\"/>", L"ERROR    a_fout.xml"},
+        {L"b_crash", "<a rekentest=\"crash\"/>", L"CRASH    b_crash.xml"},
+        {L"c_slaap", "<a rekentest=\"slaap\"/>", L"TIMEOUT  c_slaap.xml"},
+        {L"d_geenxml", "<a rekentest=\"geenxml\"/>", L"NOTXML   d_geenxml.xml"},
+        {L"e_leeg", "<a rekentest=\"leeg\"/>", L"FAIL     e_leeg.xml  (the engine gave no output)"},
+        {L"f_invoer", "dit is geen xml", L"BADINPUT f_invoer.xml"},
+        // its first answer is not XML: the raw text goes when the second gives no answer
+        {L"g_raw", "<a rekentest=\"fout\"/>", L"ERROR    g_raw.xml"},
+    };
+    for (const auto& row : rows) {
+        const std::wstring name = row.name;
+        cases.MakeFile(name + L".xml", name == L"g_raw" ? "<a rekentest=\"geenxml\"/>" : KopieInput("<w/>"));
+        cases.MakeFile(name + L".expected.xml", KopieOutput("<w/>"));
+        cases.MakeFile(name + L"_out.txt", "not an output of the case");
+    }
+    const BatchRun first = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --timeout 2");
+    EXPECT_EQ(1u, first.exitCode) << "g_raw";
+    for (const auto& row : rows) {
+        const std::wstring name = row.name;
+        EXPECT_TRUE(Exists(cases / (name + (name == L"g_raw" ? L"_out.raw.txt" : L"_out.xml")))) << Utf8(name);
+        cases.MakeFile(name + L".xml", row.later);
+    }
+
+    const BatchRun second = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --timeout 2");
+    EXPECT_EQ(1u, second.exitCode);
+    const auto lines = CaseLines(second.out);
+    ASSERT_EQ(std::size(rows), lines.size()) << Utf8(second.out);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::wstring name = rows[i].name;
+        SCOPED_TRACE(Utf8(name));
+        EXPECT_EQ(0u, lines[i].find(rows[i].line)) << Utf8(lines[i]);
+        EXPECT_FALSE(Exists(cases / (name + L"_out.xml")));
+        EXPECT_EQ(name == L"d_geenxml", Exists(cases / (name + L"_out.raw.txt")));
+        EXPECT_EQ(rows[i].later, testsupport::ReadBytes(cases / (name + L".xml")));
+        EXPECT_EQ(KopieOutput("<w/>"), testsupport::ReadBytes(cases / (name + L".expected.xml")));
+        EXPECT_EQ("not an output of the case", testsupport::ReadBytes(cases / (name + L"_out.txt")));
+    }
+}
+
+// --against: B's output of an earlier comparison goes once B fails; A's is this run's.
+TEST_F(RekenBatchTest, AnEarlierOutputOfEngineBGoesWhenBNowFails) {
+    TempFolder cases(L"batchstaletwee");
+    TempFolder out(L"batchstaletwee uit");
+    const std::wstring releaseB = out / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    const std::wstring args =
+        L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " + Quoted(out / L"uit");
+    cases.MakeFile(L"x.xml", "<t rekentest=\"tweeling\" waardeA=\"1\" waardeB=\"1\"/>");
+    const BatchRun same = RunBatch(args);
+    EXPECT_EQ(0u, same.exitCode) << Utf8(same.out) << Utf8(same.err);
+    EXPECT_TRUE(Exists(out / L"uit\\A\\x_out.xml"));
+    EXPECT_TRUE(Exists(out / L"uit\\B\\x_out.xml"));
+
+    cases.MakeFile(L"x.xml", "<t rekentest=\"tweeling\" waardeA=\"2\" faalB=\"1\"/>");
+    const BatchRun onlyB = RunBatch(args);
+    EXPECT_EQ(1u, onlyB.exitCode);
+    EXPECT_TRUE(Contains(onlyB.out, L"ONLY-B")) << Utf8(onlyB.out);
+    EXPECT_NE(std::string::npos, testsupport::ReadBytes(out / L"uit\\A\\x_out.xml").find("waarde=\"2\""))
+        << "A's output is this run's";
+    EXPECT_FALSE(Exists(out / L"uit\\B\\x_out.xml"));
+}
+
+// An earlier output that cannot be removed (held open without sharing) stays,
+// and the case says that it is not this run's: never a pass beside it.
+TEST_F(RekenBatchTest, AnEarlierOutputThatCannotBeRemovedIsSaidNotToBeThisRuns) {
+    TempFolder cases(L"batchstaleheld");
+    cases.MakeFile(L"a_leeg.xml", "<a rekentest=\"leeg\"/>");
+    cases.MakeFile(L"a_leeg.expected-code", "0");  // no output and a stated code: a pass, but for the old output
+    cases.MakeFile(L"a_leeg_out.xml", "<eerder/>");
+    cases.MakeFile(L"b_fout.xml", "<a rekentest=\"fout\"/>");
+    cases.MakeFile(L"b_fout_out.xml", "<eerder/>");
+    cases.MakeFile(L"c_vast.xml", KopieInput(""));
+    cases.MakeFile(L"c_vast.expected.xml", KopieOutput(""));
+    cases.MakeFile(L"c_vast_out.xml", "<eerder/>");
+    std::vector<HANDLE> held;
+    for (const wchar_t* name : {L"a_leeg_out.xml", L"b_fout_out.xml", L"c_vast_out.xml"}) {
+        held.push_back(CreateFileW((cases / name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.back());
+    }
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1");
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(1u, run.exitCode);
+    auto stays = [&](const wchar_t* name) {
+        return L"the earlier output " + (cases / name) + L" is not this run's and could not be removed: ";
+    };
+    const struct {
+        std::wstring line;
+    } rows[] = {
+        {L"NOTSAVED a_leeg.xml  (" + stays(L"a_leeg_out.xml")},
+        {L"ERROR    b_fout.xml  (Rekenfout in engine (HRESULT 0x80004005"},
+        {L"NOTSAVED c_vast.xml  (the output could not be saved: "},
+    };
+    const auto lines = CaseLines(run.out);
+    ASSERT_EQ(std::size(rows), lines.size()) << Utf8(run.out);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(rows[i].line)) << Utf8(lines[i]);
+    for (const wchar_t* name : {L"a_leeg_out.xml", L"b_fout_out.xml", L"c_vast_out.xml"}) {
+        EXPECT_TRUE(Contains(run.out, stays(name))) << Utf8(run.out);
+        EXPECT_EQ("<eerder/>", testsupport::ReadBytes(cases / name));
+    }
 }
 
 // Each stage of a case fails in its own way, with its own reason: the case's

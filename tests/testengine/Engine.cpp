@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -333,12 +334,24 @@ std::wstring Side() {
     return b ? L"B" : L"A";
 }
 
+// The code an input asks for; one beyond 32 bits comes as VT_I8, as from an
+// engine whose codes are 64-bit.
+void PutCode(VARIANT* result, const std::wstring& text) {
+    const long long code = std::wcstoll(text.c_str(), nullptr, 10);
+    if (code < INT_MIN || code > INT_MAX) {
+        V_VT(result) = VT_I8;
+        V_I8(result) = code;
+    } else {
+        V_I4(result) = static_cast<LONG>(code);
+    }
+}
+
 HRESULT Twin(Call& c, const std::wstring& input) {
     const std::wstring side = Side();
     auto value = [&](const wchar_t* name) { return Attribute(input, (name + side).c_str()); };
     if (value(L"faal") == L"1") return Fail(L"Rekenfout in release.");
     Sleep(static_cast<DWORD>(std::wcstol(value(L"slaap").c_str(), nullptr, 10)));
-    V_I4(c.result) = std::wcstol(value(L"code").c_str(), nullptr, 10);
+    PutCode(c.result, value(L"code"));
     return Put(c.uitvoer, L"<tweeling waarde=\"" + Escape(value(L"waarde")) + L"\"/>");
 }
 
@@ -363,7 +376,7 @@ HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {
     if (c.hist1 != nullptr)
         out += L"<hist1>" + Body(Text(*c.hist1)) + L"</hist1><hist2>" + Body(Text(*c.hist2)) + L"</hist2>";
     out += L"</kopie>";
-    V_I4(c.result) = std::wcstol(Attribute(input, L"code").c_str(), nullptr, 10);
+    PutCode(c.result, Attribute(input, L"code"));
     return Put(c.uitvoer, out);
 }
 

@@ -1,0 +1,124 @@
+#include "batch/WrittenFiles.h"
+
+#include <cwctype>
+#include <string>
+#include <unordered_map>
+
+#include "batch/Judge.h"
+#include "batch/RerunState.h"
+#include "platform/base/Exception.h"
+#include "platform/base/LetterCase.h"
+
+namespace batch {
+namespace {
+
+// Who holds a file: a case in one of its roles, or the run itself (c null).
+struct Holder {
+    const Case* c = nullptr;
+    const wchar_t* role = L"";  // "the input", "history 1", "the --junit report", ...
+};
+
+std::wstring Describe(const Holder& h) { return h.role + (h.c ? L" of " + h.c->origin : std::wstring()); }
+
+// "its own input", "its own history 1".
+std::wstring ItsOwn(const Holder& h) {
+    const std::wstring role = h.role;
+    return L"its own " + (role.compare(0, 4, L"the ") == 0 ? role.substr(4) : role);
+}
+
+std::wstring Sentence(std::wstring text) {
+    if (!text.empty()) text[0] = std::towupper(text[0]);
+    return text;
+}
+
+// One object per role, so that a holder's role compares by address.
+const wchar_t kInput[] = L"the input";
+const wchar_t kHistory1[] = L"history 1";
+const wchar_t kHistory2[] = L"history 2";
+const wchar_t kExpected[] = L"the expected output";
+const wchar_t kCodeFile[] = L"the code file";
+const wchar_t kOutput[] = L"the output";
+const wchar_t kRawText[] = L"the raw-text file";
+
+bool SameHolder(const Holder& a, const Holder& b) { return a.c == b.c && a.role == b.role; }
+
+class FileMap {
+public:
+    void Keep(const std::wstring& path, const Holder& h) {
+        if (!path.empty()) kept_[Key(path)].push_back(h);
+    }
+
+    // `written` may only be the very file its holder keeps itself (an
+    // expected file that --accept rewrites).
+    void Write(const std::wstring& path, const Holder& h) {
+        if (path.empty()) return;
+        const std::wstring key = Key(path);
+        const auto kept = kept_.find(key);
+        if (kept != kept_.end())
+            for (const Holder& k : kept->second) {
+                if (SameHolder(k, h)) continue;
+                const std::wstring whose = k.c && k.c == h.c ? ItsOwn(k) : Describe(k);
+                throw platform::Exception(Sentence(Describe(h)) + L" would replace " + whose + L": " + path);
+            }
+        const auto other = written_.emplace(key, h);
+        if (other.second) return;
+        const Holder& first = other.first->second;
+        if (first.c && h.c && first.role == kOutput && h.role == kOutput)
+            throw platform::Exception(L"Two cases would write the same output " + path + L": " + first.c->origin +
+                                      L" and " + h.c->origin);
+        throw platform::Exception(Sentence(Describe(first)) + L" and " + Describe(h) + L" would be one file: " + path);
+    }
+
+private:
+    static std::wstring Key(const std::wstring& path) { return platform::LowerCase(FullPath(path)); }
+
+    std::unordered_map<std::wstring, std::vector<Holder>> kept_;
+    std::unordered_map<std::wstring, Holder> written_;
+};
+
+bool EndsWithNoCase(const std::wstring& s, const std::wstring& suffix) {
+    return s.size() >= suffix.size() && platform::LowerCase(s.substr(s.size() - suffix.size())) == suffix;
+}
+
+void KeepCaseFiles(FileMap& files, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        files.Keep(c.input, {&c, kInput});
+        files.Keep(c.hist1, {&c, kHistory1});
+        files.Keep(c.hist2, {&c, kHistory2});
+        files.Keep(c.expected, {&c, kExpected});
+        files.Keep(c.codeFile, {&c, kCodeFile});
+    }
+}
+
+void WriteCaseFiles(FileMap& files, const std::vector<Case>& cases, const Options& options) {
+    JudgeOptions judge;
+    judge.expectedCode = options.expectedCode;
+    for (const Case& c : cases) {
+        files.Write(c.output, {&c, kOutput});
+        files.Write(RawOutputPath(c.output), {&c, kRawText});
+        if (!options.accept) continue;
+        files.Write(c.expected, {&c, kExpected});
+        if (ExpectedCodeOf(c, judge).acceptable) files.Write(c.codeFile, {&c, kCodeFile});
+    }
+}
+
+}  // namespace
+
+void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB) {
+    FileMap files;
+    KeepCaseFiles(files, cases);
+    KeepCaseFiles(files, casesB);
+    for (const std::wstring& target : options.targets)
+        if (EndsWithNoCase(target, L".tsv")) files.Keep(target, {nullptr, L"the case list"});
+    if (!options.dll.empty()) files.Keep(options.dll, {nullptr, L"the --dll engine"});
+    if (!options.against.empty() && !AgainstRegistered(options))
+        files.Keep(options.against, {nullptr, L"the --against engine"});
+
+    WriteCaseFiles(files, cases, options);
+    WriteCaseFiles(files, casesB, options);
+    files.Write(options.junit, {nullptr, L"the --junit report"});
+    files.Write(options.html, {nullptr, L"the --html report"});
+    files.Write(StateFilePath(options), {nullptr, L"the list of failed cases (--rerun-failed)"});
+}
+
+}  // namespace batch

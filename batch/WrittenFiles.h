@@ -1,0 +1,20 @@
+#pragma once
+// Before anything runs: every file the run may write (outputs, the raw texts
+// of answers that are not XML, with --accept the expected files and code
+// files, the reports and the list of failed cases) must be none of the files
+// it reads or the user keeps (inputs, histories, case lists, expected files,
+// code files, engine DLLs), and no two may be one file. Paths are compared as
+// full paths, letter case aside.
+#include <vector>
+
+#include "batch/Cases.h"
+#include "batch/Options.h"
+
+namespace batch {
+
+// Throws platform::Exception naming the file and both of its holders (the
+// cases' list lines or inputs, or the option). `casesB`: engine B's cases of
+// --against, else empty.
+void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB);
+
+}  // namespace batch

@@ -394,8 +394,8 @@ int RunTwoEngines(const Plan& plan, const RunSetting& setting) {
             return kUsage;
         }
     }
-    const batch::RunOutcome runA =
-        Pass(setting, plan.cases, a, *plan.identity, ProgressReporter(out, plan.cases, nullptr, L"A"), std::move(readyA));
+    const batch::RunOutcome runA = Pass(setting, plan.cases, a, *plan.identity,
+                                        ProgressReporter(out, plan.cases, nullptr, L"A"), std::move(readyA));
     out.ClearLine();
     if (!runA.engineFailure.empty()) {
         batch::Err().Write(L"Engine A: " + runA.engineFailure + L"\n");

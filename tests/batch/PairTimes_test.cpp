@@ -62,12 +62,18 @@ TEST(PairTimesTest, TheLineNamesWhatWasCompared) {
         std::vector<std::pair<long, long>> times;
         const wchar_t* line;
     } rows[] = {
-        {"all answered", {{100, 200}, {100, 100}}, L"Times: B takes 1.50 times A's time over all cases (median per case 1.50)"},
-        {"interrupted in B's pass", {{1500, 3000}, {1500, -1}, {-1, -1}},
+        {"all answered",
+         {{100, 200}, {100, 100}},
+         L"Times: B takes 1.50 times A's time over all cases (median per case 1.50)"},
+        {"interrupted in B's pass",
+         {{1500, 3000}, {1500, -1}, {-1, -1}},
          L"Times: B takes 2.00 times A's time over the 1 case both engines answered (median per case 2.00)"},
-        {"two of three", {{100, 100}, {100, 300}, {-1, -1}},
+        {"two of three",
+         {{100, 100}, {100, 300}, {-1, -1}},
          L"Times: B takes 2.00 times A's time over the 2 cases both engines answered (median per case 2.00)"},
-        {"interrupted in A's pass", {{1500, -1}, {1500, -1}, {-1, -1}}, L"Times: not compared: no case ran on both engines"},
+        {"interrupted in A's pass",
+         {{1500, -1}, {1500, -1}, {-1, -1}},
+         L"Times: not compared: no case ran on both engines"},
         {"no case", {}, L"Times: not compared: no case ran on both engines"},
         {"under a millisecond", {{0, 0}, {0, 3}}, L"Times: too short to compare (A took under 1 ms in all)"},
     };

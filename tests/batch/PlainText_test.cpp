@@ -16,11 +16,20 @@ TEST(PlainTextTest, ControlCharactersAreEscapedValidTextStays) {
     } rows[] = {
         {"plain", L"a b\\c", L"a b\\c", L"a b\\c"},
         {"escape sequence", L"\x1B[31mrood\x1B[0m", L"\\x1B[31mrood\\x1B[0m", L"\\x1B[31mrood\\x1B[0m"},
-        {"U+0001, DEL and CSI", L"a\x01" L"b\x7F" L"c\x9B" L"d", L"a\\x01b\\x7Fc\\x9Bd", L"a\\x01b\\x7Fc\\x9Bd"},
+        {"U+0001, DEL and CSI",
+         L"a\x01"
+         L"b\x7F"
+         L"c\x9B"
+         L"d",
+         L"a\\x01b\\x7Fc\\x9Bd", L"a\\x01b\\x7Fc\\x9Bd"},
         {"tab and line breaks", L"a\tb\r\nc\nd\re", L"a\\tb\\r\\nc\\nd\\re", L"a\tb\nc\nd\\re"},
         {"non-ASCII and a pair", L"\u00e9 \u4e2d\u6587 \xD83D\xDE00", L"\u00e9 \u4e2d\u6587 \xD83D\xDE00",
          L"\u00e9 \u4e2d\u6587 \xD83D\xDE00"},
-        {"lone halves", L"a\xD800" L"b\xDC00" L"c\xD83D", L"a\\uD800b\\uDC00c\\uD83D", L"a\\uD800b\\uDC00c\\uD83D"},
+        {"lone halves",
+         L"a\xD800"
+         L"b\xDC00"
+         L"c\xD83D",
+         L"a\\uD800b\\uDC00c\\uD83D", L"a\\uD800b\\uDC00c\\uD83D"},
         {"two high halves, then a pair", L"\xD800\xD83D\xDE00", L"\\uD800\xD83D\xDE00", L"\\uD800\xD83D\xDE00"},
         {"NUL", std::wstring(L"a\0b", 3), L"a\\x00b", L"a\\x00b"},
     };

@@ -1,5 +1,8 @@
 #include "batch/Channel.h"
 
+#include <cwchar>
+#include <optional>
+
 #include "batch/TextFile.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Utf8.h"
@@ -7,10 +10,26 @@
 namespace batch {
 namespace {
 
+bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A lone half of a surrogate pair would not survive UTF-8: it goes as \uXXXX.
 std::wstring Escape(const std::wstring& field) {
     std::wstring out;
     out.reserve(field.size());
-    for (wchar_t c : field) {
+    for (size_t i = 0; i < field.size(); ++i) {
+        const wchar_t c = field[i];
+        if (IsHigh(c) && i + 1 < field.size() && IsLow(field[i + 1])) {
+            out += c;
+            out += field[++i];
+            continue;
+        }
+        if (IsHigh(c) || IsLow(c)) {
+            wchar_t unit[8];
+            std::swprintf(unit, 8, L"\\u%04X", static_cast<unsigned>(c));
+            out += unit;
+            continue;
+        }
         switch (c) {
             case L'\\': out += L"\\\\"; break;
             case L'\t': out += L"\\t"; break;
@@ -22,6 +41,19 @@ std::wstring Escape(const std::wstring& field) {
     return out;
 }
 
+// The code unit of "\uXXXX" at `at` (just after the backslash); none if it is not one.
+std::optional<wchar_t> Unit(const std::wstring& line, size_t at) {
+    if (at + 5 > line.size() || line[at] != L'u') return std::nullopt;
+    unsigned value = 0;
+    for (size_t k = at + 1; k < at + 5; ++k) {
+        const wchar_t h = line[k];
+        const int digit = h >= L'0' && h <= L'9' ? h - L'0' : h >= L'A' && h <= L'F' ? h - L'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<wchar_t>(value);
+}
+
 Message Parse(const std::wstring& line) {
     Message fields(1);
     for (size_t i = 0; i < line.size(); ++i) {
@@ -29,6 +61,11 @@ Message Parse(const std::wstring& line) {
         if (c == L'\t') {
             fields.emplace_back();
         } else if (c == L'\\' && i + 1 < line.size()) {
+            if (const std::optional<wchar_t> unit = Unit(line, i + 1)) {
+                fields.back() += *unit;
+                i += 5;
+                continue;
+            }
             const wchar_t n = line[++i];
             fields.back() += n == L't' ? L'\t' : n == L'n' ? L'\n' : n == L'r' ? L'\r' : n;
         } else {

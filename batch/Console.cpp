@@ -1,5 +1,6 @@
 #include "batch/Console.h"
 
+#include "batch/PlainText.h"
 #include "batch/TextFile.h"
 #include "platform/base/Utf8.h"
 
@@ -10,8 +11,10 @@ ConsoleStream::ConsoleStream(DWORD which) : handle_(GetStdHandle(which)) {
     console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
 }
 
-void ConsoleStream::Write(const std::wstring& text) {
-    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE || text.empty()) return;
+void ConsoleStream::Write(const std::wstring& raw) {
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE || raw.empty()) return;
+    // Whatever an engine or a file put in the text, none of it acts on the terminal.
+    const std::wstring text = PrintableText(raw);
     DWORD written = 0;
     if (console_) {
         // Line breaks as the console wants them.
@@ -27,8 +30,9 @@ void ConsoleStream::Write(const std::wstring& text) {
     WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void ConsoleStream::Redraw(const std::wstring& line) {
+void ConsoleStream::Redraw(const std::wstring& raw) {
     if (!console_) return;
+    const std::wstring line = PrintableLine(raw);
     std::wstring text = L"\r" + line;
     if (line.size() < drawn_) text.append(drawn_ - line.size(), L' ');
     drawn_ = line.size();

@@ -1,6 +1,7 @@
 #pragma once
 // Text to the standard output or error: UTF-16 through WriteConsoleW on a
-// console, UTF-8 when redirected to a file or pipe.
+// console, UTF-8 when redirected to a file or pipe. Control characters in it
+// are shown as escapes (PlainText.h); line breaks and tabs stay.
 #include <windows.h>
 
 #include <string>

@@ -138,7 +138,7 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
                 end = end == std::wstring::npos ? text.size() : end + 1;
                 ++lines;
             }
-            out += L"<p class=\"note\">Not XML (" + HtmlEscape(e.Message()) + L"); its text:</p>\n";
+            out += L"<p class=\"note\">Not XML (" + HtmlEscape(platform::XmlFailureText(e)) + L"); its text:</p>\n";
             out += L"<pre class=\"text\">" + HtmlEscape(text.substr(0, end)) + L"</pre>\n";
             if (end < text.size()) note = L"Cut after " + std::to_wstring(options.maxDocumentLines) + L" lines.";
         } catch (const platform::Exception& read) {

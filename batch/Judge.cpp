@@ -7,6 +7,7 @@
 #include "batch/TextFile.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 namespace {
@@ -80,7 +81,7 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
     try {
         expected = ReadComparable(c.expected);
     } catch (const platform::Exception& e) {
-        unreadable = L"the expected output cannot be read: " + e.Message();
+        unreadable = L"the expected output cannot be read: " + platform::XmlFailureText(e);
         return Expected::Unreadable;
     }
     if (reply.outputWritten.empty()) return Expected::Different;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "batch/TextFile.h"
 #include "RekenVersion.h"
 #include "batch/Worker.h"
+#include "batch/WorkerProcess.h"
 #include "batch/WrittenFiles.h"
 #include "engine/DllEngine.h"
 #include "harness/run/RunIdentity.h"
@@ -318,21 +320,21 @@ unsigned JobCount(unsigned requested) {
 using Finished = std::function<void(const std::vector<batch::CaseResult>&, size_t)>;
 
 // Called as each case ends: a console gets one progress line redrawn;
-// redirected output gets the case lines, in path order. A pass of two engines
-// (`pass`: "A" or "B") shows only its progress: its lines come with the pairs.
-Finished ProgressReporter(batch::ConsoleStream& out, const std::vector<batch::Case>& cases,
+// redirected output gets the case lines, in path order, up to the first case
+// still running (`written` counts them). A pass of two engines (`pass`: "A"
+// or "B") shows only its progress: its lines come with the pairs.
+Finished ProgressReporter(batch::ConsoleStream& out, const std::vector<batch::Case>& cases, size_t* written,
                           const std::wstring& pass = std::wstring()) {
     const ULONGLONG began = GetTickCount64();
-    return [&out, &cases, pass, began, nextLine = size_t{0}](const std::vector<batch::CaseResult>& results,
-                                                             size_t) mutable {
+    return [&out, &cases, pass, began, written](const std::vector<batch::CaseResult>& results, size_t) {
         if (out.IsConsole()) {
             const double seconds = static_cast<double>(GetTickCount64() - began) / 1000.0;
             out.Redraw((pass.empty() ? L"" : pass + L"  ") + batch::ProgressLine(results, seconds));
             return;
         }
-        while (pass.empty() && nextLine < results.size() && results[nextLine].finished) {
-            out.Write(batch::CaseLine(cases[nextLine], results[nextLine]));
-            ++nextLine;
+        while (written && *written < results.size() && results[*written].finished) {
+            out.Write(batch::CaseLine(cases[*written], results[*written]));
+            ++*written;
         }
     };
 }
@@ -408,12 +410,28 @@ RunSetting SettingFor(const batch::Options& options, const CancelOnConsoleContro
             JobCount(options.jobs)};
 }
 
-// The cases through one engine's workers.
+// The cases through one engine's workers, the first of them `ready` when given.
 batch::RunOutcome Pass(const RunSetting& setting, const std::vector<batch::Case>& cases, const batch::RunFacts& facts,
-                       const harness::RunIdentity& identity, const Finished& finished) {
+                       const harness::RunIdentity& identity, const Finished& finished,
+                       std::unique_ptr<batch::WorkerProcess> ready = nullptr) {
     const batch::WorkerStart start = WorkerStartFor(identity, facts.decimalSeparator, facts.dll, setting.job);
     return batch::RunCases(cases, setting.jobs, start, setting.timeoutMs, setting.judge, setting.cancel.Event(),
-                           finished);
+                           finished, std::move(ready));
+}
+
+// A worker of the engine, once it has greeted; none when the engine cannot be
+// created (`failure` says why) or Ctrl+C came first (`failure` stays empty).
+std::unique_ptr<batch::WorkerProcess> GreetedWorker(const RunSetting& setting, const harness::RunIdentity& identity,
+                                                    const batch::RunFacts& facts, std::wstring& failure) {
+    const batch::WorkerStart start = WorkerStartFor(identity, facts.decimalSeparator, facts.dll, setting.job);
+    try {
+        auto worker = std::make_unique<batch::WorkerProcess>(start, setting.cancel.Event());
+        if (worker->Ready()) return worker;
+        failure = worker->EngineFailure();
+    } catch (const platform::Exception& e) {
+        failure = e.Message();
+    }
+    return nullptr;
 }
 
 void TakeEngineFacts(const batch::RunOutcome& run, batch::RunFacts& facts) {
@@ -425,25 +443,47 @@ int RunOneEngine(const Plan& plan, const RunSetting& setting) {
     batch::RunFacts facts = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion);
     batch::ConsoleStream& out = batch::Out();
     const ULONGLONG began = GetTickCount64();
-    const batch::RunOutcome run = Pass(setting, plan.cases, facts, *plan.identity, ProgressReporter(out, plan.cases));
+    size_t written = 0;
+    const batch::RunOutcome run =
+        Pass(setting, plan.cases, facts, *plan.identity, ProgressReporter(out, plan.cases, &written));
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         batch::Err().Write(run.engineFailure + L"\n");
         return kUsage;
     }
+    // After Ctrl+C, the cases that finished behind one that did not.
+    if (!out.IsConsole())
+        for (size_t i = written; i < plan.cases.size(); ++i)
+            if (run.results[i].finished) out.Write(batch::CaseLine(plan.cases[i], run.results[i]));
     TakeEngineFacts(run, facts);
     facts.runMilliseconds = GetTickCount64() - began;
     return ReportRun(plan, run, facts);
 }
 
-// Engine A takes every case, then engine B, each in workers of its own.
+// Engine A takes every case, then engine B, each in workers of its own. A
+// worker of each greets first, so that an engine that cannot be created ends
+// the run before any case; each then takes its engine's first cases.
 int RunTwoEngines(const Plan& plan, const RunSetting& setting) {
     batch::RunFacts a = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion),
                     b = FactsFor(*plan.identity, plan.dllB, plan.dllBVersion);
     batch::ConsoleStream& out = batch::Out();
     const ULONGLONG began = GetTickCount64();
-    const batch::RunOutcome runA =
-        Pass(setting, plan.cases, a, *plan.identity, ProgressReporter(out, plan.cases, L"A"));
+    std::unique_ptr<batch::WorkerProcess> readyA, readyB;
+    if (!plan.cases.empty()) {
+        std::wstring failure;
+        readyA = GreetedWorker(setting, *plan.identity, a, failure);
+        if (!failure.empty()) {
+            batch::Err().Write(L"Engine A: " + failure + L"\n");
+            return kUsage;
+        }
+        readyB = GreetedWorker(setting, *plan.identity, b, failure);
+        if (!failure.empty()) {
+            batch::Err().Write(L"Engine B: " + failure + L"\n");
+            return kUsage;
+        }
+    }
+    const batch::RunOutcome runA = Pass(setting, plan.cases, a, *plan.identity,
+                                        ProgressReporter(out, plan.cases, nullptr, L"A"), std::move(readyA));
     out.ClearLine();
     if (!runA.engineFailure.empty()) {
         batch::Err().Write(L"Engine A: " + runA.engineFailure + L"\n");
@@ -454,7 +494,8 @@ int RunTwoEngines(const Plan& plan, const RunSetting& setting) {
         runB.results.resize(plan.casesB.size());
         runB.interrupted = true;
     } else {
-        runB = Pass(setting, plan.casesB, b, *plan.identity, ProgressReporter(out, plan.casesB, L"B"));
+        runB = Pass(setting, plan.casesB, b, *plan.identity, ProgressReporter(out, plan.casesB, nullptr, L"B"),
+                    std::move(readyB));
         out.ClearLine();
         if (!runB.engineFailure.empty()) {
             batch::Err().Write(L"Engine B: " + runB.engineFailure + L"\n");

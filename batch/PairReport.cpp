@@ -4,16 +4,11 @@
 #include <cwchar>
 
 #include "batch/PairTimes.h"
+#include "batch/PlainText.h"
 #include "batch/ReportText.h"
 
 namespace batch {
 namespace {
-
-std::wstring Ratio(double r) {
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%.2f", r);
-    return text;
-}
 
 bool OneLine(const std::wstring& s) { return !s.empty() && s.find(L'\n') == std::wstring::npos; }
 
@@ -41,14 +36,11 @@ std::wstring Details(const PairResult& p) {
 
 std::wstring TimesSection(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
     const TimeComparison t = CompareTimes(pairs, 5);
-    if (!t.totalRatio) return L"\nTimes: too short to compare (A took under 1 ms in all)\n";
-    std::wstring out = L"\nTimes: B takes " + Ratio(*t.totalRatio) + L" times A's time over all cases";
-    if (t.medianRatio) out += L" (median per case " + Ratio(*t.medianRatio) + L")";
-    out += L"\n";
+    std::wstring out = L"\n" + TimesLine(t, pairs.size()) + L"\n";
     if (!t.slowedMost.empty()) out += L"Slowed down most:\n";
     for (size_t i : t.slowedMost) {
         const PairResult& p = pairs[i];
-        out += Pad(L"  " + Ratio(*CaseRatio(p)) + L"x", 10) + SecondsText(p.a.elapsedMilliseconds) + L" s -> " +
+        out += Pad(L"  " + RatioText(*CaseRatio(p)) + L"x", 10) + SecondsText(p.a.elapsedMilliseconds) + L" s -> " +
                SecondsText(p.b.elapsedMilliseconds) + L" s  " + cases[i].name + L"\n";
     }
     return out;
@@ -72,7 +64,7 @@ std::wstring Slowest(const std::vector<Case>& cases, const std::vector<PairResul
 }
 
 std::wstring EngineLines(const wchar_t* side, const RunFacts& f) {
-    std::wstring out = L"Engine " + std::wstring(side) + L": " + f.progId + L" " + f.version + L"\n";
+    std::wstring out = L"Engine " + std::wstring(side) + L": " + f.progId + L" " + PrintableLine(f.version) + L"\n";
     if (!f.dll.empty())
         out += L"  from " + f.dll + (f.dllVersion.empty() ? L"" : L" (file version " + f.dllVersion + L")") +
                L", not registered\n";
@@ -123,10 +115,10 @@ std::wstring PairLine(const Case& c, const PairResult& p) {
             break;
         case PairOutcome::CodeDiffers: line += L"  (" + CodeText(p) + L")"; break;
         case PairOutcome::OnlyAFailed:
-            if (OneLine(p.a.message)) line += L"  (A: " + p.a.message + L")";
+            if (OneLine(p.a.message)) line += L"  (A: " + PrintableLine(p.a.message) + L")";
             break;
         case PairOutcome::OnlyBFailed:
-            if (OneLine(p.b.message)) line += L"  (B: " + p.b.message + L")";
+            if (OneLine(p.b.message)) line += L"  (B: " + PrintableLine(p.b.message) + L")";
             break;
         default: break;
     }
@@ -181,7 +173,7 @@ const PairJUnitWords& JUnitWordsFor(PairOutcome o) {
 std::wstring TimesText(const PairResult& p) {
     std::wstring text =
         L"A " + SecondsText(p.a.elapsedMilliseconds) + L" s, B " + SecondsText(p.b.elapsedMilliseconds) + L" s";
-    if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + Ratio(*r);
+    if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + RatioText(*r);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 
 namespace batch {
 
@@ -37,6 +38,24 @@ TimeComparison CompareTimes(const std::vector<PairResult>& pairs, size_t most) {
     std::stable_sort(slower.begin(), slower.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     for (size_t k = 0; k < slower.size() && k < most; ++k) t.slowedMost.push_back(slower[k].second);
     return t;
+}
+
+std::wstring RatioText(double ratio) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%.2f", ratio);
+    return text;
+}
+
+std::wstring TimesLine(const TimeComparison& t, size_t all) {
+    if (t.cases == 0) return L"Times: not compared: no case ran on both engines";
+    if (!t.totalRatio) return L"Times: too short to compare (A took under 1 ms in all)";
+    std::wstring line = L"Times: B takes " + RatioText(*t.totalRatio) + L" times A's time over ";
+    if (t.cases == all)
+        line += L"all cases";
+    else
+        line += L"the " + std::to_wstring(t.cases) + (t.cases == 1 ? L" case" : L" cases") + L" both engines answered";
+    if (t.medianRatio) line += L" (median per case " + RatioText(*t.medianRatio) + L")";
+    return line;
 }
 
 }  // namespace batch

@@ -2,6 +2,7 @@
 // How B's engine times compare with A's over the cases both answered.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "batch/Pairs.h"
@@ -20,5 +21,14 @@ std::optional<double> CaseRatio(const PairResult& p);
 
 // `most`: how many of the cases that slowed down to list.
 TimeComparison CompareTimes(const std::vector<PairResult>& pairs, size_t most);
+
+// "1.27"
+std::wstring RatioText(double ratio);
+
+// The report's line on the times of `all` cases, without its line end: "Times:
+// B takes 1.27 times A's time over all cases (median per case 1.19)", or over
+// the cases both answered when that is fewer (an interrupted run), or why
+// there is nothing to compare.
+std::wstring TimesLine(const TimeComparison& t, size_t all);
 
 }  // namespace batch

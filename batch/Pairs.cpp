@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 
@@ -45,7 +46,7 @@ void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& 
     } catch (const platform::Exception& e) {
         // Saved and checked by the worker, yet unreadable now: say so rather than call it the same.
         p.outcome = PairOutcome::Differ;
-        p.message = std::wstring(side) + L"'s output cannot be read: " + e.Message();
+        p.message = std::wstring(side) + L"'s output cannot be read: " + platform::XmlFailureText(e);
         return;
     }
     if (!p.differences.empty()) p.outcome = PairOutcome::Differ;

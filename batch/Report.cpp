@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "batch/PlainText.h"
 #include "batch/ReportText.h"
 
 namespace batch {
@@ -74,7 +75,7 @@ Counts Count(const std::vector<CaseResult>& results) {
 std::wstring CaseLine(const Case& c, const CaseResult& r) {
     std::wstring line = Pad(Tag(r), 9) + c.name;
     if (r.outcome != Outcome::Passed && !r.message.empty() && r.message.find(L'\n') == std::wstring::npos)
-        line += L"  (" + r.message + L")";
+        line += L"  (" + PrintableLine(r.message) + L")";
     return line + L"\n";
 }
 
@@ -136,7 +137,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
-    out += L"\nEngine: " + facts.progId + L" " + facts.version + L"\n";
+    out += L"\nEngine: " + facts.progId + L" " + PrintableLine(facts.version) + L"\n";
     if (!facts.dll.empty())
         out += L"From: " + facts.dll + (facts.dllVersion.empty() ? L"" : L" (file version " + facts.dllVersion + L")") +
                L", not registered\n";

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "batch/PlainText.h"
+
 namespace batch {
 
 std::wstring Pad(std::wstring s, size_t width) {
@@ -36,7 +38,8 @@ std::wstring Indented(const std::wstring& text, const std::wstring& indent) {
 }
 
 std::wstring DifferenceLine(const Difference& d, const wchar_t* expected, const wchar_t* actual) {
-    return d.path + L": " + expected + L" \"" + d.expected + L"\", " + actual + L" \"" + d.actual + L"\"";
+    return PrintableLine(d.path) + L": " + expected + L" \"" + PrintableLine(d.expected) + L"\", " + actual + L" \"" +
+           PrintableLine(d.actual) + L"\"";
 }
 
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many) {

@@ -19,7 +19,8 @@ std::wstring SecondsText(std::uint64_t ms);
 // Messages span lines; in the console report they stay indented under their case.
 std::wstring Indented(const std::wstring& text, const std::wstring& indent);
 
-// "/a/@b: expected "1", actual "2"", or with other names for the two sides.
+// "/a/@b: expected "1", actual "2"", or with other names for the two sides;
+// one line, whatever the values hold (see PlainText.h).
 std::wstring DifferenceLine(const Difference& d, const wchar_t* expected = L"expected",
                             const wchar_t* actual = L"actual");
 

@@ -47,6 +47,7 @@ struct Shared {
     std::mutex lock;
     CaseQueue queue{cases.size()};
     const platform::UniqueKernelHandle stop;  // the engine cannot be created: all stop
+    std::unique_ptr<WorkerProcess> ready;     // greeted already, for the first thread that needs a worker
     bool gotVersion = false;
 };
 
@@ -58,13 +59,20 @@ bool Stopped(const Shared& s) {
 bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     if (worker && worker->Alive()) return true;
     worker.reset();
-    try {
-        worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
-    } catch (const platform::Exception& e) {
+    {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
-        SetEvent(s.stop.Get());
-        return false;
+        worker = std::move(s.ready);
+    }
+    if (worker && worker->Exited()) worker.reset();  // it waited, and went meanwhile: a fresh one then
+    if (!worker) {
+        try {
+            worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
+        } catch (const platform::Exception& e) {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
+            SetEvent(s.stop.Get());
+            return false;
+        }
     }
     if (!worker->Ready()) {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -178,11 +186,13 @@ void TakeCasesGuarded(Shared& s) {
 
 RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
                     const JudgeOptions& judge, HANDLE cancel,
-                    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished) {
+                    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished,
+                    std::unique_ptr<WorkerProcess> ready) {
     RunOutcome run;
     run.results.resize(cases.size());
     {
         Shared shared(cases, start, timeoutMs, judge, cancel, finished, run);
+        shared.ready = std::move(ready);
         const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
         std::vector<std::thread> threads;
         for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCasesGuarded(shared); });

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ struct RunOutcome {
 };
 
 // `finished(index)` is called, under a lock, as each case's result is in.
+// `ready`, a worker of this engine that has already greeted, takes the first
+// cases instead of a fresh one.
 RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
                     const JudgeOptions& judge, HANDLE cancel,
-                    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished);
+                    const std::function<void(const std::vector<CaseResult>&, size_t)>& finished,
+                    std::unique_ptr<WorkerProcess> ready = nullptr);
 
 }  // namespace batch

@@ -59,7 +59,7 @@ std::wstring EngineFailureText(const platform::Exception& e) {
 
 // Which of a case's files a failure to read names.
 std::wstring Unreadable(const wchar_t* which, const std::wstring& path, const platform::Exception& e) {
-    return std::wstring(which) + L" \"" + path + L"\" cannot be read: " + e.Message();
+    return std::wstring(which) + L" \"" + path + L"\" cannot be read: " + platform::XmlFailureText(e);
 }
 
 // Loads the case's texts; false, with the reply, when one cannot be read.
@@ -99,7 +99,7 @@ EngineReply SaveAnswer(const harness::EngineAnswer& answer, const std::wstring& 
         document.LoadFromText(answer.outputText);
     } catch (const platform::Exception& e) {
         reply.kind = EngineReply::Kind::OutputNotXml;
-        reply.message = L"the output is not XML: " + e.Message();
+        reply.message = L"the output is not XML: " + platform::XmlFailureText(e);
         try {
             SaveUtf8File(raw, answer.outputText);
             reply.rawOutput = raw;

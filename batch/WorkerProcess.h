@@ -40,6 +40,8 @@ public:
     const std::wstring& VersionFailure() const { return versionFailure_; }
     const std::wstring& WindowFailure() const { return windowFailure_; }
     bool Alive() const { return alive_; }
+    // Whether the process has ended, whatever was last heard from it.
+    bool Exited() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0; }
 
     // Hands the worker one more case; it runs the cases in the order given.
     // Finish takes the reply to the oldest one. After a reply other than Done

@@ -70,6 +70,30 @@ Variant UnknownVariant(IUnknown* unknown) {
 
 }  // namespace
 
+EXmlParseError::EXmlParseError(std::wstring message, std::wstring reason, long errorCode, long line, long column,
+                               long filePosition)
+    : EXmlError(std::move(message)),
+      reason_(std::move(reason)),
+      errorCode_(errorCode),
+      line_(line),
+      column_(column),
+      filePosition_(filePosition) {}
+
+std::wstring EXmlParseError::Located() const {
+    if (!reason_.empty() && !EqualsNoCase(reason_.data(), reason_.size(), L"error")) return Message();
+    wchar_t code[16];
+    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(errorCode_));
+    std::wstring text = L"XML parse error " + std::wstring(code);
+    if (line_ > 0) return text + L" at line " + std::to_wstring(line_) + L", column " + std::to_wstring(column_);
+    if (filePosition_ > 0) return text + L" at character " + std::to_wstring(filePosition_);
+    return text + L"; the parser gives neither a reason nor a position";
+}
+
+std::wstring XmlFailureText(const Exception& e) {
+    const auto* parse = dynamic_cast<const EXmlParseError*>(&e);
+    return parse ? parse->Located() : e.Message();
+}
+
 XmlDocument::XmlDocument() : doc_(CreateDomDocument()) {}
 
 void XmlDocument::PreserveWhiteSpace() { OleCheck(doc_->put_preserveWhiteSpace(VARIANT_TRUE)); }
@@ -144,14 +168,15 @@ void XmlDocument::CheckLoaded(HRESULT hr, VARIANT_BOOL ok) const {
     }
     Bstr reason;
     error->get_reason(reason.Put());
-    std::wstring message = reason.Text();
-    while (!message.empty() && (IsBlank(message.back()) || message.back() == L'\0')) message.pop_back();
-    if (message.empty()) message = OleErrorMessage(code);
-    long line = 0, position = 0;
+    std::wstring said = reason.Text();
+    while (!said.empty() && (IsBlank(said.back()) || said.back() == L'\0')) said.pop_back();
+    std::wstring message = said.empty() ? OleErrorMessage(code) : said;
+    long line = 0, position = 0, filePosition = 0;
     error->get_line(&line);
     error->get_linepos(&position);
+    error->get_filepos(&filePosition);
     if (line > 0) message += L"\r\nLine: " + std::to_wstring(line) + L"\r\nPosition: " + std::to_wstring(position);
-    throw EXmlError(message);
+    throw EXmlParseError(message, said, code, line, position, filePosition);
 }
 
 }  // namespace platform

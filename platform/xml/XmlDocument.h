@@ -6,9 +6,35 @@
 
 #include <string>
 
+#include "platform/base/Exception.h"
 #include "platform/com/ComPtr.h"
 
 namespace platform {
+
+// A text that is not well-formed XML. Message() is MSXML's reason with the
+// line and position, as the programs show it; the parse error's own facts
+// are kept beside it.
+class EXmlParseError : public EXmlError {
+public:
+    EXmlParseError(std::wstring message, std::wstring reason, long errorCode, long line, long column,
+                   long filePosition);
+    long ErrorCode() const noexcept { return errorCode_; }
+    long Line() const noexcept { return line_; }
+    long Column() const noexcept { return column_; }
+    long FilePosition() const noexcept { return filePosition_; }
+    // Message(), unless the parser gives no reason of use (Wine's MSXML says
+    // "error" at line 0): then its error code and whatever it tells of the
+    // spot, "XML parse error 0xC00CE502 at line 3, column 7".
+    std::wstring Located() const;
+
+private:
+    std::wstring reason_;
+    long errorCode_, line_, column_, filePosition_;
+};
+
+// The text of a failure to read XML for a report: Located() for a parse
+// error, Message() for any other.
+std::wstring XmlFailureText(const Exception& e);
 
 class XmlDocument {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "batch/PairTimes.h"
@@ -50,6 +51,37 @@ TEST(PairTimesTest, RatiosMediansAndTheSlowedDown) {
             EXPECT_DOUBLE_EQ(*row.median, *c.medianRatio);
         }
         EXPECT_EQ(row.slowedMost, c.slowedMost);
+    }
+}
+
+// The line says over which cases it compares, and plainly when there are none:
+// an interrupted run compares the cases both engines answered.
+TEST(PairTimesTest, TheLineNamesWhatWasCompared) {
+    const struct {
+        const char* why;
+        std::vector<std::pair<long, long>> times;
+        const wchar_t* line;
+    } rows[] = {
+        {"all answered",
+         {{100, 200}, {100, 100}},
+         L"Times: B takes 1.50 times A's time over all cases (median per case 1.50)"},
+        {"interrupted in B's pass",
+         {{1500, 3000}, {1500, -1}, {-1, -1}},
+         L"Times: B takes 2.00 times A's time over the 1 case both engines answered (median per case 2.00)"},
+        {"two of three",
+         {{100, 100}, {100, 300}, {-1, -1}},
+         L"Times: B takes 2.00 times A's time over the 2 cases both engines answered (median per case 2.00)"},
+        {"interrupted in A's pass",
+         {{1500, -1}, {1500, -1}, {-1, -1}},
+         L"Times: not compared: no case ran on both engines"},
+        {"no case", {}, L"Times: not compared: no case ran on both engines"},
+        {"under a millisecond", {{0, 0}, {0, 3}}, L"Times: too short to compare (A took under 1 ms in all)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::vector<batch::PairResult> pairs;
+        for (const auto& t : row.times) pairs.push_back(Times(t.first, t.second));
+        EXPECT_EQ(std::wstring(row.line), batch::TimesLine(batch::CompareTimes(pairs, 5), pairs.size()));
     }
 }
 

@@ -1414,6 +1414,175 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
         suite.cases);
 }
 
+// Waits until every one of `paths` exists; false when one has not come within `ms`.
+bool WaitForFiles(const std::vector<std::wstring>& paths, DWORD ms) {
+    const ULONGLONG giveUp = GetTickCount64() + ms;
+    for (const std::wstring& path : paths)
+        while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (GetTickCount64() > giveUp) return false;
+            Sleep(50);
+        }
+    return true;
+}
+
+// Ctrl+C while a case hangs and cases behind it have finished: each finished
+// case has its line, in path order, with one engine and with two; the times
+// of two engines are compared over the cases both answered, or plainly not.
+TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth) {
+    TempFolder copies(L"batchbreak kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    const std::string same = "waardeA=\"1\" waardeB=\"1\" ";
+    const struct {
+        const char* why;
+        std::vector<std::pair<std::wstring, std::string>> files;
+        std::wstring options;
+        std::vector<std::wstring> finished;  // outputs, under --out, that are there before Ctrl+C
+        std::vector<std::wstring> lines;
+        std::vector<std::wstring> says;
+    } rows[] = {
+        {"one engine",
+         {{L"a_slaap.xml", "<a rekentest=\"slaap\"/>"},
+          {L"b.xml", KopieInput("")},
+          {L"b.expected.xml", KopieOutput("")},
+          {L"c.xml", KopieInput("")},
+          {L"c.expected.xml", KopieOutput("")}},
+         L"",
+         {L"b_out.xml", L"c_out.xml"},
+         {L"PASS     b.xml", L"PASS     c.xml"},
+         {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 1 failed\n"}},
+        {"two engines, in B's pass",
+         {{L"a.xml", TwinInput(same + "slaapB=\"60000\"")},
+          {L"b.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")},
+          {L"c.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")}},
+         L" --against " + Quoted(releaseB),
+         {L"B\\b_out.xml", L"B\\c_out.xml"},
+         {L"NOTRUN   a.xml", L"SAME     b.xml", L"SAME     c.xml"},
+         {L"times A's time over the 2 cases both engines answered (median per case ",
+          L"\nInterrupted: 1 case not run\n"}},
+        {"two engines, in A's pass",
+         {{L"a.xml", TwinInput(same + "slaapA=\"60000\"")}, {L"b.xml", TwinInput(same + "slaapA=\"30\"")}},
+         L" --against " + Quoted(releaseB),
+         {L"A\\b_out.xml"},
+         {L"NOTRUN   a.xml", L"NOTRUN   b.xml"},
+         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 2 cases not run\n"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder cases(L"batchbreakrij");
+        TempFolder out(L"batchbreakrij uit");
+        for (const auto& file : row.files) cases.MakeFile(file.first, file.second);
+        std::vector<std::wstring> finished;
+        for (const std::wstring& name : row.finished) finished.push_back(out / name);
+        bool pressed = false;
+        const BatchRun run =
+            RunBatch(L"Dov " + Quoted(cases.Path()) + row.options + L" -j 2 --out " + Quoted(out.Path()), 0,
+                     [&](const PROCESS_INFORMATION& pi, const std::wstring&) {
+                         // The worker reports a case just after it has saved the output.
+                         if (!WaitForFiles(finished, 120000)) return;
+                         Sleep(500);
+                         pressed = PressCtrlC(pi.hProcess);
+                     });
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        EXPECT_EQ(row.lines, CaseLines(run.out)) << Utf8(run.out);
+        for (const std::wstring& text : row.says) EXPECT_TRUE(Contains(run.out, text)) << Utf8(run.out);
+    }
+}
+
+// --against: a worker of each engine greets before any case runs, so an
+// engine that cannot be created ends the run at once, whichever side it is.
+TEST_F(RekenBatchTest, AnEngineThatCannotBeCreatedEndsATwoEngineRunBeforeAnyCase) {
+    TempFolder cases(L"batchgroet");
+    for (const wchar_t* name : {L"a.xml", L"b.xml"})
+        cases.MakeFile(name, TwinInput("waardeA=\"1\" waardeB=\"1\" slaapA=\"1000\""));
+    TempFolder copies(L"batchgroet kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    testsupport::ScopedEnv absent(L"REKENTEST_AFWEZIG", L"B");  // only the copy that plays B refuses
+    const struct {
+        const char* why;
+        std::wstring engines;
+        std::wstring error;
+    } rows[] = {
+        {"B from its DLL", L" --against " + Quoted(releaseB),
+         L"Engine B: The class factory of RekenTest-B.dll failed: 0x80040154"},
+        {"A from its DLL, B registered", L" --dll " + Quoted(releaseB) + L" --against registered",
+         L"Engine A: The class factory of RekenTest-B.dll failed: 0x80040154"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder out(L"batchgroet uit");
+        const std::wstring junit = out / L"groet.junit";
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + row.engines + L" --out " + Quoted(out.Path()) +
+                                      L" --junit " + Quoted(junit) + L" -j 1");
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        EXPECT_EQ(0u, run.err.find(row.error)) << Utf8(run.err);
+        EXPECT_EQ(L"", run.out);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((out / L"A\\a_out.xml").c_str())) << "no case ran";
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(junit.c_str()));
+    }
+}
+
+// What an engine says, its version and the differences of its outputs reach
+// the report with their control characters escaped (a tab kept where a
+// message has lines of its own) and all other text as it is.
+TEST_F(RekenBatchTest, ControlCharactersFromTheEngineAreShownEscaped) {
+    TempFolder cases(L"batchtekens");
+    cases.MakeFile(L"a_melding.xml", "<a rekentest=\"melding\"/>");
+    // U+009B (CSI) is a control character that XML allows.
+    cases.MakeFile(L"b_verschil.xml", KopieInput("<w>a&#x9B;b&#9;c&#10;d " + Utf8(L"\u00e9\u4e2d\U0001F600") + "</w>"));
+    cases.MakeFile(L"b_verschil.expected.xml", KopieOutput("<w>x</w>"));
+    const std::wstring junit = cases / L"tekens.junit";
+    testsupport::ScopedEnv version(L"REKENTEST_VERSIE",
+                                   L"RekenTest \x1B[31m1.0\x01 \u00e9\u4e2d\U0001F600 \xD800\tx\ny");
+    testsupport::ScopedEnv message(L"REKENTEST_MELDING",
+                                   L"\x1B[2J\x1B[31mRood\x1B[0m\x01\x9B \u00e9\u4e2d\U0001F600 \xDC00\tx");
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit));
+    EXPECT_EQ(1u, run.exitCode);
+    const std::wstring said = L"\\x1B[2J\\x1B[31mRood\\x1B[0m\\x01\\x9B \u00e9\u4e2d\U0001F600 \\uDC00";
+    const std::vector<std::wstring> lines = CaseLines(run.out);
+    ASSERT_EQ(2u, lines.size()) << Utf8(run.out);
+    EXPECT_EQ(0u, lines[0].find(L"ERROR    a_melding.xml  (" + said + L"\\tx (HRESULT 0x80004005")) << Utf8(lines[0]);
+    EXPECT_EQ(L"FAIL     b_verschil.xml", lines[1]);
+    const struct {
+        const char* why;
+        std::wstring text;
+    } reported[] = {
+        {"a message of its own keeps its tab", L"\n  a_melding.xml\n    " + said + L"\tx (HRESULT 0x80004005"},
+        {"a difference is one line", L": expected \"x\", actual \"a\\x9Bb\\tc\\nd \u00e9\u4e2d\U0001F600\"\n"},
+        {"the version is one line",
+         L"\nEngine: DovReken.DovData RekenTest \\x1B[31m1.0\\x01 \u00e9\u4e2d\U0001F600 \\uD800\\tx\\ny\n"},
+    };
+    for (const auto& r : reported) EXPECT_TRUE(Contains(run.out, r.text)) << r.why << "\n" << Utf8(run.out);
+    for (wchar_t c : run.out)
+        EXPECT_TRUE((c >= 0x20 && (c < 0x7F || c > 0x9F)) || c == L'\n' || c == L'\t') << static_cast<int>(c);
+    platform::ComInit com;
+    platform::XmlDocument report;
+    EXPECT_NO_THROW(report.LoadFromFile(junit)) << "well-formed";
+}
+
+// Where the parser gives no reason (Wine's MSXML says "error", at line 0),
+// the report gives its error code and what it tells of the spot.
+TEST_F(RekenBatchTest, ParseErrorsGiveTheParsersCodeWhereItGivesNoReason) {
+    TempFolder cases(L"batchparse");
+    cases.MakeFile(L"a_invoer.xml", "dit is geen xml");
+    cases.MakeFile(L"b_uitvoer.xml", "<a rekentest=\"geenxml\"/>");
+    cases.MakeFile(L"c_verwacht.xml", KopieInput(""));
+    cases.MakeFile(L"c_verwacht.expected.xml", "ook geen xml");
+    const std::wstring parser = L"XML parse error 0x80004005; the parser gives neither a reason nor a position";
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1");
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ((std::vector<std::wstring>{
+                  L"BADINPUT a_invoer.xml  (the input \"" + (cases / L"a_invoer.xml") + L"\" cannot be read: " +
+                      parser + L")",
+                  L"NOTXML   b_uitvoer.xml  (the output is not XML: " + parser + L")",
+                  L"FAIL     c_verwacht.xml  (the expected output cannot be read: " + parser + L")",
+              }),
+              CaseLines(run.out))
+        << Utf8(run.out);
+}
+
 // A console of this test's own, as a tester's would be; the test's own output
 // stays where it was.
 class ConsoleScope {

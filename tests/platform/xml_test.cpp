@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,54 @@ TEST_F(XmlTest, FailuresCarryTheReason) {
     EXPECT_TRUE(Contains(notThere, missing)) << notThere;
     EXPECT_NE(MessageOf([&] { doc.LoadFromFile(dir_.Path()); }), L"<no exception>");
     EXPECT_NE(MessageOf([&] { doc.LoadFromText(L""); }), L"<no exception>");
+}
+
+// A parse error keeps MSXML's facts. Where the parser gives no reason of use
+// (Wine's MSXML: "error", line 0), the located text gives its code and
+// whatever it says of the spot; elsewhere it is the message itself.
+TEST_F(XmlTest, ParseErrorsKeepTheParsersCodeAndSpot) {
+    const std::wstring bad = dir_ / L"geen.xml";
+    WriteBytes(bad, "dit is geen xml");
+    const struct {
+        const char* why;
+        std::function<void(XmlDocument&)> load;
+    } rows[] = {
+        {"a text", [](XmlDocument& doc) { doc.LoadFromText(L"<a>\r\n<b></a>"); }},
+        {"a file", [&bad](XmlDocument& doc) { doc.LoadFromFile(bad); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        XmlDocument doc;
+        try {
+            row.load(doc);
+            ADD_FAILURE() << "parsed";
+        } catch (const platform::EXmlParseError& e) {
+            EXPECT_NE(0, e.ErrorCode());
+            const std::wstring located = e.Located();
+            EXPECT_EQ(located, platform::XmlFailureText(e));
+            const std::wstring reason = e.Message().substr(0, e.Message().find(L"\r\n"));
+            if (reason != L"error") {
+                EXPECT_EQ(e.Message(), located);
+                continue;
+            }
+            wchar_t code[16];
+            std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(e.ErrorCode()));
+            std::wstring spot = L"; the parser gives neither a reason nor a position";
+            if (e.FilePosition() > 0) spot = L" at character " + std::to_wstring(e.FilePosition());
+            if (e.Line() > 0)
+                spot = L" at line " + std::to_wstring(e.Line()) + L", column " + std::to_wstring(e.Column());
+            EXPECT_EQ(L"XML parse error " + std::wstring(code) + spot, located);
+        }
+    }
+    // Other failures keep their message.
+    XmlDocument doc;
+    try {
+        doc.LoadFromFile(dir_ / L"weg.xml");
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(), platform::XmlFailureText(e));
+        EXPECT_EQ(nullptr, dynamic_cast<const platform::EXmlParseError*>(&e));
+    }
 }
 
 TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNeverFetched) {

@@ -31,8 +31,10 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     *object = nullptr;
     if (!Known(clsid)) return CLASS_E_CLASSNOTAVAILABLE;
     // Lets a test make the harness start as if no engine were registered,
-    // without touching the registry other test processes share.
-    if (!rekentest::EnvVar(L"REKENTEST_AFWEZIG").empty()) return REGDB_E_CLASSNOTREG;
+    // without touching the registry other test processes share; "B": only
+    // the copy that plays release B refuses.
+    const std::wstring absent = rekentest::EnvVar(L"REKENTEST_AFWEZIG");
+    if (!absent.empty() && (absent != L"B" || rekentest::Side() == L"B")) return REGDB_E_CLASSNOTREG;
     return comserver::ClassFactory::Create(&rekentest::CreateEngine, true, iid, object);
 }
 

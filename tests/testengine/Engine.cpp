@@ -326,14 +326,6 @@ std::wstring Body(const std::wstring& text) {
     return end == std::wstring::npos ? text : text.substr(end + 2);
 }
 
-// "A" or "B": which release of an engine this copy plays.
-std::wstring Side() {
-    const std::wstring path = comserver::ModulePath();
-    const std::wstring tail = L"-B.dll";
-    const bool b = path.size() >= tail.size() && _wcsicmp(path.c_str() + path.size() - tail.size(), tail.c_str()) == 0;
-    return b ? L"B" : L"A";
-}
-
 // The code an input asks for; one beyond 32 bits comes as VT_I8, as from an
 // engine whose codes are 64-bit.
 void PutCode(VARIANT* result, const std::wstring& text) {
@@ -401,7 +393,11 @@ HRESULT ComputeMode(Call& c) {
         const HRESULT batch = BatchMode(c, mode, &handled);
         if (handled) return batch;
         if (mode == L"fout") return Fail(L"Rekenfout in engine.");
-        if (mode == L"melding") return Fail(Unescaped(Attribute(Text(*c.invoer), L"melding")).c_str());
+        if (mode == L"melding") {
+            const std::wstring text = Text(*c.invoer);
+            const bool attribute = text.find(L" melding=\"") != std::wstring::npos;
+            return Fail((attribute ? Unescaped(Attribute(text, L"melding")) : EnvVar(L"REKENTEST_MELDING")).c_str());
+        }
         if (mode == L"kaal") return E_FAIL;  // no error object
         if (mode == L"crash") {
             Crash();

@@ -6,6 +6,13 @@
 
 namespace rekentest {
 
+std::wstring Side() {
+    const std::wstring path = comserver::ModulePath();
+    const std::wstring tail = L"-B.dll";
+    const bool b = path.size() >= tail.size() && _wcsicmp(path.c_str() + path.size() - tail.size(), tail.c_str()) == 0;
+    return b ? L"B" : L"A";
+}
+
 HRESULT LoadOwnTypeLib(ITypeLib** lib) { return LoadTypeLibEx(comserver::ModulePath().c_str(), REGKIND_NONE, lib); }
 
 HRESULT LoadEngineTypeInfo(ITypeInfo** info) {

@@ -26,4 +26,8 @@ void LogLine(const wchar_t* text);
 // Value of an environment variable; empty when unset. `set` tells them apart.
 std::wstring EnvVar(const wchar_t* name, bool* set = nullptr);
 
+// "A" or "B": which release of an engine this copy plays (a copy named
+// *-B.dll plays B).
+std::wstring Side();
+
 }  // namespace rekentest

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the emulated 32-bit test machine needs on the host, from Debian's
-# packages: QEMU (TCG) and a static busybox for the initramfs; and Debian's
+# packages: QEMU (TCG), a static busybox for the initramfs and kmod (depmod);
+# and Debian's
 # amd64 kernel (it runs 32-bit programs), unpacked into KERNEL_DIR rather than
 # installed, so the host's own boot set-up is left alone.
 # Usage: setup-host.sh KERNEL_DIR   (prints the kernel version)
@@ -10,7 +11,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 need=()
-for p in qemu-system-x86 busybox-static; do have "$p" || need+=("$p"); done
+for p in qemu-system-x86 busybox-static kmod; do have "$p" || need+=("$p"); done
 if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -q >&2
   $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >&2

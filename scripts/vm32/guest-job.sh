@@ -65,7 +65,8 @@ for t in $TESTS; do
     echo "vm32: $t: not run, the budget of $BUDGET s is spent"
     continue
   fi
-  IFS=$'\t' read -r _ folder filter _ < <(awk -F'\t' -v n="$t" '$1 == n' "$PROGRAMS")
+  # (No process substitution: the machine has no /dev/fd.)
+  IFS=$'\t' read -r _ folder filter _ <<<"$(awk -F'\t' -v n="$t" '$1 == n' "$PROGRAMS")"
   dir=$BUILD/$folder prefix=$BUILD/wineprefix
   [ "$folder" = demo ] && prefix=$BUILD/demo/wineprefix
   # Tests whose code is the same on both bitnesses and that start many

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # What the emulated 32-bit test machine needs on the host, from Debian's
 # packages: QEMU (TCG), a static busybox for the initramfs and kmod (depmod);
-# and Debian's
-# amd64 kernel (it runs 32-bit programs), unpacked into KERNEL_DIR rather than
-# installed, so the host's own boot set-up is left alone.
+# and Debian's amd64 kernel (it runs 32-bit programs), unpacked into
+# KERNEL_DIR rather than installed, so the host's own boot set-up is left alone.
 # Usage: setup-host.sh KERNEL_DIR   (prints the kernel version)
 set -euo pipefail
 dir=$1

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "batch/ReportText.h"
 #include "batch/TextFile.h"
 #include "platform/base/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -210,12 +211,13 @@ public:
             return;
         }
         Line(depth, open + L"&gt;", paths);
+        const SiblingSteps step(content);
         for (size_t i = 0; i < content.size() && !cut_; ++i) {
             if (content[i]->element) {
-                Element(*content[i]->element, path + ElementStep(content, i), depth + 1);
+                Element(*content[i]->element, path + step[i], depth + 1);
             } else {
                 std::vector<std::wstring> textPaths;
-                Mark(path + TextStep(content, i), textPaths);
+                Mark(path + step[i], textPaths);
                 Line(depth + 1, XmlForm(TrimmedText(content[i]->text), false), textPaths);
             }
         }
@@ -301,9 +303,9 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
 }
 
 // The list of differences, then the two documents side by side (when `documents`).
-std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool documents, const wchar_t* leftTitle,
-                              const std::wstring& left, const wchar_t* rightTitle, const std::wstring& right,
-                              const HtmlOptions& options, bool twoEngines = false) {
+std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
+                              const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
+                              const std::wstring& right, const HtmlOptions& options, bool twoEngines = false) {
     std::wstring out;
     std::set<std::wstring> marked;
     out += L"<ol class=\"paths\">\n";
@@ -314,7 +316,11 @@ std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool d
                HtmlEscape(d.actual) + L"</q></li>\n";
     }
     out += L"</ol>\n";
-    if (differences.size() >= 10) out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
+    const std::wstring cut = DifferencesCut(differences.size(), total);
+    if (!cut.empty())
+        out += L"<p class=\"note\">" + cut + L".</p>\n";
+    else if (differences.size() >= 10)
+        out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
     if (!documents) {
         out += L"<p class=\"note\">The documents are shown for the first " + std::to_wstring(options.maxDocuments) +
                L" differing cases only.</p>\n";
@@ -590,10 +596,11 @@ std::wstring FirstLine(const std::wstring& m) {
 }
 
 // The first difference with how many more, for the case's row.
-std::wstring FirstDifference(const std::vector<Difference>& d, const wchar_t* left, const wchar_t* right) {
+std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left,
+                             const wchar_t* right) {
     if (d.empty()) return L"";
-    return DifferenceText(d.front(), left, right) +
-           (d.size() > 1 ? L" (and " + std::to_wstring(d.size() - 1) + L" more)" : L"");
+    const size_t all = std::max(d.size(), total);
+    return DifferenceText(d.front(), left, right) + (all > 1 ? L" (and " + std::to_wstring(all - 1) + L" more)" : L"");
 }
 
 // What a case's details hold: empty for a case that passed as it stood.
@@ -607,7 +614,8 @@ std::wstring SingleDetail(const Case& c, const CaseResult& r, const HtmlOptions&
                   L": <code>" + HtmlEscape(c.expected) + L"</code></p>\n";
     if (!r.differences.empty()) {
         const bool show = budget.Take(r.outcome == Outcome::Differs, options.maxDocuments);
-        detail += DifferencesBlock(r.differences, show, L"Expected", c.expected, L"Actual", c.output, options);
+        detail += DifferencesBlock(r.differences, r.differenceTotal, show, L"Expected", c.expected, L"Actual", c.output,
+                                   options);
     }
     return detail;
 }
@@ -617,7 +625,7 @@ std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool detail
     std::wstring tag = w.tag;
     if (r.accepted == Accepted::Created) tag = L"CREATED";
     if (r.accepted == Accepted::Changed) tag = L"CHANGED";
-    std::wstring first = FirstDifference(r.differences, L"expected", L"actual");
+    std::wstring first = FirstDifference(r.differences, r.differenceTotal, L"expected", L"actual");
     if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
     return L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
            (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
@@ -759,7 +767,7 @@ std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>
 std::wstring PairFirst(const PairResult& p) {
     if (!p.message.empty()) return FirstLine(p.message);
     switch (p.outcome) {
-        case PairOutcome::Differ: return FirstDifference(p.differences, L"A", L"B");
+        case PairOutcome::Differ: return FirstDifference(p.differences, p.differenceTotal, L"A", L"B");
         case PairOutcome::CodeDiffers:
             return L"result code A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
         case PairOutcome::OnlyAFailed: return L"A: " + FirstLine(p.a.message);
@@ -783,7 +791,8 @@ std::wstring PairDetail(const Case& c, const std::wstring& outputB, const PairRe
         // Only outputs of this run: a file that an earlier run left is not this run's answer.
         const bool show = budget.Take(p.outcome == PairOutcome::Differ && !outputB.empty() && p.a.output && p.b.output,
                                       options.maxDocuments);
-        detail += DifferencesBlock(p.differences, show, L"A:", c.output, L"B:", outputB, options, true);
+        detail +=
+            DifferencesBlock(p.differences, p.differenceTotal, show, L"A:", c.output, L"B:", outputB, options, true);
     }
     return detail;
 }

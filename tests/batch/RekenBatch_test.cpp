@@ -478,6 +478,48 @@ TEST_F(RekenBatchTest, TextsAroundCommentsInstructionsAndEntitiesCompareAsTheyRe
     }
 }
 
+// The list of differences stops at ten; where there are more, the console,
+// JUnit and the HTML page say how many. Ten or fewer read as they always did.
+TEST_F(RekenBatchTest, DifferencesBeyondTheListedTenAreCounted) {
+    TempFolder cases(L"batchveel");
+    auto add = [&](const std::wstring& name, int differing) {
+        std::string input, expected;
+        for (int i = 0; i < 30; ++i) {
+            input += "<r v=\"" + std::to_string(i) + "\"/>";
+            expected += "<r v=\"" + std::string(i < differing ? "x" : std::to_string(i)) + "\"/>";
+        }
+        cases.MakeFile(name + L".xml", KopieInput(input));
+        cases.MakeFile(name + L".expected.xml", KopieOutput(expected));
+    };
+    add(L"tien", 10);
+    add(L"veel", 25);
+    const std::wstring junit = cases / L"veel.junit", html = cases / L"veel.html";
+    const BatchRun run =
+        RunBatch(L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(junit) + L" --html " + Quoted(html));
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out);
+    const std::wstring tenth = L"/kopie/a/r[10]/@v: expected \"x\", actual \"9\"\n";
+    EXPECT_TRUE(Contains(run.out, L"\n    " + tenth + L"  veel.xml\n")) << "ten listed, nothing more said\n"
+                                                                        << Utf8(run.out);
+    EXPECT_TRUE(Contains(run.out, L"\n    " + tenth + L"    10 of 25 differences shown\n")) << Utf8(run.out);
+    EXPECT_FALSE(Contains(run.out, L"/kopie/a/r[11]/")) << Utf8(run.out);
+
+    platform::ComInit com;
+    platform::XmlDocument report;
+    ASSERT_NO_THROW(report.LoadFromFile(junit));
+    EXPECT_EQ(L"tien.xml failure:10 differences\nveel.xml failure:10 of 25 differences shown\n",
+              ReadJUnit(report).cases);
+    const std::wstring junitText = platform::FromUtf8(testsupport::ReadBytes(junit));
+    EXPECT_TRUE(Contains(junitText, tenth + L"10 of 25 differences shown</failure>")) << Utf8(junitText);
+    // Ten of ten: no word more.
+    EXPECT_TRUE(Contains(junitText, tenth.substr(0, tenth.size() - 1) + L"</failure>")) << Utf8(junitText);
+
+    const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(html));
+    EXPECT_TRUE(Contains(page, L"<p class=\"note\">10 of 25 differences shown.</p>")) << "veel";
+    EXPECT_TRUE(Contains(page, L"<p class=\"note\">Only the first ten differences are listed.</p>")) << "tien";
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 24 more)</td>"));
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 9 more)</td>"));
+}
+
 std::wstring CodeFileText(const TempFolder& folder, const wchar_t* name) {
     const std::string bytes = testsupport::ReadBytes(folder / name);
     return std::wstring(bytes.begin(), bytes.end());

@@ -520,6 +520,32 @@ TEST_F(RekenBatchTest, DifferencesBeyondTheListedTenAreCounted) {
     EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 9 more)</td>"));
 }
 
+// A searched folder's companions are found in its listing, in any letter
+// case, as the file system finds them; a folder that holds a companion's name
+// is no companion; a file named on its own has them looked up one by one.
+TEST_F(RekenBatchTest, CompanionsAreFoundInAnyLetterCase) {
+    TempFolder cases(L"batchletters");
+    cases.MakeFile(L"Code.xml", KopieInput("", " code=\"3\""));
+    const std::string noHistories = "<hist1></hist1><hist2></hist2></kopie>";
+    cases.MakeFile(L"code.EXPECTED.xml", "<kopie>" + KopieInput("", " code=\"3\"") + noHistories);
+    cases.MakeFile(L"CODE.Expected-Code", "3");
+    cases.MakeFile(L"Map.xml", KopieInput("", " code=\"4\""));
+    cases.MakeFile(L"Map.expected.xml", "<kopie>" + KopieInput("", " code=\"4\"") + noHistories);
+    cases.MakeFolder(L"Map.expected-code");
+    cases.MakeFile(L"Qel.xml", KopieInput("<i/>"));
+    cases.MakeFile(L"qel.HIST1.xml", "<h1/>");
+    cases.MakeFile(L"Qel.expected.xml", "<kopie>" + KopieInput("<i/>") + "<hist1><h1/></hist1><hist2></hist2></kopie>");
+    const std::vector<std::wstring> lines = {L"PASS     Code.xml", L"FAIL     Map.xml  (result code 4, expected 0)",
+                                             L"PASS     Qel.xml"};
+    const BatchRun found = RunBatch(L"Qel " + Quoted(cases.Path()));
+    EXPECT_EQ(lines, CaseLines(found.out)) << Utf8(found.out) << Utf8(found.err);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::wstring name = lines[i].substr(9, lines[i].find(L".xml") - 5);
+        const BatchRun named = RunBatch(L"Qel " + Quoted(cases / name));
+        EXPECT_EQ(std::vector<std::wstring>{lines[i]}, CaseLines(named.out)) << Utf8(named.out) << Utf8(named.err);
+    }
+}
+
 std::wstring CodeFileText(const TempFolder& folder, const wchar_t* name) {
     const std::string bytes = testsupport::ReadBytes(folder / name);
     return std::wstring(bytes.begin(), bytes.end());

@@ -318,7 +318,7 @@ void TwoEngines(int cases) {
         cases, j1, j2, two, code, two / j1, two / j2);
 }
 
-// 6. An output of `count` same-named siblings (about 57 bytes each) that equals
+// 6. An output of `count` same-named siblings (about 50 bytes each) that equals
 // its expected file, two files. Best of `rounds`.
 void Siblings(int count, int rounds) {
     testsupport::TempFolder folder(L"bench_siblings");

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cwctype>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "batch/TextFile.h"
 #include "batch/WholeNumber.h"
@@ -47,9 +50,37 @@ std::wstring Join(const std::wstring& folder, const std::wstring& relative) {
     return folder + L"\\" + relative;
 }
 
+std::wstring WithoutTrailingSlash(std::wstring path) {
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+// The files of the searched folders. Under Wine, asking for a file that is not
+// there reads its whole folder, so a lookup per case would grow with the
+// folder's size; the companions of found inputs are looked up here instead.
+class Listings {
+public:
+    void Add(const std::wstring& folder, const std::wstring& name) {
+        files_[platform::LowerCase(WithoutTrailingSlash(folder))].insert(platform::LowerCase(name));
+    }
+
+    // Whether `path` is a file, when its folder was searched.
+    std::optional<bool> HasFile(const std::wstring& path) const {
+        const auto folder = files_.find(platform::LowerCase(WithoutTrailingSlash(FolderOf(path))));
+        if (folder == files_.end()) return std::nullopt;
+        return folder->second.count(platform::LowerCase(FileNameOf(path))) != 0;
+    }
+
+    void AddFolder(const std::wstring& folder) { files_[platform::LowerCase(WithoutTrailingSlash(folder))]; }
+
+private:
+    std::unordered_map<std::wstring, std::unordered_set<std::wstring>> files_;
+};
+
 // A folder that cannot be read fails the search: its cases would go missing
 // without a word.
-void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
+void Search(const std::wstring& folder, std::vector<std::wstring>& inputs, Listings& listings) {
+    listings.AddFolder(folder);
     WIN32_FIND_DATAW data;
     const platform::UniqueFind find(FindFirstFileW(Join(folder, L"*").c_str(), &data));
     if (!find)
@@ -58,10 +89,12 @@ void Search(const std::wstring& folder, std::vector<std::wstring>& inputs) {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
         const std::wstring path = Join(folder, name);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Search(path, inputs);
-        else if (EndsWithNoCase(name, L".xml") && !IsCompanionFile(name))
-            inputs.push_back(path);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Search(path, inputs, listings);
+            continue;
+        }
+        listings.Add(folder, name);
+        if (EndsWithNoCase(name, L".xml") && !IsCompanionFile(name)) inputs.push_back(path);
     } while (FindNextFileW(find.Get(), &data));
     if (GetLastError() != ERROR_NO_MORE_FILES)
         throw platform::OSError(L"Cannot read the folder \"" + folder + L"\"", L"FindNextFileW", GetLastError());
@@ -228,11 +261,12 @@ std::wstring RelativePath(const std::wstring& path, const std::wstring& folder) 
 
 std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder) {
     std::vector<Case> cases;
+    Listings listings;
     for (const std::wstring& argument : arguments) {
         const std::wstring path = FullPath(argument);
         if (IsFolder(path)) {
             std::vector<std::wstring> inputs;
-            Search(path, inputs);
+            Search(path, inputs, listings);
             for (const auto& input : inputs) cases.push_back(CaseOf(input, path, histories));
         } else if (EndsWithNoCase(path, L".tsv") && platform::FileExists(path)) {
             for (Case& c : ReadList(path, histories)) cases.push_back(std::move(c));
@@ -244,19 +278,29 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
     }
     std::stable_sort(cases.begin(), cases.end(), PathLess);
     cases.erase(std::unique(cases.begin(), cases.end(), SameFoundInput), cases.end());
+    const std::wstring outRoot = outFolder.empty() ? std::wstring() : FullPath(outFolder);
     for (Case& c : cases) {
         // The name rule works on the name alone, so a mirrored output keeps
         // the input's folders.
-        c.output = outFolder.empty() ? harness::OutputPath(c.input)
-                                     : Join(FullPath(outFolder), harness::OutputPath(MirroredName(c.name)));
+        c.output =
+            outFolder.empty() ? harness::OutputPath(c.input) : Join(outRoot, harness::OutputPath(MirroredName(c.name)));
         c.codeFile = Companion(c.input, L".expected-code");
-        c.fileCode = ReadCodeFile(c.codeFile);
+        // A list line's files are asked for one by one; a found input's
+        // companions are in its folder's listing.
+        const bool listLine = !SamePath(c.origin, c.input);
+        if (listLine || listings.HasFile(c.codeFile) != false) c.fileCode = ReadCodeFile(c.codeFile);
+        // A history that the listing lacks is none: the worker need not ask again.
+        for (std::wstring* history : {&c.hist1, &c.hist2})
+            if (!listLine && !history->empty() && listings.HasFile(*history) == false) history->clear();
     }
     return cases;
 }
 
 void MakeOutputFolders(const std::vector<Case>& cases) {
-    for (const Case& c : cases) MakeFolderFor(c.output);
+    // Each folder is looked at once, however many cases it holds.
+    std::set<std::wstring> made;
+    for (const Case& c : cases)
+        if (made.insert(platform::LowerCase(FolderOf(c.output))).second) MakeFolderFor(c.output);
 }
 
 }  // namespace batch

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "platform/xml/XmlDocument.h"
 
@@ -32,10 +33,15 @@ class Comparer {
 public:
     explicit Comparer(const CompareOptions& options) : options_(options) {}
 
-    bool Full() const { return out_.size() >= options_.maxDifferences; }
+    // Counts a difference; true when it is still to be listed. Past the limit
+    // the comparison goes on counting without building the difference's text.
+    bool Listed() {
+        ++total_;
+        return total_ <= options_.maxDifferences;
+    }
 
     void Add(const std::wstring& path, const std::wstring& expected, const std::wstring& actual) {
-        if (!Full()) out_.push_back({path, expected, actual});
+        if (Listed()) out_.push_back({path, expected, actual});
     }
 
     bool SameText(const std::wstring& expected, const std::wstring& actual) const {
@@ -47,12 +53,11 @@ public:
     }
 
     void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
-        if (Full()) return;
         Attributes(expected, actual, path);
         Content(expected, actual, path);
     }
 
-    std::vector<Difference> Take() { return std::move(out_); }
+    Comparison Take() { return {std::move(out_), total_}; }
 
 private:
     void Attributes(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
@@ -61,47 +66,51 @@ private:
         for (const XmlAttribute& a : actual.attributes) theirs[{a.namespaceUri, a.localName}] = &a;
         for (const XmlAttribute& a : expected.attributes) {
             const auto found = theirs.find({a.namespaceUri, a.localName});
-            const std::wstring at = path + L"/@" + a.name;
             if (found == theirs.end()) {
-                Add(at, a.value, L"(missing)");
+                if (Listed()) out_.push_back({path + L"/@" + a.name, a.value, L"(missing)"});
             } else {
-                if (!SameText(a.value, found->second->value)) Add(at, a.value, found->second->value);
+                if (!SameText(a.value, found->second->value) && Listed())
+                    out_.push_back({path + L"/@" + a.name, a.value, found->second->value});
                 theirs.erase(found);
             }
         }
         // What is left was not expected; in the actual document's order.
         for (const XmlAttribute& a : actual.attributes)
-            if (theirs.count({a.namespaceUri, a.localName})) Add(path + L"/@" + a.name, L"(missing)", a.value);
+            if (theirs.count({a.namespaceUri, a.localName}) && Listed())
+                out_.push_back({path + L"/@" + a.name, L"(missing)", a.value});
     }
 
     void Content(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
         const auto mine = Significant(expected);
         const auto theirs = Significant(actual);
+        const SiblingSteps step(mine);
         const size_t common = std::min(mine.size(), theirs.size());
-        for (size_t i = 0; i < common && !Full(); ++i) {
+        for (size_t i = 0; i < common; ++i) {
             const XmlContent& e = *mine[i];
             const XmlContent& a = *theirs[i];
             if (e.element && a.element) {
                 if (SameName(*e.element, *a.element))
-                    Element(*e.element, *a.element, path + ElementStep(mine, i));
-                else
-                    Add(path + ElementStep(mine, i), QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
+                    Element(*e.element, *a.element, path + step[i]);
+                else if (Listed())
+                    out_.push_back({path + step[i], QualifiedForMessage(*e.element), QualifiedForMessage(*a.element)});
             } else if (!e.element && !a.element) {
                 const std::wstring et = TrimmedText(e.text), ac = TrimmedText(a.text);
-                if (!SameText(et, ac)) Add(path + TextStep(mine, i), et, ac);
-            } else {
-                Add(path + (e.element ? ElementStep(mine, i) : TextStep(mine, i)), Describe(e), Describe(a));
+                if (!SameText(et, ac) && Listed()) out_.push_back({path + step[i], et, ac});
+            } else if (Listed()) {
+                out_.push_back({path + step[i], Describe(e), Describe(a)});
             }
         }
-        for (size_t i = common; i < mine.size() && !Full(); ++i)
-            Add(path + (mine[i]->element ? ElementStep(mine, i) : TextStep(mine, i)), Describe(*mine[i]), L"(missing)");
-        for (size_t i = common; i < theirs.size() && !Full(); ++i)
-            Add(path + (theirs[i]->element ? ElementStep(theirs, i) : TextStep(theirs, i)), L"(missing)",
-                Describe(*theirs[i]));
+        for (size_t i = common; i < mine.size(); ++i)
+            if (Listed()) out_.push_back({path + step[i], Describe(*mine[i]), L"(missing)"});
+        if (theirs.size() <= common) return;
+        const SiblingSteps theirStep(theirs);
+        for (size_t i = common; i < theirs.size(); ++i)
+            if (Listed()) out_.push_back({path + theirStep[i], L"(missing)", Describe(*theirs[i])});
     }
 
     const CompareOptions& options_;
     std::vector<Difference> out_;
+    size_t total_ = 0;
 };
 
 }  // namespace
@@ -148,27 +157,26 @@ std::vector<const XmlContent*> Significant(const XmlElement& e) {
     return out;
 }
 
-std::wstring ElementStep(const std::vector<const XmlContent*>& siblings, size_t index) {
-    const XmlElement& e = *siblings[index]->element;
-    size_t position = 0, count = 0;
-    for (size_t i = 0; i < siblings.size(); ++i) {
-        if (!siblings[i]->element || !SameName(*siblings[i]->element, e)) continue;
-        ++count;
-        if (i <= index) ++position;
+SiblingSteps::SiblingSteps(const std::vector<const XmlContent*>& siblings) : siblings_(siblings), counts_(1, 0) {
+    // Names are keyed as local name, NUL, namespace: a local name holds no NUL.
+    std::unordered_map<std::wstring, size_t> groups;
+    places_.reserve(siblings.size());
+    for (const XmlContent* c : siblings) {
+        size_t group = 0;
+        if (c->element) {
+            const auto found = groups.emplace(c->element->localName + L'\0' + c->element->namespaceUri, counts_.size());
+            if (found.second) counts_.push_back(0);
+            group = found.first->second;
+        }
+        places_.push_back({++counts_[group], group});
     }
-    if (count <= 1) return L"/" + e.name;
-    return L"/" + e.name + L"[" + std::to_wstring(position) + L"]";
 }
 
-std::wstring TextStep(const std::vector<const XmlContent*>& siblings, size_t index) {
-    size_t position = 0, count = 0;
-    for (size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i]->element) continue;
-        ++count;
-        if (i <= index) ++position;
-    }
-    if (count <= 1) return L"/text()";
-    return L"/text()[" + std::to_wstring(position) + L"]";
+std::wstring SiblingSteps::operator[](size_t index) const {
+    const Place& p = places_[index];
+    const std::wstring name = siblings_[index]->element ? siblings_[index]->element->name : std::wstring(L"text()");
+    if (counts_[p.group] <= 1) return L"/" + name;
+    return L"/" + name + L"[" + std::to_wstring(p.position) + L"]";
 }
 
 XmlElement ReadComparable(const std::wstring& path) {
@@ -178,14 +186,18 @@ XmlElement ReadComparable(const std::wstring& path) {
     return platform::ReadElementTree(document);
 }
 
-std::vector<Difference> CompareTrees(const XmlElement& expected, const XmlElement& actual,
-                                     const CompareOptions& options) {
+Comparison Compare(const XmlElement& expected, const XmlElement& actual, const CompareOptions& options) {
     Comparer comparer(options);
     if (!SameName(expected, actual))
         comparer.Add(L"/" + expected.name, QualifiedForMessage(expected), QualifiedForMessage(actual));
     else
         comparer.Element(expected, actual, L"/" + expected.name);
     return comparer.Take();
+}
+
+std::vector<Difference> CompareTrees(const XmlElement& expected, const XmlElement& actual,
+                                     const CompareOptions& options) {
+    return Compare(expected, actual, options).differences;
 }
 
 }  // namespace batch

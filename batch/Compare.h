@@ -23,6 +23,15 @@ struct CompareOptions {
     std::size_t maxDifferences = 10;
 };
 
+struct Comparison {
+    std::vector<Difference> differences;  // the first maxDifferences, in document order
+    std::size_t total = 0;                // all of them, counted to the end
+};
+
+// The first differences and how many there are; none when the trees are equal.
+Comparison Compare(const platform::XmlElement& expected, const platform::XmlElement& actual,
+                   const CompareOptions& options);
+
 // The first differences, in document order; empty when the trees are equal.
 std::vector<Difference> CompareTrees(const platform::XmlElement& expected, const platform::XmlElement& actual,
                                      const CompareOptions& options);
@@ -35,9 +44,23 @@ std::vector<const platform::XmlContent*> Significant(const platform::XmlElement&
 
 // The steps of a difference's path as the comparison writes them, for the
 // content that counts (`siblings`): a child element's name, with its position
-// among same-named siblings when there is more than one; a text as text(), likewise.
-std::wstring ElementStep(const std::vector<const platform::XmlContent*>& siblings, size_t index);
-std::wstring TextStep(const std::vector<const platform::XmlContent*>& siblings, size_t index);
+// among same-named siblings when there is more than one; a text as text(),
+// likewise. Worked out once for the whole list, so that a step costs the same
+// however many siblings there are. Keeps a reference to `siblings`.
+class SiblingSteps {
+public:
+    explicit SiblingSteps(const std::vector<const platform::XmlContent*>& siblings);
+    std::wstring operator[](size_t index) const;
+
+private:
+    struct Place {
+        size_t position;  // 1-based among the siblings of its name (texts: among the texts)
+        size_t group;     // into counts_
+    };
+    const std::vector<const platform::XmlContent*>& siblings_;
+    std::vector<Place> places_;
+    std::vector<size_t> counts_;  // siblings of each name; the texts' count first
+};
 
 // Reads a document as the comparison takes it: white space as it stands, so
 // that texts are trimmed once, at their ends. Needs COM on the calling thread.

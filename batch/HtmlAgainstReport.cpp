@@ -28,7 +28,7 @@ std::wstring Ratio(const CaseResult& a, const CaseResult& b) {
 std::wstring PairFirst(const PairResult& p) {
     if (!p.message.empty()) return FirstLine(p.message);
     switch (p.outcome) {
-        case PairOutcome::Differ: return FirstDifference(p.differences, L"A", L"B");
+        case PairOutcome::Differ: return FirstDifference(p.differences, p.differenceTotal, L"A", L"B");
         case PairOutcome::CodeDiffers:
             return L"result code A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
         case PairOutcome::OnlyAFailed: return L"A: " + FirstLine(p.a.message);
@@ -52,7 +52,8 @@ std::wstring PairDetail(const Case& c, const std::wstring& outputB, const PairRe
         // Only outputs of this run: a file that an earlier run left is not this run's answer.
         const bool show = budget.Take(p.outcome == PairOutcome::Differ && !outputB.empty() && p.a.output && p.b.output,
                                       options.maxDocuments);
-        detail += DifferencesBlock(p.differences, show, L"A:", c.output, L"B:", outputB, options, true);
+        detail +=
+            DifferencesBlock(p.differences, p.differenceTotal, show, L"A:", c.output, L"B:", outputB, options, true);
     }
     return detail;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "batch/HtmlPage.h"
+#include "batch/ReportText.h"
 #include "batch/TextFile.h"
 #include "platform/base/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -59,12 +60,13 @@ public:
             return;
         }
         Line(depth, open + L"&gt;", paths);
+        const SiblingSteps step(content);
         for (size_t i = 0; i < content.size() && !cut_; ++i) {
             if (content[i]->element) {
-                Element(*content[i]->element, path + ElementStep(content, i), depth + 1);
+                Element(*content[i]->element, path + step[i], depth + 1);
             } else {
                 std::vector<std::wstring> textPaths;
-                Mark(path + TextStep(content, i), textPaths);
+                Mark(path + step[i], textPaths);
                 Line(depth + 1, XmlForm(TrimmedText(content[i]->text), false), textPaths);
             }
         }
@@ -152,9 +154,9 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
 }  // namespace
 
 // The list of differences, then the two documents side by side (when `documents`).
-std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool documents, const wchar_t* leftTitle,
-                              const std::wstring& left, const wchar_t* rightTitle, const std::wstring& right,
-                              const HtmlOptions& options, bool twoEngines) {
+std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
+                              const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
+                              const std::wstring& right, const HtmlOptions& options, bool twoEngines) {
     std::wstring out;
     std::set<std::wstring> marked;
     out += L"<ol class=\"paths\">\n";
@@ -165,7 +167,11 @@ std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool d
                HtmlEscape(d.actual) + L"</q></li>\n";
     }
     out += L"</ol>\n";
-    if (differences.size() >= 10) out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
+    const std::wstring cut = DifferencesCut(differences.size(), total);
+    if (!cut.empty())
+        out += L"<p class=\"note\">" + cut + L".</p>\n";
+    else if (differences.size() >= 10)
+        out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
     if (!documents) {
         out += L"<p class=\"note\">The documents are shown for the first " + std::to_wstring(options.maxDocuments) +
                L" differing cases only.</p>\n";

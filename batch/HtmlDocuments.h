@@ -10,8 +10,8 @@
 namespace batch::html {
 
 // The list of differences, then the two documents side by side (when `documents`).
-std::wstring DifferencesBlock(const std::vector<Difference>& differences, bool documents, const wchar_t* leftTitle,
-                              const std::wstring& left, const wchar_t* rightTitle, const std::wstring& right,
-                              const HtmlOptions& options, bool twoEngines = false);
+std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
+                              const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
+                              const std::wstring& right, const HtmlOptions& options, bool twoEngines = false);
 
 }  // namespace batch::html

@@ -247,10 +247,11 @@ std::wstring FirstLine(const std::wstring& m) {
 }
 
 // The first difference with how many more, for the case's row.
-std::wstring FirstDifference(const std::vector<Difference>& d, const wchar_t* left, const wchar_t* right) {
+std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left,
+                             const wchar_t* right) {
     if (d.empty()) return L"";
-    return DifferenceText(d.front(), left, right) +
-           (d.size() > 1 ? L" (and " + std::to_wstring(d.size() - 1) + L" more)" : L"");
+    const size_t all = std::max(d.size(), total);
+    return DifferenceText(d.front(), left, right) + (all > 1 ? L" (and " + std::to_wstring(all - 1) + L" more)" : L"");
 }
 
 }  // namespace html

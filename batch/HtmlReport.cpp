@@ -34,7 +34,8 @@ std::wstring SingleDetail(const Case& c, const CaseResult& r, const HtmlOptions&
                   L": <code>" + HtmlEscape(c.expected) + L"</code></p>\n";
     if (!r.differences.empty()) {
         const bool show = budget.Take(r.outcome == Outcome::Differs, options.maxDocuments);
-        detail += DifferencesBlock(r.differences, show, L"Expected", c.expected, L"Actual", c.output, options);
+        detail += DifferencesBlock(r.differences, r.differenceTotal, show, L"Expected", c.expected, L"Actual", c.output,
+                                   options);
     }
     return detail;
 }
@@ -44,7 +45,7 @@ std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool detail
     std::wstring tag = w.tag;
     if (r.accepted == Accepted::Created) tag = L"CREATED";
     if (r.accepted == Accepted::Changed) tag = L"CHANGED";
-    std::wstring first = FirstDifference(r.differences, L"expected", L"actual");
+    std::wstring first = FirstDifference(r.differences, r.differenceTotal, L"expected", L"actual");
     if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
     return L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
            (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +

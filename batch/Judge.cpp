@@ -85,7 +85,9 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
         return Expected::Unreadable;
     }
     if (reply.outputWritten.empty()) return Expected::Different;
-    r.differences = CompareTrees(expected, ReadComparable(reply.outputWritten), compare);
+    Comparison found = Compare(expected, ReadComparable(reply.outputWritten), compare);
+    r.differences = std::move(found.differences);
+    r.differenceTotal = found.total;
     return r.differences.empty() ? Expected::Equal : Expected::Different;
 }
 
@@ -168,7 +170,10 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
     const Decision d = Decide(facts);
 
     r.outcome = d.outcome;
-    if (!d.listDifferences) r.differences.clear();
+    if (!d.listDifferences) {
+        r.differences.clear();
+        r.differenceTotal = 0;
+    }
     switch (d.outcome) {
         case Outcome::WrongCode:
             r.message = CodeMessage(reply.resultCode, code.value);

@@ -29,6 +29,8 @@ std::wstring Details(const PairResult& p) {
     if (p.outcome == PairOutcome::NotRun) line(L"not run: the run was interrupted");
     if (!p.message.empty()) line(p.message);
     for (const Difference& d : p.differences) line(DifferenceLine(d, L"A", L"B"));
+    const std::wstring cut = DifferencesCut(p.differences.size(), p.differenceTotal);
+    if (!cut.empty()) line(cut);
     const std::optional<bool> matched = AMatchedExpected(p);
     if (matched) line(*matched ? L"A matched its expected output" : L"A did not match its expected output");
     return out;
@@ -111,7 +113,7 @@ std::wstring PairLine(const Case& c, const PairResult& p) {
     switch (p.outcome) {
         case PairOutcome::Differ:
             if (!p.differences.empty())
-                line += L"  (" + Plural(p.differences.size(), L"difference", L"differences") + L")";
+                line += L"  (" + DifferenceCount(p.differences.size(), p.differenceTotal) + L")";
             break;
         case PairOutcome::CodeDiffers: line += L"  (" + CodeText(p) + L")"; break;
         case PairOutcome::OnlyAFailed:

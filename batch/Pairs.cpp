@@ -42,7 +42,9 @@ void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& 
         const platform::XmlElement a = ReadComparable(caseA.output);
         side = L"B";
         const platform::XmlElement b = ReadComparable(caseB.output);
-        p.differences = CompareTrees(a, b, compare);
+        Comparison found = Compare(a, b, compare);
+        p.differences = std::move(found.differences);
+        p.differenceTotal = found.total;
     } catch (const platform::Exception& e) {
         // Saved and checked by the worker, yet unreadable now: say so rather than call it the same.
         p.outcome = PairOutcome::Differ;

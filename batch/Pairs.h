@@ -29,6 +29,7 @@ struct PairResult {
     CaseResult a, b;
     bool hasExpected = false;             // the case has an expected output file
     std::vector<Difference> differences;  // A's output (expected) against B's (actual), the first ten
+    std::size_t differenceTotal = 0;      // how many there are; where less than those listed, as many
     std::wstring message;                 // why the two could not be compared (an output unreadable)
 };
 

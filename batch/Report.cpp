@@ -132,6 +132,8 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
         if (!r.message.empty()) section += L"    " + Indented(r.message, L"    ") + L"\n";
         if (!r.rawOutput.empty()) section += L"    the engine's text is kept in " + r.rawOutput + L"\n";
         for (const Difference& d : r.differences) section += L"    " + DifferenceLine(d) + L"\n";
+        const std::wstring cut = DifferencesCut(r.differences.size(), r.differenceTotal);
+        if (!cut.empty()) section += L"    " + cut + L"\n";
     }
     if (!failures.empty()) out += L"\nFailures:\n" + failures;
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
@@ -164,8 +166,10 @@ std::wstring JUnitProblem(const CaseResult& r) {
     std::wstring body = r.message;
     if (!r.rawOutput.empty()) body += L"\nthe engine's text is kept in " + r.rawOutput;
     for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
+    const std::wstring cut = DifferencesCut(r.differences.size(), r.differenceTotal);
+    if (!cut.empty()) body += L"\n" + cut;
     const std::wstring message =
-        r.message.empty() ? Plural(r.differences.size(), L"difference", L"differences") : r.message;
+        r.message.empty() ? DifferenceCount(r.differences.size(), r.differenceTotal) : r.message;
     const std::wstring element = IsError(r.outcome) ? L"error" : L"failure";
     return L"      <" + element + L" type=\"" + JUnitType(r.outcome) + L"\" message=\"" + XmlEscape(message, true) +
            L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";

@@ -46,6 +46,18 @@ std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many) {
     return std::to_wstring(n) + L" " + (n == 1 ? one : many);
 }
 
+std::wstring DifferencesCut(size_t listed, size_t total) {
+    if (total <= listed) return std::wstring();
+    // Plain digits, as every count in the reports: a thousands mark would read
+    // as the decimal comma that the cases' numbers use.
+    return std::to_wstring(listed) + L" of " + std::to_wstring(total) + L" differences shown";
+}
+
+std::wstring DifferenceCount(size_t listed, size_t total) {
+    const std::wstring cut = DifferencesCut(listed, total);
+    return cut.empty() ? Plural(listed, L"difference", L"differences") : cut;
+}
+
 std::wstring XmlEscape(const std::wstring& s, bool attribute) {
     std::wstring out;
     out.reserve(s.size());

@@ -24,6 +24,15 @@ std::wstring Indented(const std::wstring& text, const std::wstring& indent);
 std::wstring DifferenceLine(const Difference& d, const wchar_t* expected = L"expected",
                             const wchar_t* actual = L"actual");
 
+// How many differences a case has: "3 differences", or where the list stops
+// short of them all, "10 of 25 differences shown". `total` less than `listed`
+// counts as `listed`.
+std::wstring DifferenceCount(size_t listed, size_t total);
+
+// The line under a list of differences that stops short of them all
+// ("10 of 25 differences shown"); empty when the list is whole.
+std::wstring DifferencesCut(size_t listed, size_t total);
+
 // "1 case", "2 cases".
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
 

@@ -42,7 +42,8 @@ struct CaseResult {
     // The engine call's time; for a crash or a time-out, until then.
     std::uint64_t elapsedMilliseconds = 0;
     std::wstring message;
-    std::vector<Difference> differences;
+    std::vector<Difference> differences;  // the first ten
+    std::size_t differenceTotal = 0;      // how many there are; where less than those listed, as many
     Accepted accepted = Accepted::No;
     CodeFileChange codeFile = CodeFileChange::None;
     std::wstring rawOutput;  // where an answer that is not XML was kept

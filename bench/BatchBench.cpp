@@ -9,8 +9,14 @@
 //  5. start-up with --dll against the registered engine, the same test
 //     engine DLL both ways: a worker from its start to its greeting, and
 //     RekenBatch over one small case.
+//  6. judging an output of many equal siblings: MSXML's parse of the two
+//     documents, their copy into trees and the comparison, each on its own;
+//  7. finding the cases of one folder of many files: FindCases alone, and
+//     RekenBatch over the folder filtered to one case.
 // "batch_bench.exe against [cases]" runs only 4., "batch_bench.exe dll-start
-// [starts]" only 5.
+// [starts]" only 5., "batch_bench.exe siblings [counts]" only 6. (default
+// 10000 100000), "batch_bench.exe discover [files]" only 7. (default 1000
+// 10000 30000).
 #include <windows.h>
 #include <psapi.h>
 #include <winternl.h>
@@ -23,11 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "batch/Cases.h"
+#include "batch/Compare.h"
 #include "batch/WorkerProcess.h"
 #include "engine/AutoObject.h"
 #include "harness/window/Identity.h"
 #include "harness/run/RunCore.h"
 #include "platform/com/ComInit.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
@@ -308,8 +318,86 @@ void TwoEngines(int cases) {
         cases, j1, j2, two, code, two / j1, two / j2);
 }
 
+// 6. An output of `count` same-named siblings (about 50 bytes each) that equals
+// its expected file, two files. Best of `rounds`.
+void Siblings(int count, int rounds) {
+    testsupport::TempFolder folder(L"bench_siblings");
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<uitvoer>\n";
+    for (int i = 0; i < count; ++i)
+        text +=
+            "  <regel nr=\"" + std::to_string(i) + "\" bedrag=\"" + std::to_string(i % 1000) + ",50\">tekst</regel>\n";
+    text += "</uitvoer>\n";
+    const std::wstring expected = folder.MakeFile(L"Run.expected.xml", text);
+    const std::wstring actual = folder.MakeFile(L"Run_out.xml", text);
+    platform::ComInit com;
+    double parse = 1e9, copy = 1e9, judge = 1e9;
+    size_t differences = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const double t0 = Now();
+        platform::XmlDocument e, a;
+        e.PreserveWhiteSpace();
+        a.PreserveWhiteSpace();
+        e.LoadFromFile(expected);
+        a.LoadFromFile(actual);
+        const double t1 = Now();
+        const platform::XmlElement et = platform::ReadElementTree(e), at = platform::ReadElementTree(a);
+        const double t2 = Now();
+        differences = batch::CompareTrees(et, at, batch::CompareOptions{}).size();
+        const double t3 = Now();
+        parse = std::min(parse, t1 - t0);
+        copy = std::min(copy, t2 - t1);
+        judge = std::min(judge, t3 - t2);
+    }
+    std::printf(
+        "siblings, best of %d: %d equal siblings (%.1f MB a file); MSXML parse of both %.3f s, copy into trees "
+        "%.3f s, comparison %.3f s (%zu differences); copy and comparison %.2fx the parse\n",
+        rounds, count, text.size() / 1e6, parse, copy, judge, differences, (copy + judge) / parse);
+    std::fflush(stdout);
+}
+
+// 7. `files` files in one folder: half inputs, half their expected files.
+void Discover(int files) {
+    testsupport::TempFolder folder(L"bench_discover");
+    for (int i = 0; i < files / 2; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c%05d", i);
+        const std::wstring base(name, name + std::strlen(name));
+        folder.MakeFile(base + L".xml", "<a rekentest=\"kopie\"/>");
+        folder.MakeFile(base + L".expected.xml", "<kopie><a rekentest=\"kopie\"/></kopie>");
+    }
+    double find = 1e9, run = 1e9;
+    size_t cases = 0;
+    DWORD code = 0;
+    for (int r = 0; r < 3; ++r) {
+        const double t0 = Now();
+        cases = batch::FindCases({folder.Path()}, false, std::wstring()).size();
+        find = std::min(find, Now() - t0);
+        run = std::min(run, RunBatch(
+                                L"Dov " + Q(folder.Path()) + L" --filter c00007.xml -j 1", [](DWORD, int) {}, &code));
+    }
+    std::printf(
+        "discover, best of 3: %d files in one folder (%zu cases); FindCases %.3f s; RekenBatch filtered to "
+        "one case %.3f s (exit %lu)\n",
+        files, cases, find, run, code);
+    std::fflush(stdout);
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wstring(argv[1]) == L"siblings") {
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i) counts.push_back(_wtoi(argv[i]));
+        if (counts.empty()) counts = {10000, 100000};
+        for (int n : counts) Siblings(n, n >= 1000000 ? 1 : 3);
+        return 0;
+    }
     testsupport::RegisterTestEngines();
+    if (argc > 1 && std::wstring(argv[1]) == L"discover") {
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i) counts.push_back(_wtoi(argv[i]));
+        if (counts.empty()) counts = {1000, 10000, 30000};
+        for (int n : counts) Discover(n);
+        return 0;
+    }
     if (argc > 1 && std::wstring(argv[1]) == L"against") {
         TwoEngines(argc > 2 ? _wtoi(argv[2]) : 500);
         return 0;

@@ -67,13 +67,12 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element);
 // and processing instructions separate are one text, and so is a text that
 // an entity supplies with those around it.
 void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool& unreadEntity) {
-    ComPtr<IXMLDOMNodeList> children;
-    OleCheck(node->get_childNodes(children.Put()));
-    long length = 0;
-    if (children) OleCheck(children->get_length(&length));
-    for (long i = 0; i < length; ++i) {
-        ComPtr<IXMLDOMNode> child;
-        OleCheck(children->get_item(i, child.Put()));
+    // Walked from sibling to sibling: Wine's MSXML finds a list's item by
+    // walking from the first child, which makes indexing quadratic.
+    ComPtr<IXMLDOMNode> child;
+    OleCheck(node->get_firstChild(child.Put()));
+    for (ComPtr<IXMLDOMNode> next; child; child = std::move(next)) {
+        OleCheck(child->get_nextSibling(next.Put()));
         DOMNodeType type = NODE_INVALID;
         OleCheck(child->get_nodeType(&type));
         switch (type) {

@@ -78,6 +78,37 @@ TEST(CompareTrees, Table) {
         {"other element name", L"<a><b/></a>", L"<a><c/></a>", {}, {L"/a/b|b|c"}},
         {"text against element", L"<a>t</a>", L"<a><t/></a>", {}, {L"/a/text()|text \"t\"|<t>"}},
         {"other root", L"<a/>", L"<b/>", {}, {L"/a|a|b"}},
+        {"many same-named siblings",
+         L"<a><b/><b/><b/><b/><b v=\"5\"/><b/><b/><b/><b/><b/><b/><b v=\"12\"/></a>",
+         L"<a><b/><b/><b/><b/><b v=\"x\"/><b/><b/><b/><b/><b/><b/><b v=\"y\"/></a>",
+         {},
+         {L"/a/b[5]/@v|5|x", L"/a/b[12]/@v|12|y"}},
+        {"elements and texts mixed, each counted among its own",
+         L"<a><b/>t1<c/><b/>t2<!-- x -->u<b x=\"1\"/>t3</a>",
+         L"<a><b/>t1<c/><b/>T2<b x=\"2\"/>t3<d/></a>",
+         {},
+         {L"/a/text()[2]|t2u|T2", L"/a/b[3]/@x|1|2", L"/a/d|(missing)|<d>"}},
+        {"one text among elements has no position", L"<a><b/>t<b/></a>", L"<a><b/>u<b/></a>", {}, {L"/a/text()|t|u"}},
+        {"same local name, other namespace: counted apart",
+         L"<a xmlns:p=\"urn:p\"><b/><p:b v=\"1\"/><b v=\"1\"/></a>",
+         L"<a xmlns:p=\"urn:p\"><b/><p:b v=\"2\"/><b v=\"2\"/></a>",
+         {},
+         {L"/a/p:b/@v|1|2", L"/a/b[2]/@v|1|2"}},
+        {"same namespace under other prefixes: counted together, named as written",
+         L"<a xmlns:p=\"urn:x\" xmlns:q=\"urn:x\"><p:b/><q:b v=\"1\"/></a>",
+         L"<a xmlns:p=\"urn:x\" xmlns:q=\"urn:x\"><p:b/><q:b v=\"2\"/></a>",
+         {},
+         {L"/a/q:b[2]/@v|1|2"}},
+        {"extra siblings take their positions among the actual ones",
+         L"<a><b/>t</a>",
+         L"<a><b/>t<b/><c/>u</a>",
+         {},
+         {L"/a/b[2]|(missing)|<b>", L"/a/c|(missing)|<c>", L"/a/text()[2]|(missing)|text \"u\""}},
+        {"missing siblings take their positions among the expected ones",
+         L"<a><b/><b/><b/></a>",
+         L"<a><b/></a>",
+         {},
+         {L"/a/b[2]|<b>|(missing)", L"/a/b[3]|<b>|(missing)"}},
     };
     for (const Row& row : rows) {
         batch::CompareOptions options;
@@ -102,6 +133,41 @@ TEST(CompareTrees, ReportsTheFirstTenDifferencesOnly) {
     ASSERT_EQ(10u, ds.size());
     EXPECT_EQ(L"/a/r[1]/@v", ds.front().path);
     EXPECT_EQ(L"/a/r[10]/@v", ds.back().path);
+}
+
+// Past the listed ten the comparison counts on: attributes, texts, missing and
+// extra content, and differences under elements found after the limit.
+TEST(Compare, CountsEveryDifferenceBeyondTheListedOnes) {
+    platform::ComInit com;
+    struct CountRow {
+        const char* what;
+        std::wstring expected, actual;
+        size_t listed, total;
+    };
+    std::wstring manyE = L"<a>", manyA = L"<a>";
+    for (int i = 0; i < 25; ++i) {
+        manyE += L"<r v=\"" + std::to_wstring(i) + L"\">t</r>";
+        manyA += L"<r v=\"x\">" + std::wstring(i % 5 == 0 ? L"u" : L"t") + L"</r>";
+    }
+    const std::vector<CountRow> rows = {
+        {"equal", L"<a><b v=\"1\"/></a>", L"<a><b v=\"1\"/></a>", 0, 0},
+        {"25 attributes and 5 texts", manyE + L"</a>", manyA + L"</a>", 10, 30},
+        {"extra and missing beyond the limit", manyE + L"<z/><z/></a>", manyA + L"<y a=\"1\"/></a>", 10, 32},
+        {"other root", L"<a/>", L"<b/>", 1, 1},
+    };
+    for (const CountRow& row : rows) {
+        const batch::Comparison c = batch::Compare(Tree(row.expected), Tree(row.actual), {});
+        EXPECT_EQ(row.listed, c.differences.size()) << row.what;
+        EXPECT_EQ(row.total, c.total) << row.what;
+    }
+    std::wstring tenE = L"<a>", tenA = L"<a>";
+    for (int i = 0; i < 10; ++i) {
+        tenE += L"<r>" + std::to_wstring(i) + L"</r>";
+        tenA += L"<r>-</r>";
+    }
+    const batch::Comparison ten = batch::Compare(Tree(tenE + L"</a>"), Tree(tenA + L"</a>"), {});
+    EXPECT_EQ(10u, ten.differences.size());
+    EXPECT_EQ(10u, ten.total);
 }
 
 TEST(ParseDecimal, EitherMarkAndNothingElse) {

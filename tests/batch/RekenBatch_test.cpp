@@ -588,6 +588,74 @@ TEST_F(RekenBatchTest, TextsAroundCommentsInstructionsAndEntitiesCompareAsTheyRe
     }
 }
 
+// The list of differences stops at ten; where there are more, the console,
+// JUnit and the HTML page say how many. Ten or fewer read as they always did.
+TEST_F(RekenBatchTest, DifferencesBeyondTheListedTenAreCounted) {
+    TempFolder cases(L"batchveel");
+    auto add = [&](const std::wstring& name, int differing) {
+        std::string input, expected;
+        for (int i = 0; i < 30; ++i) {
+            input += "<r v=\"" + std::to_string(i) + "\"/>";
+            expected += "<r v=\"" + std::string(i < differing ? "x" : std::to_string(i)) + "\"/>";
+        }
+        cases.MakeFile(name + L".xml", KopieInput(input));
+        cases.MakeFile(name + L".expected.xml", KopieOutput(expected));
+    };
+    add(L"tien", 10);
+    add(L"veel", 25);
+    const std::wstring junit = cases / L"veel.junit", html = cases / L"veel.html";
+    const BatchRun run =
+        RunBatch(L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(junit) + L" --html " + Quoted(html));
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out);
+    const std::wstring tenth = L"/kopie/a/r[10]/@v: expected \"x\", actual \"9\"\n";
+    EXPECT_TRUE(Contains(run.out, L"\n    " + tenth + L"  veel.xml\n")) << "ten listed, nothing more said\n"
+                                                                        << Utf8(run.out);
+    EXPECT_TRUE(Contains(run.out, L"\n    " + tenth + L"    10 of 25 differences shown\n")) << Utf8(run.out);
+    EXPECT_FALSE(Contains(run.out, L"/kopie/a/r[11]/")) << Utf8(run.out);
+
+    platform::ComInit com;
+    platform::XmlDocument report;
+    ASSERT_NO_THROW(report.LoadFromFile(junit));
+    EXPECT_EQ(L"tien.xml failure:10 differences\nveel.xml failure:10 of 25 differences shown\n",
+              ReadJUnit(report).cases);
+    const std::wstring junitText = platform::FromUtf8(testsupport::ReadBytes(junit));
+    EXPECT_TRUE(Contains(junitText, tenth + L"10 of 25 differences shown</failure>")) << Utf8(junitText);
+    // Ten of ten: no word more.
+    EXPECT_TRUE(Contains(junitText, tenth.substr(0, tenth.size() - 1) + L"</failure>")) << Utf8(junitText);
+
+    const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(html));
+    EXPECT_TRUE(Contains(page, L"<p class=\"note\">10 of 25 differences shown.</p>")) << "veel";
+    EXPECT_TRUE(Contains(page, L"<p class=\"note\">Only the first ten differences are listed.</p>")) << "tien";
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 24 more)</td>"));
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 9 more)</td>"));
+}
+
+// A searched folder's companions are found in its listing, in any letter
+// case, as the file system finds them; a folder that holds a companion's name
+// is no companion; a file named on its own has them looked up one by one.
+TEST_F(RekenBatchTest, CompanionsAreFoundInAnyLetterCase) {
+    TempFolder cases(L"batchletters");
+    cases.MakeFile(L"Code.xml", KopieInput("", " code=\"3\""));
+    const std::string noHistories = "<hist1></hist1><hist2></hist2></kopie>";
+    cases.MakeFile(L"code.EXPECTED.xml", "<kopie>" + KopieInput("", " code=\"3\"") + noHistories);
+    cases.MakeFile(L"CODE.Expected-Code", "3");
+    cases.MakeFile(L"Map.xml", KopieInput("", " code=\"4\""));
+    cases.MakeFile(L"Map.expected.xml", "<kopie>" + KopieInput("", " code=\"4\"") + noHistories);
+    cases.MakeFolder(L"Map.expected-code");
+    cases.MakeFile(L"Qel.xml", KopieInput("<i/>"));
+    cases.MakeFile(L"qel.HIST1.xml", "<h1/>");
+    cases.MakeFile(L"Qel.expected.xml", "<kopie>" + KopieInput("<i/>") + "<hist1><h1/></hist1><hist2></hist2></kopie>");
+    const std::vector<std::wstring> lines = {L"PASS     Code.xml", L"FAIL     Map.xml  (result code 4, expected 0)",
+                                             L"PASS     Qel.xml"};
+    const BatchRun found = RunBatch(L"Qel " + Quoted(cases.Path()));
+    EXPECT_EQ(lines, CaseLines(found.out)) << Utf8(found.out) << Utf8(found.err);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::wstring name = lines[i].substr(9, lines[i].find(L".xml") - 5);
+        const BatchRun named = RunBatch(L"Qel " + Quoted(cases / name));
+        EXPECT_EQ(std::vector<std::wstring>{lines[i]}, CaseLines(named.out)) << Utf8(named.out) << Utf8(named.err);
+    }
+}
+
 std::wstring CodeFileText(const TempFolder& folder, const wchar_t* name) {
     const std::string bytes = testsupport::ReadBytes(folder / name);
     return std::wstring(bytes.begin(), bytes.end());

@@ -132,7 +132,7 @@ Case CaseIn(const TempFolder& folder, const std::wstring& name) {
     return c;
 }
 
-// Where a test keeps a page for the browser test (tests/batch/html-report.sh) when it asks.
+// Where a test keeps a page for the browser test (tests/host/html-report.sh) when it asks.
 void KeepForTheBrowser(const std::wstring& page, const std::wstring& name) {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"REKENBATCH_KEEP_HTML", folder, MAX_PATH);

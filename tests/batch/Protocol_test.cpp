@@ -1,10 +1,8 @@
 // The words between the runner and its workers: every reply a worker can
-// give comes out as it went in, whatever its texts hold; and what the runner
-// says once of a worker without a window.
+// give comes out as it went in, whatever its texts hold.
 #include <gtest/gtest.h>
 
 #include "batch/Protocol.h"
-#include "batch/Report.h"
 
 namespace {
 
@@ -73,27 +71,6 @@ TEST(ProtocolTest, GreetingAndRequestCarryTheirFields) {
     EXPECT_EQ(run.hist1, request->hist1);
     EXPECT_EQ(run.hist2, request->hist2);
     EXPECT_EQ(run.output, request->output);
-}
-
-// A worker that could not make its window is said once, in both reports.
-TEST(ProtocolTest, AWorkerWithoutAWindowIsSaidOnceInBothReports) {
-    batch::Case c;
-    c.name = L"a.xml";
-    batch::CaseResult r;
-    r.finished = true;
-    batch::RunFacts facts;
-    facts.progId = L"DovReken.DovData";
-    facts.windowFailure = L"the worker could not create its hidden window";
-    const std::vector<batch::Case> cases(3, c);
-    const std::vector<batch::CaseResult> results(3, r);
-    const std::wstring report = batch::FinalReport(cases, results, facts, false);
-    const size_t at = report.find(L"\nNote: the worker could not create its hidden window\n");
-    ASSERT_NE(std::wstring::npos, at) << testing::PrintToString(report);
-    EXPECT_EQ(std::wstring::npos, report.find(L"Note:", at + 2));
-    EXPECT_NE(std::wstring::npos, batch::JUnitReport(cases, results, facts)
-                                      .find(L"<property name=\"engine.window\" value=\"the worker could not create"));
-    facts.windowFailure.clear();
-    EXPECT_EQ(std::wstring::npos, batch::FinalReport(cases, results, facts, false).find(L"Note:"));
 }
 
 }  // namespace

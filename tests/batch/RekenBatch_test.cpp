@@ -179,7 +179,7 @@ double TimeOf(const JUnitSuite& suite, const std::wstring& name) {
 }
 
 // Where a test's JUnit report is copied for the JUnit readers that the test
-// script runs afterwards (tests/batch/junit-readers.sh), when it asks.
+// script runs afterwards (tests/host/junit-readers.sh), when it asks.
 void KeepForOtherReaders(const std::wstring& junit, const std::wstring& name) {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"REKENBATCH_KEEP_JUNIT", folder, MAX_PATH);
@@ -1746,7 +1746,7 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
 }
 
 // Where a test's HTML report is copied for the browser test that the test
-// script runs afterwards (tests/batch/html-report.sh), when it asks.
+// script runs afterwards (tests/host/html-report.sh), when it asks.
 void KeepForTheBrowser(const std::wstring& html, const std::wstring& name) {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"REKENBATCH_KEEP_HTML", folder, MAX_PATH);
@@ -1756,7 +1756,7 @@ void KeepForTheBrowser(const std::wstring& html, const std::wstring& name) {
 
 // --html: one page with every outcome, a hostile case name, engine message,
 // engine version and XML text in it, none of which may become markup.
-// tests/batch/html-report.sh loads the page in Chromium.
+// tests/host/html-report.sh loads the page in Chromium.
 TEST_F(RekenBatchTest, HtmlReportOfEveryOutcome) {
     const std::string hostile = "&lt;/script&gt;&lt;img src=x onerror=&quot;window.pwned=1&quot;&gt;";
     testsupport::ScopedEnv version(L"REKENTEST_VERSIE", L"RekenTest </script><img src=x onerror=\"window.pwned=1\">");

@@ -1,12 +1,21 @@
 // The rerun state: a run's verdicts merged into the earlier ones, what a
-// rerun takes of it, and the file's text read back.
+// rerun takes of it, the file's text read back, and the file itself: where
+// it lives, read and merged under its lock.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/RerunState.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -136,6 +145,85 @@ TEST(RerunStateTest, TheTextReadsBackAndOtherFormsAreTold) {
           std::wstring(L"RekenBatch rerun state 2\r\nfolders\tC:\\x\r\n"),
           std::wstring(L"RekenBatch rerun state 2\r\nengine\tx\r\nfolders\ty\r\nmaybe\ta\r\n")})
         EXPECT_FALSE(batch::ParseState(other).has_value()) << std::string(other.begin(), other.end());
+}
+
+TEST(RerunStateTest, TheFileLivesUnderOutElseBesideTheJUnitReport) {
+    const struct {
+        std::wstring out, junit, path;
+    } rows[] = {
+        {L"C:\\uit\\", L"", L"C:\\uit\\RekenBatch.failed.txt"},
+        {L"", L"C:\\rapport\\run.junit", L"C:\\rapport\\RekenBatch.failed.txt"},
+        {L"C:\\uit", L"C:\\rapport\\run.junit", L"C:\\uit\\RekenBatch.failed.txt"},
+        {L"", L"", L""},
+    };
+    for (const auto& row : rows) {
+        batch::Options options;
+        options.outFolder = row.out;
+        options.junit = row.junit;
+        EXPECT_EQ(row.path, batch::StateFilePath(options)) << testing::PrintToString(row.out + L"|" + row.junit);
+    }
+}
+
+std::wstring LoadRefusal(const std::wstring& path) {
+    try {
+        batch::LoadState(path);
+        return L"<loaded>";
+    } catch (const platform::Exception& e) {
+        return e.Message();
+    }
+}
+
+// Each run merges into what the file holds; a file of another form is told
+// when read and replaced when written; no lock file stays behind.
+TEST(RerunStateTest, RunsMergeIntoTheFile) {
+    const testsupport::TempFolder folder(L"state");
+    const std::wstring path = folder / L"RekenBatch.failed.txt";
+    EXPECT_EQ(
+        L"--rerun-failed: there is no state of an earlier run here (" + path + L"); run without --rerun-failed first",
+        LoadRefusal(path));
+
+    batch::SaveState(path, kOwner, {L"a", L"b", L"c"}, {{L"a", false}, {L"b", true}});
+    EXPECT_EQ("a- b+ ", Entries(batch::LoadState(path)));
+    batch::SaveState(path, kOwner, {L"a", L"b"}, {{L"b", false}});
+    EXPECT_EQ("a- b- ", Entries(batch::LoadState(path)));
+    EXPECT_EQ(kOwner.folders, batch::LoadState(path).owner.folders);
+    EXPECT_EQ(std::vector<std::wstring>{L"RekenBatch.failed.txt"}, folder.Files());
+
+    ASSERT_TRUE(testsupport::WriteBytes(path, "# RekenBatch Dov\tC:\\cases\r\nb\r\n"));
+    EXPECT_EQ(L"--rerun-failed: the state " + path +
+                  L" is of another form (an older RekenBatch's); run without --rerun-failed first",
+              LoadRefusal(path));
+    batch::SaveState(path, kOwner, {L"a", L"b"}, {{L"a", true}});
+    EXPECT_EQ("a+ ", Entries(batch::LoadState(path)));
+}
+
+// Shards that share a folder may end at once: a run waits while another
+// holds the lock, and then merges into what that one wrote.
+TEST(RerunStateTest, ARunWaitsForTheLock) {
+    const testsupport::TempFolder folder(L"state");
+    const std::wstring path = folder / L"RekenBatch.failed.txt";
+    batch::SaveState(path, kOwner, {L"a", L"b"}, {{L"a", false}});
+    const std::string before = testsupport::ReadBytes(path);
+
+    platform::UniqueFileHandle lock(CreateFileW((path + L".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    ASSERT_TRUE(lock) << GetLastError();
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            batch::SaveState(path, kOwner, {L"a", L"b"}, {{L"b", true}});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    Sleep(500);
+    const std::string whileLocked = testsupport::ReadBytes(path);
+    lock.Reset();
+    other.join();
+    EXPECT_EQ(before, whileLocked) << "written while another run held the lock";
+    ASSERT_FALSE(failure) << "the run did not wait for the lock";
+    EXPECT_EQ("a- b+ ", Entries(batch::LoadState(path)));
+    EXPECT_EQ(std::vector<std::wstring>{L"RekenBatch.failed.txt"}, folder.Files());
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # RekenBatch's JUnit reports read by a JUnit reader that we did not write
-# (junit-to-ctrf, from the npm registry): the report of a run with every
-# outcome, that of an interrupted run and that of two engines compared, as
-# the batch test program leaves them. A CI system must count what RekenBatch
+# (junit-to-ctrf, from the npm registry, locked beside this script): the
+# report of a run with every outcome, that of an interrupted run and that of
+# two engines compared, as the batch test program leaves them. A CI system must count what RekenBatch
 # counts.
 # Usage: junit-readers.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/lib.sh"
 rm -rf "$work"
 mkdir -p "$work/keep"
-tools=$(dirname "$bin")/npm
-if [ ! -x "$tools/node_modules/.bin/junit-to-ctrf" ]; then
-  npm install --no-save --no-audit --no-fund --prefix "$tools" junit-to-ctrf@0.0.14 >"$work/npm.log" 2>&1 ||
-    { cat "$work/npm.log"; exit 1; }
-fi
+# junit-to-ctrf with the other host-side checks' npm packages (package-lock.json here).
+tools=$(dirname "$bin")/npm-host
+"$here/npm-tools.sh" "$tools"
 keep=$(winpath "$(cd "$work/keep" && pwd)")
 REKENBATCH_KEEP_JUNIT=$keep "$wine_exec" "$prefix" "$arch" "$bin/RekenBatch_test.exe" \
   --gtest_filter='RekenBatchTest.EveryOutcome*:RekenBatchTest.CtrlC*:RekenBatchTest.TwoEngines*' </dev/null >"$work/gtest.txt" 2>&1 ||

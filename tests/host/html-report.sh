@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # RekenBatch's HTML reports in a real browser (Debian's Chromium, headless,
-# driven by playwright-core from the npm registry, locked in tests/host): the
+# driven by playwright-core from the npm registry, locked beside this script): the
 # report of a run with every outcome that the batch test program leaves, and
 # the pages that the report's unit test builds from hand-made results (two
 # engines, 10,000 cases). Screenshots go to SCREENSHOT_DIR. A console error
@@ -13,9 +13,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$work"
 mkdir -p "$work/keep"
 command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh installs it"; exit 1; }
-# playwright-core with the other host-side checks' npm packages (tests/host).
+# playwright-core with the other host-side checks' npm packages (package-lock.json here).
 tools=$(dirname "$bin")/npm-host
-"$here/../host/npm-tools.sh" "$tools"
+"$here/npm-tools.sh" "$tools"
 keep=$(winpath "$(cd "$work/keep" && pwd)")
 for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*" "HtmlReport_test.exe HtmlReportTest.*"; do
   set -- $run

@@ -14,9 +14,6 @@
 
 namespace batch::html {
 
-namespace {
-
-// A text or an attribute value as XML writes it (then escaped for HTML).
 std::wstring XmlForm(const std::wstring& s, bool attribute) {
     std::wstring out;
     out.reserve(s.size());
@@ -31,6 +28,8 @@ std::wstring XmlForm(const std::wstring& s, bool attribute) {
     }
     return HtmlEscape(out);
 }
+
+namespace {
 
 // Writes a document's tree pretty-printed, a line per element (an element
 // with one text keeps it on its line), and marks every line that holds a

@@ -18,13 +18,8 @@ std::wstring XmlForm(const std::wstring& s, bool attribute) {
     std::wstring out;
     out.reserve(s.size());
     for (wchar_t c : s) {
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += attribute ? L"&quot;" : L"\""; break;
-            default: out += c;
-        }
+        const wchar_t* markup = XmlMarkup(c, attribute);
+        out += markup ? std::wstring(markup) : std::wstring(1, c);
     }
     return HtmlEscape(out);
 }

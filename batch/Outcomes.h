@@ -83,6 +83,21 @@ constexpr bool RowPerValue(const OutcomeRow<E> (&rows)[N], E last) {
 static_assert(RowPerValue(kOutcomeRows, Outcome::NotRun), "every Outcome needs its row, in order");
 static_assert(RowPerValue(kPairRows, PairOutcome::NotRun), "every PairOutcome needs its row, in order");
 
+constexpr bool SameText(const wchar_t* a, const wchar_t* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The page's filter tells outcomes apart by their keys alone.
+template <class E, std::size_t N>
+constexpr bool KeysDistinct(const OutcomeRow<E> (&rows)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (SameText(rows[i].key, rows[j].key)) return false;
+    return true;
+}
+static_assert(KeysDistinct(kOutcomeRows) && KeysDistinct(kPairRows), "an outcome's page key is its own");
+
 constexpr const OutcomeRow<Outcome>& RowOf(Outcome o) { return kOutcomeRows[static_cast<std::size_t>(o)]; }
 constexpr const OutcomeRow<PairOutcome>& RowOf(PairOutcome o) { return kPairRows[static_cast<std::size_t>(o)]; }
 

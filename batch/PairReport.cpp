@@ -128,8 +128,7 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
 namespace {
 
 std::wstring TimesText(const PairResult& p) {
-    std::wstring text =
-        L"A " + SecondsText(p.a.elapsedMilliseconds) + L" s, B " + SecondsText(p.b.elapsedMilliseconds) + L" s";
+    std::wstring text = L"A " + Seconds(p.a.elapsedMilliseconds) + L", B " + Seconds(p.b.elapsedMilliseconds);
     if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + RatioText(*r);
     return text;
 }
@@ -139,11 +138,9 @@ std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& s
                      L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
     if (p.outcome != PairOutcome::Same) {
         const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
-        const std::wstring element = JUnitElement(row.kind);
         const std::wstring line = PairLine(c, p);
         const std::wstring message = line.substr(9, line.size() - 10);  // without the tag and the line end
-        x += L"      <" + element + L" type=\"" + row.junitType + L"\" message=\"" + XmlEscape(message, true) + L"\">" +
-             XmlEscape(Details(p), false) + L"</" + element + L">\n";
+        x += JUnitProblem(JUnitElement(row.kind), row.junitType, message, Details(p));
     }
     x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
     return x + L"    </testcase>\n";

@@ -119,7 +119,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
 namespace {
 
 // The <failure> or <error> of a case that did not pass.
-std::wstring JUnitProblem(const CaseResult& r) {
+std::wstring CaseProblem(const CaseResult& r) {
     std::wstring body = r.message;
     if (!r.rawOutput.empty()) body += L"\nthe engine's text is kept in " + r.rawOutput;
     for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
@@ -128,9 +128,7 @@ std::wstring JUnitProblem(const CaseResult& r) {
     const std::wstring message =
         r.message.empty() ? DifferenceCount(r.differences.size(), r.differenceTotal) : r.message;
     const OutcomeRow<Outcome>& row = RowOf(r.outcome);
-    const std::wstring element = JUnitElement(row.kind);
-    return L"      <" + element + L" type=\"" + row.junitType + L"\" message=\"" + XmlEscape(message, true) + L"\">" +
-           XmlEscape(body, false) + L"</" + element + L">\n";
+    return JUnitProblem(JUnitElement(row.kind), row.junitType, message, body);
 }
 
 }  // namespace
@@ -163,7 +161,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
             x += L"/>\n";
             continue;
         }
-        x += L">\n" + JUnitProblem(r) + L"    </testcase>\n";
+        x += L">\n" + CaseProblem(r) + L"    </testcase>\n";
     }
     return x + kJUnitTail;
 }

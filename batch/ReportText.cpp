@@ -76,4 +76,10 @@ std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value) 
     return L"      <property name=\"" + name + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
 }
 
+std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std::wstring& message,
+                          const std::wstring& body) {
+    return L"      <" + std::wstring(element) + L" type=\"" + type + L"\" message=\"" + XmlEscape(message, true) +
+           L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";
+}
+
 }  // namespace batch

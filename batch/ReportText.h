@@ -49,6 +49,9 @@ std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
 std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
                        std::uint64_t runMilliseconds);
 std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value);
+// A case's <failure> or <error> (`element`).
+std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std::wstring& message,
+                          const std::wstring& body);
 constexpr const wchar_t* kJUnitPropertiesEnd = L"    </properties>\n";
 constexpr const wchar_t* kJUnitTail = L"  </testsuite>\n</testsuites>\n";
 

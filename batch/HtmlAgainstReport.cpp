@@ -1,11 +1,13 @@
 #include "batch/HtmlReport.h"
 
-#include <cwchar>
 #include <optional>
 
 #include "batch/HtmlChart.h"
 #include "batch/HtmlDocuments.h"
 #include "batch/HtmlPage.h"
+#include "batch/PairReport.h"
+#include "batch/PairTimes.h"
+#include "batch/ReportText.h"
 
 namespace batch {
 
@@ -15,9 +17,7 @@ namespace {
 
 std::wstring Ratio(std::uint64_t a, std::uint64_t b) {
     if (a == 0) return L"\u2013";
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%.2f", static_cast<double>(b) / static_cast<double>(a));
-    return text;
+    return RatioText(static_cast<double>(b) / static_cast<double>(a));
 }
 
 std::wstring Ratio(const CaseResult& a, const CaseResult& b) {
@@ -59,36 +59,32 @@ std::wstring PairDetail(const Case& c, const std::wstring& outputB, const PairRe
 }
 
 std::wstring PairRow(size_t i, const Case& c, const PairResult& p, bool details) {
-    const bool error = p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::OnlyBFailed ||
-                       p.outcome == PairOutcome::BothFailed || p.outcome == PairOutcome::NotRun;
-    const wchar_t* kind = p.outcome == PairOutcome::Same ? L"k-ok" : error ? L"k-err" : L"k-fail";
+    const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
     const std::optional<bool> matched = p.a.finished ? AMatchedExpected(p) : std::nullopt;
     const wchar_t* expected = !matched ? L"\u2013" : *matched ? L"yes" : L"no";
-    return L"<tr class=\"case " + std::wstring(kind) + L"\" data-o=\"" + WordsFor(p.outcome).key + L"\"" +
-           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + PairTag(p.outcome) +
-           L"</td><td class=\"name\">" + HtmlEscape(c.name) + L"</td><td class=\"t\">" +
-           (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
-           (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"r\">" + Ratio(p.a, p.b) +
-           L"</td><td class=\"x\">" + expected + L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) +
-           L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
+    return L"<tr class=\"case " + std::wstring(ColourClass(row.kind)) + L"\" data-o=\"" + row.key + L"\"" +
+           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag + L"</td><td class=\"name\">" +
+           HtmlEscape(c.name) + L"</td><td class=\"t\">" + (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") +
+           L"</td><td class=\"t\">" + (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") +
+           L"</td><td class=\"r\">" + Ratio(p.a, p.b) + L"</td><td class=\"x\">" + expected +
+           L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) + L"</td><td>" + (details ? DetailButton(i) : L"") +
+           L"</td></tr>\n";
 }
 
 }  // namespace
 
 std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
                                const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options) {
-    std::vector<FilterItem> items;
-    for (const PairWords& w : kPairs) items.push_back({w.key, PairTag(w.outcome), w.words, 0});
+    const PairCounts n = CountPairs(pairs);
+    const std::vector<FilterItem> items = FilterItems(n);
     std::uint64_t totalA = 0, totalB = 0;
     for (const PairResult& p : pairs) {
-        for (FilterItem& i : items)
-            if (i.key == WordsFor(p.outcome).key) ++i.count;
         if (Timed(p.a) && Timed(p.b)) {
             totalA += p.a.elapsedMilliseconds;
             totalB += p.b.elapsedMilliseconds;
         }
     }
-    const size_t same = items[0].count;
+    const size_t same = n[PairOutcome::Same];
     const std::wstring verdict = std::to_wstring(same) + L" same, " + std::to_wstring(cases.size() - same) + L" not";
     std::wstring h = PageStart(L"RekenBatch " + a.identity + L" A against B: " + verdict);
     h += L"<h1>RekenBatch " + HtmlEscape(a.identity) + L": engine A against engine B</h1>\n";

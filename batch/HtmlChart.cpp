@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "batch/HtmlPage.h"
+#include "batch/ReportText.h"
 
 namespace batch::html {
 
@@ -67,7 +68,7 @@ std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>
          Number(top + size / 2) + L")\">engine B</text>\n";
     for (size_t i : timed) {
         const PairResult& p = pairs[i];
-        s += L"<circle class=\"p-" + std::wstring(WordsFor(p.outcome).key) + L"\" cx=\"" +
+        s += L"<circle class=\"p-" + std::wstring(RowOf(p.outcome).key) + L"\" cx=\"" +
              Number(left + pos(p.a.elapsedMilliseconds)) + L"\" cy=\"" +
              Number(top + size - pos(p.b.elapsedMilliseconds)) + L"\" r=\"3\"><title>" + HtmlEscape(cases[i].name) +
              L": A " + Seconds(p.a.elapsedMilliseconds) + L", B " + Seconds(p.b.elapsedMilliseconds) +

@@ -14,23 +14,17 @@
 
 namespace batch::html {
 
-namespace {
-
-// A text or an attribute value as XML writes it (then escaped for HTML).
 std::wstring XmlForm(const std::wstring& s, bool attribute) {
     std::wstring out;
     out.reserve(s.size());
     for (wchar_t c : s) {
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += attribute ? L"&quot;" : L"\""; break;
-            default: out += c;
-        }
+        const wchar_t* markup = XmlMarkup(c, attribute);
+        out += markup ? std::wstring(markup) : std::wstring(1, c);
     }
     return HtmlEscape(out);
 }
+
+namespace {
 
 // Writes a document's tree pretty-printed, a line per element (an element
 // with one text keeps it on its line), and marks every line that holds a

@@ -9,6 +9,10 @@
 
 namespace batch::html {
 
+// A text or an attribute value as XML writes it, then escaped for HTML: the
+// page shows the markup of a document.
+std::wstring XmlForm(const std::wstring& s, bool attribute);
+
 // The list of differences, then the two documents side by side (when `documents`).
 std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
                               const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,

@@ -4,78 +4,10 @@
 #include <string>
 
 #include "PageText.h"
+#include "batch/ReportText.h"
 #include "platform/base/Utf8.h"
 
 namespace batch {
-
-std::wstring HtmlEscape(const std::wstring& s) {
-    std::wstring out;
-    out.reserve(s.size() + s.size() / 8);
-    for (size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += c;
-            out += s[++i];
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) continue;  // a lone half of a pair
-        if (c == 0xFFFE || c == 0xFFFF) continue;
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += L"&quot;"; break;
-            case L'\'': out += L"&#39;"; break;
-            case L'\t':
-            case L'\n': out += c; break;
-            case L'\r': break;
-            default:
-                if (c < 0x20 || (c >= 0x7F && c < 0xA0)) break;
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::wstring JsonString(const std::wstring& s) {
-    std::wstring out = L"\"";
-    out.reserve(s.size() + 2);
-    auto hex = [&out](unsigned v) {
-        wchar_t text[8];
-        std::swprintf(text, 8, L"\\u%04x", v);
-        out += text;
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += c;
-            out += s[++i];
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            hex(0xFFFD);
-            continue;
-        }
-        switch (c) {
-            case L'"': out += L"\\\""; break;
-            case L'\\': out += L"\\\\"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\r': out += L"\\r"; break;
-            case L'\t': out += L"\\t"; break;
-            case L'<':
-            case L'>':
-            case L'&':
-            case 0x2028:
-            case 0x2029: hex(c); break;
-            default:
-                if (c < 0x20)
-                    hex(c);
-                else
-                    out += c;
-        }
-    }
-    return out + L"\"";
-}
 
 namespace html {
 
@@ -96,35 +28,12 @@ const std::wstring& Script() {
     return text;
 }
 
-// With two engines the sides are A and B, not expected and actual.
-std::wstring DifferenceText(const Difference& d, const wchar_t* left = L"expected", const wchar_t* right = L"actual") {
-    return d.path + L": " + left + L" \"" + d.expected + L"\", " + right + L" \"" + d.actual + L"\"";
-}
-
 std::wstring FactRow(const wchar_t* name, const std::wstring& value) {
     if (value.empty()) return L"";
     return L"<tr><th>" + std::wstring(name) + L"</th><td>" + HtmlEscape(value) + L"</td></tr>\n";
 }
 
 }  // namespace
-
-const OutcomeWords& WordsFor(Outcome o) {
-    for (const OutcomeWords& w : kOutcomes)
-        if (w.outcome == o) return w;
-    return kOutcomes[0];
-}
-
-const PairWords& WordsFor(PairOutcome o) {
-    for (const PairWords& w : kPairs)
-        if (w.outcome == o) return w;
-    return kPairs[0];
-}
-
-std::wstring Seconds(std::uint64_t ms) {
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%.3f s", static_cast<double>(ms) / 1000.0);
-    return text;
-}
 
 std::wstring Attribute(const wchar_t* name, const std::wstring& value) {
     return std::wstring(L" ") + name + L"=\"" + HtmlEscape(value) + L"\"";
@@ -251,7 +160,8 @@ std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, con
                              const wchar_t* right) {
     if (d.empty()) return L"";
     const size_t all = std::max(d.size(), total);
-    return DifferenceText(d.front(), left, right) + (all > 1 ? L" (and " + std::to_wstring(all - 1) + L" more)" : L"");
+    return DifferenceLine(d.front(), left, right, false) +
+           (all > 1 ? L" (and " + std::to_wstring(all - 1) + L" more)" : L"");
 }
 
 }  // namespace html

@@ -1,7 +1,7 @@
 #pragma once
 // What both pages share: the page's head and end, with the style and script
 // of batch/page.css and batch/page.js inlined and allowed by their hashes
-// alone; the words of the outcomes; the summary, the filter bar and the
+// alone; the summary, the filter bar and the
 // pieces of the case table.
 #include <cstddef>
 #include <cstdint>
@@ -11,59 +11,13 @@
 #include "batch/Cases.h"
 #include "batch/Compare.h"
 #include "batch/HtmlReport.h"
+#include "batch/Outcomes.h"
 #include "batch/Pairs.h"
 #include "batch/Report.h"
 #include "batch/Results.h"
 
 namespace batch::html {
 
-// ---- words ------------------------------------------------------------------
-
-// Each outcome: the key the filter uses, the tag of the console line, the words.
-struct OutcomeWords {
-    Outcome outcome;
-    const wchar_t* key;
-    const wchar_t* tag;
-    const wchar_t* words;
-};
-
-inline constexpr OutcomeWords kOutcomes[] = {
-    {Outcome::Passed, L"passed", L"PASS", L"passed"},
-    {Outcome::Differs, L"differs", L"FAIL", L"differs"},
-    {Outcome::WrongCode, L"wrong-code", L"FAIL", L"wrong result code"},
-    {Outcome::NoExpected, L"no-expected", L"FAIL", L"no expected output"},
-    {Outcome::NoOutput, L"no-output", L"FAIL", L"no output"},
-    {Outcome::BadExpected, L"bad-expected", L"FAIL", L"unreadable expected output"},
-    {Outcome::OutputNotXml, L"not-xml", L"NOTXML", L"output not XML"},
-    {Outcome::InputUnreadable, L"bad-input", L"BADINPUT", L"unreadable input"},
-    {Outcome::EngineError, L"engine-error", L"ERROR", L"engine error"},
-    {Outcome::OutputNotSaved, L"not-saved", L"NOTSAVED", L"output not saved"},
-    {Outcome::Crashed, L"crashed", L"CRASH", L"crashed"},
-    {Outcome::TimedOut, L"timeout", L"TIMEOUT", L"time-out"},
-    {Outcome::NotRun, L"not-run", L"NOTRUN", L"not run"},
-};
-
-const OutcomeWords& WordsFor(Outcome o);
-
-struct PairWords {
-    PairOutcome outcome;
-    const wchar_t* key;
-    const wchar_t* words;
-};
-
-inline constexpr PairWords kPairs[] = {
-    {PairOutcome::Same, L"same", L"same output"},
-    {PairOutcome::Differ, L"differ", L"outputs differ"},
-    {PairOutcome::CodeDiffers, L"code", L"result codes differ"},
-    {PairOutcome::OnlyAFailed, L"only-a", L"only A failed"},
-    {PairOutcome::OnlyBFailed, L"only-b", L"only B failed"},
-    {PairOutcome::BothFailed, L"both", L"both failed"},
-    {PairOutcome::NotRun, L"not-run", L"not run"},
-};
-
-const PairWords& WordsFor(PairOutcome o);
-
-std::wstring Seconds(std::uint64_t ms);
 std::wstring Attribute(const wchar_t* name, const std::wstring& value);
 // Whether an engine's result carries a time: it was at least started.
 bool Timed(const CaseResult& r);
@@ -85,6 +39,17 @@ struct FilterItem {
     std::wstring key, tag, words;
     size_t count;
 };
+
+// An item per outcome, in the table's order, with its count.
+template <class E>
+std::vector<FilterItem> FilterItems(const OutcomeCounts<E>& n) {
+    std::vector<FilterItem> items;
+    for (size_t i = 0; i < OutcomeCounts<E>::kValues; ++i) {
+        const OutcomeRow<E>& row = RowOf(static_cast<E>(i));
+        items.push_back({row.key, row.tag, row.words, n[row.outcome]});
+    }
+    return items;
+}
 
 std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total);
 std::wstring CountsTable(const std::vector<FilterItem>& items);

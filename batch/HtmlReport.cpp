@@ -2,6 +2,7 @@
 
 #include "batch/HtmlDocuments.h"
 #include "batch/HtmlPage.h"
+#include "batch/ReportText.h"
 
 namespace batch {
 
@@ -14,13 +15,8 @@ CaseResult Settled(const CaseResult& r) {
     if (r.finished) return r;
     CaseResult out = r;
     out.outcome = Outcome::NotRun;
-    if (out.message.empty()) out.message = L"not run: the run was interrupted";
+    if (out.message.empty()) out.message = kNotRunMessage;
     return out;
-}
-
-const wchar_t* KindClass(Outcome o) {
-    if (o == Outcome::Passed) return L"k-ok";
-    return IsError(o) ? L"k-err" : L"k-fail";
 }
 
 // What a case's details hold: empty for a case that passed as it stood.
@@ -41,13 +37,13 @@ std::wstring SingleDetail(const Case& c, const CaseResult& r, const HtmlOptions&
 }
 
 std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool details) {
-    const OutcomeWords& w = WordsFor(r.outcome);
+    const OutcomeRow<Outcome>& w = RowOf(r.outcome);
     std::wstring tag = w.tag;
     if (r.accepted == Accepted::Created) tag = L"CREATED";
     if (r.accepted == Accepted::Changed) tag = L"CHANGED";
     std::wstring first = FirstDifference(r.differences, r.differenceTotal, L"expected", L"actual");
     if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
-    return L"<tr class=\"case " + std::wstring(KindClass(r.outcome)) + L"\" data-o=\"" + w.key + L"\"" +
+    return L"<tr class=\"case " + std::wstring(ColourClass(w.kind)) + L"\" data-o=\"" + w.key + L"\"" +
            (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
            HtmlEscape(c.name) + L"</td><td class=\"t\">" +
            (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
@@ -59,16 +55,12 @@ std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool detail
 
 std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
                         const HtmlOptions& options) {
-    std::vector<FilterItem> items;
-    for (const OutcomeWords& w : kOutcomes) items.push_back({w.key, w.tag, w.words, 0});
+    const Counts n = Count(results);
+    const std::vector<FilterItem> items = FilterItems(n);
     std::vector<CaseResult> settled;
     settled.reserve(results.size());
-    for (const CaseResult& r : results) {
-        settled.push_back(Settled(r));
-        for (FilterItem& i : items)
-            if (i.key == WordsFor(settled.back().outcome).key) ++i.count;
-    }
-    const size_t passed = items[0].count;
+    for (const CaseResult& r : results) settled.push_back(Settled(r));
+    const size_t passed = n[Outcome::Passed];
     const size_t failed = cases.size() - passed;
 
     std::wstring title = L"RekenBatch " + facts.identity + L": " + std::to_wstring(passed) + L" passed, " +

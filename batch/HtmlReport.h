@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/Cases.h"
+#include "batch/Escape.h"
 #include "batch/Pairs.h"
 #include "batch/Report.h"
 #include "batch/Results.h"
@@ -37,15 +38,5 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
 // same order with B's outputs; `pairs` go with them by index.
 std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
                                const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options = {});
-
-// Text as HTML character data or attribute value: & < > " ' escaped,
-// characters HTML does not allow (controls but tab and line breaks, lone
-// surrogates, U+FFFE/U+FFFF) dropped.
-std::wstring HtmlEscape(const std::wstring& text);
-
-// A JSON string literal (with its quotes) that is safe inside a <script>
-// element: < > & and U+2028/U+2029 written as \u escapes; a lone surrogate
-// becomes U+FFFD.
-std::wstring JsonString(const std::wstring& text);
 
 }  // namespace batch

@@ -367,7 +367,7 @@ int ReportRun(const Plan& plan, const batch::RunOutcome& run, const batch::RunFa
     const std::vector<batch::Case>& cases = plan.cases;
     batch::Out().Write(batch::FinalReport(cases, run.results, facts, run.interrupted, options.durations));
     const batch::Counts n = batch::Count(run.results);
-    int code = n.Failed() > 0 || n.unfinished > 0 || run.interrupted ? kFailed : kAllPassed;
+    int code = n.Failed() > 0 || n.Unfinished() > 0 || run.interrupted ? kFailed : kAllPassed;
     if (!options.junit.empty() && !SaveReport(options.junit, batch::JUnitReport(cases, run.results, facts)))
         code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, batch::HtmlReport(cases, run.results, facts)))

@@ -26,7 +26,7 @@ std::wstring Details(const PairResult& p) {
     if (p.outcome == PairOutcome::CodeDiffers) line(CodeText(p));
     if (p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::BothFailed) line(L"A: " + Reason(p.a));
     if (p.outcome == PairOutcome::OnlyBFailed || p.outcome == PairOutcome::BothFailed) line(L"B: " + Reason(p.b));
-    if (p.outcome == PairOutcome::NotRun) line(L"not run: the run was interrupted");
+    if (p.outcome == PairOutcome::NotRun) line(kNotRunMessage);
     if (!p.message.empty()) line(p.message);
     for (const Difference& d : p.differences) line(DifferenceLine(d, L"A", L"B"));
     const std::wstring cut = DifferencesCut(p.differences.size(), p.differenceTotal);
@@ -42,8 +42,8 @@ std::wstring TimesSection(const std::vector<Case>& cases, const std::vector<Pair
     if (!t.slowedMost.empty()) out += L"Slowed down most:\n";
     for (size_t i : t.slowedMost) {
         const PairResult& p = pairs[i];
-        out += Pad(L"  " + RatioText(*CaseRatio(p)) + L"x", 10) + SecondsText(p.a.elapsedMilliseconds) + L" s -> " +
-               SecondsText(p.b.elapsedMilliseconds) + L" s  " + cases[i].name + L"\n";
+        out += Pad(L"  " + RatioText(*CaseRatio(p)) + L"x", 10) + Seconds(p.a.elapsedMilliseconds) + L" -> " +
+               Seconds(p.b.elapsedMilliseconds) + L"  " + cases[i].name + L"\n";
     }
     return out;
 }
@@ -60,19 +60,8 @@ std::wstring Slowest(const std::vector<Case>& cases, const std::vector<PairResul
     if (order.size() > count) order.resize(count);
     std::wstring out = L"\nSlowest cases:\n";
     for (size_t i : order)
-        out += L"  A " + SecondsText(pairs[i].a.elapsedMilliseconds) + L" s  B " +
-               SecondsText(pairs[i].b.elapsedMilliseconds) + L" s  " + cases[i].name + L"\n";
-    return out;
-}
-
-std::wstring EngineLines(const wchar_t* side, const RunFacts& f) {
-    std::wstring out = L"Engine " + std::wstring(side) + L": " + f.progId + L" " + PrintableLine(f.version) + L"\n";
-    if (!f.dll.empty())
-        out += L"  from " + f.dll + (f.dllVersion.empty() ? L"" : L" (file version " + f.dllVersion + L")") +
-               L", not registered\n";
-    else
-        out += L"  the registered engine\n";
-    if (!f.windowFailure.empty()) out += L"  note: " + f.windowFailure + L"\n";
+        out += L"  A " + Seconds(pairs[i].a.elapsedMilliseconds) + L"  B " + Seconds(pairs[i].b.elapsedMilliseconds) +
+               L"  " + cases[i].name + L"\n";
     return out;
 }
 
@@ -94,17 +83,7 @@ std::wstring ExpectedLine(const std::vector<PairResult>& pairs) {
 
 PairCounts CountPairs(const std::vector<PairResult>& pairs) {
     PairCounts n;
-    for (const PairResult& p : pairs) {
-        switch (p.outcome) {
-            case PairOutcome::Same: ++n.same; break;
-            case PairOutcome::Differ: ++n.differ; break;
-            case PairOutcome::CodeDiffers: ++n.codeDiffers; break;
-            case PairOutcome::OnlyAFailed: ++n.onlyA; break;
-            case PairOutcome::OnlyBFailed: ++n.onlyB; break;
-            case PairOutcome::BothFailed: ++n.both; break;
-            case PairOutcome::NotRun: ++n.notRun; break;
-        }
-    }
+    for (const PairResult& p : pairs) n.Add(p.outcome);
     return n;
 }
 
@@ -136,45 +115,20 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
     out += TimesSection(cases, pairs);
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
-    out += L"\n" + EngineLines(L"A", a) + EngineLines(L"B", b);
+    out += L"\n" + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
     const PairCounts n = CountPairs(pairs);
-    if (interrupted) out += L"Interrupted: " + Plural(n.notRun, L"case", L"cases") + L" not run\n";
-    out += L"Same " + std::to_wstring(n.same) + L"; not the same: " + std::to_wstring(n.differ) + L" differ, " +
-           std::to_wstring(n.codeDiffers) + L" result code differs, " + std::to_wstring(n.onlyA) + L" only A failed, " +
-           std::to_wstring(n.onlyB) + L" only B failed, " + std::to_wstring(n.both) + L" both failed, " +
-           std::to_wstring(n.notRun) + L" not run\n";
-    out += std::to_wstring(n.same) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
+    if (interrupted) out += L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n";
+    out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
+           Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
+    out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
     return out;
 }
 
 namespace {
 
-// Each outcome's JUnit element and type; the same passes.
-struct PairJUnitWords {
-    PairOutcome outcome;
-    const wchar_t* element;
-    const wchar_t* type;
-};
-
-constexpr PairJUnitWords kJUnitWords[] = {
-    {PairOutcome::Differ, L"failure", L"differ"},
-    {PairOutcome::CodeDiffers, L"failure", L"result code differs"},
-    {PairOutcome::OnlyAFailed, L"failure", L"only A failed"},
-    {PairOutcome::OnlyBFailed, L"failure", L"only B failed"},
-    {PairOutcome::BothFailed, L"error", L"both failed"},
-    {PairOutcome::NotRun, L"error", L"not run"},
-};
-
-const PairJUnitWords& JUnitWordsFor(PairOutcome o) {
-    for (const PairJUnitWords& w : kJUnitWords)
-        if (w.outcome == o) return w;
-    return kJUnitWords[0];
-}
-
 std::wstring TimesText(const PairResult& p) {
-    std::wstring text =
-        L"A " + SecondsText(p.a.elapsedMilliseconds) + L" s, B " + SecondsText(p.b.elapsedMilliseconds) + L" s";
+    std::wstring text = L"A " + Seconds(p.a.elapsedMilliseconds) + L", B " + Seconds(p.b.elapsedMilliseconds);
     if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + RatioText(*r);
     return text;
 }
@@ -183,11 +137,10 @@ std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& s
     std::wstring x = L"    <testcase name=\"" + XmlEscape(c.name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
                      L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
     if (p.outcome != PairOutcome::Same) {
-        const PairJUnitWords& w = JUnitWordsFor(p.outcome);
+        const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
         const std::wstring line = PairLine(c, p);
         const std::wstring message = line.substr(9, line.size() - 10);  // without the tag and the line end
-        x += L"      <" + std::wstring(w.element) + L" type=\"" + w.type + L"\" message=\"" + XmlEscape(message, true) +
-             L"\">" + XmlEscape(Details(p), false) + L"</" + w.element + L">\n";
+        x += JUnitProblem(JUnitElement(row.kind), row.junitType, message, Details(p));
     }
     x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
     return x + L"    </testcase>\n";
@@ -199,8 +152,7 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
                              const RunFacts& b) {
     const PairCounts n = CountPairs(pairs);
     const std::wstring suite = L"RekenBatch " + a.identity + L" against";
-    std::wstring x = JUnitHead(suite, cases.size(), n.differ + n.codeDiffers + n.onlyA + n.onlyB, n.both + n.notRun,
-                               a.runMilliseconds);
+    std::wstring x = JUnitHead(suite, cases.size(), n.JUnitFailures(), n.JUnitErrors(), a.runMilliseconds);
     auto property = [&x](const std::wstring& name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", a.progId);
     for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {

@@ -11,10 +11,6 @@
 namespace batch {
 
 // Cases per pair outcome.
-struct PairCounts {
-    size_t same = 0, differ = 0, codeDiffers = 0, onlyA = 0, onlyB = 0, both = 0, notRun = 0;
-    size_t NotSame() const { return differ + codeDiffers + onlyA + onlyB + both + notRun; }
-};
 PairCounts CountPairs(const std::vector<PairResult>& pairs);
 
 // "DIFFER   sub\Run.xml"

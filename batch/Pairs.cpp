@@ -1,5 +1,7 @@
 #include "batch/Pairs.h"
 
+#include "batch/Outcomes.h"
+
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/xml/XmlDocument.h"
@@ -13,18 +15,7 @@ std::optional<bool> AMatchedExpected(const PairResult& p) {
     return p.a.outcome == Outcome::Passed;
 }
 
-const wchar_t* PairTag(PairOutcome o) {
-    switch (o) {
-        case PairOutcome::Same: return L"SAME";
-        case PairOutcome::Differ: return L"DIFFER";
-        case PairOutcome::CodeDiffers: return L"CODE";
-        case PairOutcome::OnlyAFailed: return L"ONLY-A";
-        case PairOutcome::OnlyBFailed: return L"ONLY-B";
-        case PairOutcome::BothFailed: return L"BOTH";
-        case PairOutcome::NotRun: return L"NOTRUN";
-    }
-    return L"?";
-}
+const wchar_t* PairTag(PairOutcome o) { return RowOf(o).tag; }
 
 namespace {
 

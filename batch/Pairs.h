@@ -19,7 +19,7 @@ enum class PairOutcome {
     OnlyAFailed,
     OnlyBFailed,
     BothFailed,
-    NotRun,  // the run was interrupted before both engines had the case
+    NotRun,  // the run was interrupted before both engines had the case; stays last (batch/Outcomes.h)
 };
 
 struct PairResult {

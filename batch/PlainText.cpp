@@ -2,11 +2,10 @@
 
 #include <cwchar>
 
+#include "batch/Escape.h"
+
 namespace batch {
 namespace {
-
-bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // C0, DEL and C1: the C1 ones (CSI U+009B above all) act on many terminals as well.
 bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -23,33 +22,30 @@ void AppendEscape(std::wstring& out, wchar_t c) {
 std::wstring Escape(const std::wstring& text, bool keepLines) {
     std::wstring out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+    bool carriageReturn = false;  // one waits: before a line break it goes
+    ForEachChar(text, [&](wchar_t c, wchar_t low) {
+        if (carriageReturn && c != L'\n') out += L"\\r";
+        carriageReturn = false;
+        if (low) {
             out += c;
-            out += text[++i];
-            continue;
-        }
-        if (IsHigh(c) || IsLow(c)) {
+            out += low;
+        } else if (IsSurrogate(c)) {
             AppendEscape(out, c);
-            continue;
-        }
-        if (!IsControl(c)) {
+        } else if (!IsControl(c) || (keepLines && (c == L'\n' || c == L'\t'))) {
             out += c;
-            continue;
+        } else if (keepLines && c == L'\r') {
+            carriageReturn = true;
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else {
+            AppendEscape(out, c);
         }
-        if (keepLines && (c == L'\n' || c == L'\t')) {
-            out += c;
-            continue;
-        }
-        if (keepLines && c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
-        switch (c) {
-            case L'\t': out += L"\\t"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\r': out += L"\\r"; break;
-            default: AppendEscape(out, c);
-        }
-    }
+    });
+    if (carriageReturn) out += L"\\r";
     return out;
 }
 

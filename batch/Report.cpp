@@ -9,67 +9,34 @@
 namespace batch {
 namespace {
 
-// Each outcome's words: the tag of its console line and its JUnit type.
-struct OutcomeWords {
-    Outcome outcome;
-    const wchar_t* tag;
-    const wchar_t* junitType;
-};
-
-constexpr OutcomeWords kWords[] = {
-    {Outcome::Passed, L"PASS", L""},
-    {Outcome::Differs, L"FAIL", L"differs"},
-    {Outcome::WrongCode, L"FAIL", L"result code"},
-    {Outcome::NoExpected, L"FAIL", L"expected output"},
-    {Outcome::NoOutput, L"FAIL", L"expected output"},
-    {Outcome::BadExpected, L"FAIL", L"expected output"},
-    {Outcome::OutputNotXml, L"NOTXML", L"output not xml"},
-    {Outcome::InputUnreadable, L"BADINPUT", L"input unreadable"},
-    {Outcome::EngineError, L"ERROR", L"engine error"},
-    {Outcome::OutputNotSaved, L"NOTSAVED", L"output not saved"},
-    {Outcome::Crashed, L"CRASH", L"crash"},
-    {Outcome::TimedOut, L"TIMEOUT", L"timeout"},
-    {Outcome::NotRun, L"NOTRUN", L"not run"},
-};
-
-const OutcomeWords& WordsFor(Outcome o) {
-    for (const OutcomeWords& w : kWords)
-        if (w.outcome == o) return w;
-    return kWords[0];
-}
-
 const wchar_t* Tag(const CaseResult& r) {
     if (r.accepted == Accepted::Created) return L"CREATED";
     if (r.accepted == Accepted::Changed) return L"CHANGED";
-    return WordsFor(r.outcome).tag;
+    return RowOf(r.outcome).tag;
 }
 
 }  // namespace
 
 Counts Count(const std::vector<CaseResult>& results) {
     Counts n;
-    for (const CaseResult& r : results) {
-        if (!r.finished) {
-            ++n.unfinished;
-            continue;
-        }
-        switch (r.outcome) {
-            case Outcome::Passed: ++n.passed; break;
-            case Outcome::Differs: ++n.differs; break;
-            case Outcome::WrongCode: ++n.wrongCode; break;
-            case Outcome::NoExpected: ++n.noExpected; break;
-            case Outcome::NoOutput: ++n.noOutput; break;
-            case Outcome::BadExpected: ++n.badExpected; break;
-            case Outcome::OutputNotXml: ++n.notXml; break;
-            case Outcome::InputUnreadable: ++n.unreadableInput; break;
-            case Outcome::EngineError: ++n.engineErrors; break;
-            case Outcome::OutputNotSaved: ++n.notSaved; break;
-            case Outcome::Crashed: ++n.crashed; break;
-            case Outcome::TimedOut: ++n.timedOut; break;
-            case Outcome::NotRun: ++n.unfinished; break;
-        }
-    }
+    for (const CaseResult& r : results) n.Add(r.finished ? r.outcome : Outcome::NotRun);
     return n;
+}
+
+std::wstring EngineLines(const RunFacts& f, const wchar_t* side) {
+    const std::wstring engine = f.progId + L" " + PrintableLine(f.version) + L"\n";
+    const std::wstring dll =
+        f.dll + (f.dllVersion.empty() ? L"" : L" (file version " + f.dllVersion + L")") + L", not registered\n";
+    if (!side) {
+        std::wstring out = L"Engine: " + engine;
+        if (!f.dll.empty()) out += L"From: " + dll;
+        if (!f.windowFailure.empty()) out += L"Note: " + f.windowFailure + L"\n";
+        return out;
+    }
+    std::wstring out = L"Engine " + std::wstring(side) + L": " + engine;
+    out += f.dll.empty() ? L"  the registered engine\n" : L"  from " + dll;
+    if (!f.windowFailure.empty()) out += L"  note: " + f.windowFailure + L"\n";
+    return out;
 }
 
 std::wstring CaseLine(const Case& c, const CaseResult& r) {
@@ -81,10 +48,10 @@ std::wstring CaseLine(const Case& c, const CaseResult& r) {
 
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds) {
     const Counts n = Count(results);
-    const size_t done = results.size() - n.unfinished;
+    const size_t done = results.size() - n.Unfinished();
     std::wstring line = std::to_wstring(done) + L"/" + std::to_wstring(results.size()) + L"  passed " +
-                        std::to_wstring(n.passed) + L"  failed " + std::to_wstring(n.Failures()) + L"  errors " +
-                        std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
+                        std::to_wstring(n[Outcome::Passed]) + L"  failed " + std::to_wstring(n.Failures()) +
+                        L"  errors " + std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
     if (done > 0 && done < results.size())
         line += L"  " + Clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(results.size() - done)) +
                 L" left";
@@ -104,7 +71,7 @@ std::wstring Slowest(const std::vector<Case>& cases, const std::vector<CaseResul
     if (order.size() > count) order.resize(count);
     std::wstring out = L"\nSlowest cases:\n";
     for (size_t i : order) {
-        std::wstring time = SecondsText(results[i].elapsedMilliseconds) + L" s";
+        std::wstring time = Seconds(results[i].elapsedMilliseconds);
         if (time.size() < 12) time.insert(0, 12 - time.size(), L' ');
         out += time + L"  " + cases[i].name + L"\n";
     }
@@ -139,30 +106,20 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
-    out += L"\nEngine: " + facts.progId + L" " + PrintableLine(facts.version) + L"\n";
-    if (!facts.dll.empty())
-        out += L"From: " + facts.dll + (facts.dllVersion.empty() ? L"" : L" (file version " + facts.dllVersion + L")") +
-               L", not registered\n";
-    if (!facts.windowFailure.empty()) out += L"Note: " + facts.windowFailure + L"\n";
+    out += L"\n" + EngineLines(facts);
     const Counts n = Count(results);
-    if (interrupted) out += L"Interrupted: " + Plural(n.unfinished, L"case", L"cases") + L" not run\n";
-    out += L"Passed " + std::to_wstring(n.passed) + L"; failed: " + std::to_wstring(n.differs) + L" differ, " +
-           std::to_wstring(n.wrongCode) + L" wrong result code, " + std::to_wstring(n.noExpected) +
-           L" no expected output, " + std::to_wstring(n.noOutput) + L" no output, " + std::to_wstring(n.badExpected) +
-           L" unreadable expected output, " + std::to_wstring(n.notXml) + L" output not XML; errors: " +
-           std::to_wstring(n.unreadableInput) + L" unreadable input, " + std::to_wstring(n.engineErrors) +
-           L" engine error, " + std::to_wstring(n.notSaved) + L" output not saved, " + std::to_wstring(n.crashed) +
-           L" crashed, " + std::to_wstring(n.timedOut) + L" time-out, " + std::to_wstring(n.unfinished) + L" not run\n";
-    out += std::to_wstring(n.passed) + L" passed, " + std::to_wstring(n.Failed() + n.unfinished) + L" failed\n";
+    if (interrupted) out += L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n";
+    out += L"Passed " + std::to_wstring(n[Outcome::Passed]) + L"; failed: " + Breakdown(n, {Kind::Failure}) +
+           L"; errors: " + Breakdown(n, {Kind::Error, Kind::NotRun}) + L"\n";
+    out += std::to_wstring(n[Outcome::Passed]) + L" passed, " + std::to_wstring(n.Failed() + n.Unfinished()) +
+           L" failed\n";
     return out;
 }
 
 namespace {
 
-const wchar_t* JUnitType(Outcome o) { return WordsFor(o).junitType; }
-
 // The <failure> or <error> of a case that did not pass.
-std::wstring JUnitProblem(const CaseResult& r) {
+std::wstring CaseProblem(const CaseResult& r) {
     std::wstring body = r.message;
     if (!r.rawOutput.empty()) body += L"\nthe engine's text is kept in " + r.rawOutput;
     for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
@@ -170,9 +127,8 @@ std::wstring JUnitProblem(const CaseResult& r) {
     if (!cut.empty()) body += L"\n" + cut;
     const std::wstring message =
         r.message.empty() ? DifferenceCount(r.differences.size(), r.differenceTotal) : r.message;
-    const std::wstring element = IsError(r.outcome) ? L"error" : L"failure";
-    return L"      <" + element + L" type=\"" + JUnitType(r.outcome) + L"\" message=\"" + XmlEscape(message, true) +
-           L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";
+    const OutcomeRow<Outcome>& row = RowOf(r.outcome);
+    return JUnitProblem(JUnitElement(row.kind), row.junitType, message, body);
 }
 
 }  // namespace
@@ -181,7 +137,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
                          const RunFacts& facts) {
     const Counts n = Count(results);
     const std::wstring suite = L"RekenBatch " + facts.identity;
-    std::wstring x = JUnitHead(suite, cases.size(), n.Failures(), n.Errors() + n.unfinished, facts.runMilliseconds);
+    std::wstring x = JUnitHead(suite, cases.size(), n.JUnitFailures(), n.JUnitErrors(), facts.runMilliseconds);
     auto property = [&x](const wchar_t* name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", facts.progId);
     property(L"engine.version", facts.version);
@@ -197,7 +153,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         CaseResult r = results[i];
         if (!r.finished) {
             r.outcome = Outcome::NotRun;
-            r.message = L"not run: the run was interrupted";
+            r.message = kNotRunMessage;
         }
         x += L"    <testcase name=\"" + XmlEscape(cases[i].name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
              L"\" time=\"" + SecondsText(r.elapsedMilliseconds) + L"\"";
@@ -205,7 +161,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
             x += L"/>\n";
             continue;
         }
-        x += L">\n" + JUnitProblem(r) + L"    </testcase>\n";
+        x += L">\n" + CaseProblem(r) + L"    </testcase>\n";
     }
     return x + kJUnitTail;
 }

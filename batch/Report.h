@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/Cases.h"
+#include "batch/Outcomes.h"
 #include "batch/Results.h"
 
 namespace batch {
@@ -24,17 +25,12 @@ struct RunFacts {
     std::wstring machine;    // the computer's name
 };
 
-// Cases per outcome; `unfinished` are those without a result yet, and at the
-// end of a run those that did not run.
-struct Counts {
-    size_t passed = 0, differs = 0, wrongCode = 0, noExpected = 0, noOutput = 0, badExpected = 0, notXml = 0;
-    size_t unreadableInput = 0, engineErrors = 0, notSaved = 0, crashed = 0, timedOut = 0, unfinished = 0;
-    size_t Failures() const { return differs + wrongCode + noExpected + noOutput + badExpected + notXml; }
-    size_t Errors() const { return unreadableInput + engineErrors + notSaved + crashed + timedOut; }
-    size_t Failed() const { return Failures() + Errors(); }
-};
-
+// Cases per outcome; those without a result yet count as not run (Unfinished()).
 Counts Count(const std::vector<CaseResult>& results);
+
+// "Engine: Dov.Reken 1.2" with the DLL it came from and why it has no window;
+// with a `side` ("A"), as one of two engines.
+std::wstring EngineLines(const RunFacts& f, const wchar_t* side = nullptr);
 
 // "PASS     sub\Run.xml"
 std::wstring CaseLine(const Case& c, const CaseResult& r);

@@ -27,6 +27,8 @@ std::wstring SecondsText(std::uint64_t ms) {
     return text;
 }
 
+std::wstring Seconds(std::uint64_t ms) { return SecondsText(ms) + L" s"; }
+
 std::wstring Indented(const std::wstring& text, const std::wstring& indent) {
     std::wstring out;
     for (wchar_t c : text) {
@@ -37,9 +39,10 @@ std::wstring Indented(const std::wstring& text, const std::wstring& indent) {
     return out;
 }
 
-std::wstring DifferenceLine(const Difference& d, const wchar_t* expected, const wchar_t* actual) {
-    return PrintableLine(d.path) + L": " + expected + L" \"" + PrintableLine(d.expected) + L"\", " + actual + L" \"" +
-           PrintableLine(d.actual) + L"\"";
+std::wstring DifferenceLine(const Difference& d, const wchar_t* expected, const wchar_t* actual, bool printable) {
+    auto value = [printable](const std::wstring& s) { return printable ? PrintableLine(s) : s; };
+    return value(d.path) + L": " + expected + L" \"" + value(d.expected) + L"\", " + actual + L" \"" + value(d.actual) +
+           L"\"";
 }
 
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many) {
@@ -58,34 +61,6 @@ std::wstring DifferenceCount(size_t listed, size_t total) {
     return cut.empty() ? Plural(listed, L"difference", L"differences") : cut;
 }
 
-std::wstring XmlEscape(const std::wstring& s, bool attribute) {
-    std::wstring out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += c;
-            out += s[++i];
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) continue;  // a lone half of a pair
-        if (c == 0xFFFE || c == 0xFFFF) continue;
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += attribute ? L"&quot;" : L"\""; break;
-            case L'\n': out += attribute ? L"&#10;" : L"\n"; break;
-            case L'\r': out += attribute ? L"&#13;" : L"\r"; break;
-            case L'\t': out += attribute ? L"&#9;" : L"\t"; break;
-            default:
-                if (c < 0x20) break;
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
                        std::uint64_t runMilliseconds) {
     const std::wstring counts = L"\" tests=\"" + std::to_wstring(tests) + L"\" failures=\"" +
@@ -99,6 +74,12 @@ std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures,
 
 std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value) {
     return L"      <property name=\"" + name + L"\" value=\"" + XmlEscape(value, true) + L"\"/>\n";
+}
+
+std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std::wstring& message,
+                          const std::wstring& body) {
+    return L"      <" + std::wstring(element) + L" type=\"" + type + L"\" message=\"" + XmlEscape(message, true) +
+           L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";
 }
 
 }  // namespace batch

@@ -23,10 +23,8 @@ enum class Outcome {
     OutputNotSaved,
     Crashed,
     TimedOut,
-    NotRun,
+    NotRun,  // stays last: batch/Outcomes.h has a row for every value up to it
 };
-
-inline bool IsError(Outcome o) { return o >= Outcome::InputUnreadable; }
 
 enum class Accepted { No, Created, Changed };
 

@@ -351,10 +351,16 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
     ExpectScriptsClosedOnlyByThemselves(page);
     EXPECT_EQ(7u, CountOf(page, L"<tr class=\"case "));
     EXPECT_TRUE(Contains(page, L"id=\"verdict\">1 same, 6 not</p>"));
-    for (const wchar_t* tag : {L"SAME", L"DIFFER", L"CODE", L"ONLY-A", L"ONLY-B", L"BOTH", L"NOTRUN"})
-        EXPECT_TRUE(Contains(page, L"<tr class=\"case k-") &&
-                    Contains(page, std::wstring(L"<td class=\"tag\">") + tag + L"</td><td class=\"name\">"))
-            << Utf8(tag);
+    // Each row coloured as JUnit counts it: one engine failing is a failure, both failing an error.
+    const struct {
+        const wchar_t *tag, *key, *kind;
+    } rows[] = {{L"SAME", L"same", L"k-ok"},       {L"DIFFER", L"differ", L"k-fail"}, {L"CODE", L"code", L"k-fail"},
+                {L"ONLY-A", L"only-a", L"k-fail"}, {L"ONLY-B", L"only-b", L"k-fail"}, {L"BOTH", L"both", L"k-err"},
+                {L"NOTRUN", L"not-run", L"k-err"}};
+    for (const auto& row : rows)
+        EXPECT_TRUE(Contains(page, std::wstring(L"<tr class=\"case ") + row.kind + L"\" data-o=\"" + row.key +
+                                       L"\"><td class=\"tag\">" + row.tag + L"</td><td class=\"name\">"))
+            << Utf8(row.tag);
     // Both engines with their DLLs.
     EXPECT_TRUE(Contains(page, L"<th>A: Engine</th><td><code>DovReken.DovData</code> DovReken 1.0</td>"));
     EXPECT_TRUE(Contains(page, L"<th>A: DLL</th><td><code>C:\\oud\\DovReken.dll</code>, file version 1.0.0.0"));

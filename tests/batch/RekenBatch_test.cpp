@@ -1122,9 +1122,9 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
         std::wstring options;
         DWORD exitCode;
         std::vector<std::wstring> lines;
-        std::wstring says;        // in the output or the errors
-        const wchar_t* remove;    // a case removed before the step
-        std::string stateBefore;  // the state file written before the step
+        std::wstring says = {};           // in the output or the errors
+        const wchar_t* remove = nullptr;  // a case removed before the step
+        std::string stateBefore = {};     // the state file written before the step
     } steps[] = {
         {"no earlier run", L" --rerun-failed", 2, {}, L"there is no state of an earlier run here (" + state + L")"},
         {"an older form",
@@ -1160,7 +1160,9 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
-        if (step.remove) ASSERT_TRUE(DeleteFileW((cases / step.remove).c_str()));
+        if (step.remove) {
+            ASSERT_TRUE(DeleteFileW((cases / step.remove).c_str()));
+        }
         if (!step.stateBefore.empty()) testsupport::WriteBytes(state, step.stateBefore);
         const BatchRun r = RunBatch(run + step.options);
         EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
@@ -1240,7 +1242,7 @@ TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
         std::wstring args;
         DWORD exitCode;
         std::vector<std::wstring> lines;
-        std::wstring says;  // in the errors; empty: none
+        std::wstring says = {};  // in the errors; empty: none
     } steps[] = {
         {"R1", one + L" --dll " + Quoted(r1), 1, {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"}},
         {"R1 again", one + L" --dll " + Quoted(r1) + L" --rerun-failed", 1, {L"ERROR    c.xml"}},

@@ -38,28 +38,24 @@ void AbandonConnect(HANDLE server, OVERLAPPED& connect) {
     GetOverlappedResult(server, &connect, &n, TRUE);
 }
 
-// False, with the system's error code, when the process cannot be started.
-bool LaunchWorker(const WorkerStart& start, const std::wstring& pipeName, PROCESS_INFORMATION& process, DWORD& error) {
-    wchar_t separator[2] = {start.decimalSeparator, 0};
-    std::wstring command = L"\"" + start.exe + L"\" --worker " + start.identity + L" --pipe " + pipeName +
-                           L" --separator \"" + separator + L"\"";
-    if (!start.dll.empty()) command += L" --dll \"" + start.dll + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;  // none: the engine's own writes go nowhere
+// Throws platform::EOSError when the process cannot be started.
+platform::Process LaunchWorker(const WorkerStart& start, const std::wstring& pipeName) {
+    platform::ProcessStart p;
+    p.exe = start.exe;
+    p.args = {L"--worker", start.identity, L"--pipe",
+              pipeName,    L"--separator", std::wstring(1, start.decimalSeparator)};
+    if (!start.dll.empty()) p.args.insert(p.args.end(), {L"--dll", start.dll});
+    p.stdHandles = true;  // none: the engine's own writes go nowhere
     // A group of its own: Ctrl+C goes to the runner only, which ends the workers.
-    const BOOL started = CreateProcessW(start.exe.c_str(), &command[0], nullptr, nullptr, FALSE,
-                                        CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, nullptr, nullptr, &si, &process);
-    error = GetLastError();
-    return started != FALSE;
+    p.flags = CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS;
+    return platform::Process(p);
 }
 
 // Starts the worker and waits until it has opened the pipe; false when it
 // did not. The worker opens the pipe by its name and inherits nothing: no
 // handle of the runner's (its output above all, which a caller waits on) may
 // live on in a worker or in anything a worker starts.
-bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HANDLE server,
-                    PROCESS_INFORMATION& process) {
+bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HANDLE server, platform::Process& process) {
     const platform::UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event) throw platform::OSError(L"Cannot start a worker", L"CreateEventW", GetLastError());
     OVERLAPPED connect{};
@@ -69,13 +65,14 @@ bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HAND
         connected = true;
     else
         waiting = GetLastError() == ERROR_IO_PENDING;
-    DWORD error = 0;
-    if (!LaunchWorker(start, pipeName, process, error)) {
+    try {
+        process = LaunchWorker(start, pipeName);
+    } catch (const platform::EOSError& e) {
         if (waiting) AbandonConnect(server, connect);
-        throw platform::OSError(L"Cannot start a worker", L"CreateProcessW", error);
+        throw platform::OSError(L"Cannot start a worker", L"CreateProcessW", e.ErrorCode());
     }
     if (waiting) {
-        HANDLE both[] = {connect.hEvent, process.hProcess};
+        HANDLE both[] = {connect.hEvent, process.Handle()};
         connected = WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
         if (!connected) AbandonConnect(server, connect);
     }
@@ -89,15 +86,12 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     platform::UniqueFileHandle pipe = CreateWorkerPipe(name);
     const HANDLE server = pipe.Get();
     channel_ = std::make_unique<Channel>(std::move(pipe));
-    PROCESS_INFORMATION started{};
-    const bool connected = StartConnected(start, name, server, started);
-    process_.Reset(started.hProcess);
-    thread_.Reset(started.hThread);
+    const bool connected = StartConnected(start, name, server, process_);
     alive_ = true;
     // Where jobs do not nest (a runner inside a job on Windows 7) the worker
     // stays outside the job, which is borne: it still ends with this object,
     // and only a runner that is killed outright leaves it behind.
-    if (start.job && !AssignProcessToJobObject(start.job, process_.Get())) {
+    if (start.job && !AssignProcessToJobObject(start.job, process_.Handle())) {
         // borne, as said above
     }
     if (!connected) {
@@ -108,7 +102,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
 
     Message greeting;
     DWORD which = 0;
-    const Channel::Got got = channel_->Receive(greeting, 120000, {process_.Get(), cancel_}, &which, false);
+    const Channel::Got got = channel_->Receive(greeting, 120000, {process_.Handle(), cancel_}, &which, false);
     const std::optional<Hello> hello = got == Channel::Got::Message ? DecodeHello(greeting) : std::nullopt;
     const std::optional<std::wstring> noEngine = got == Channel::Got::Message ? DecodeNoEngine(greeting) : std::nullopt;
     if (hello) {
@@ -131,20 +125,20 @@ WorkerProcess::~WorkerProcess() {
     // Closing the pipe lets a waiting worker end by itself; one that does not is ended.
     channel_.reset();
     if (!process_) return;
-    if (alive_ && WaitForSingleObject(process_.Get(), 5000) == WAIT_TIMEOUT) TerminateProcess(process_.Get(), 1);
-    WaitForSingleObject(process_.Get(), 5000);
+    if (alive_ && WaitForSingleObject(process_.Handle(), 5000) == WAIT_TIMEOUT) TerminateProcess(process_.Handle(), 1);
+    WaitForSingleObject(process_.Handle(), 5000);
 }
 
 void WorkerProcess::End() {
     if (!alive_) return;
-    TerminateProcess(process_.Get(), 1);
-    WaitForSingleObject(process_.Get(), 5000);
+    TerminateProcess(process_.Handle(), 1);
+    WaitForSingleObject(process_.Handle(), 5000);
     alive_ = false;
 }
 
 std::wstring WorkerProcess::DeathReason() const {
     DWORD code = 0;
-    if (WaitForSingleObject(process_.Get(), 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_.Get(), &code))
+    if (WaitForSingleObject(process_.Handle(), 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_.Handle(), &code))
         return L"engine crashed";
     return L"engine crashed (exit code " + (code >= 0x80000000UL ? L"0x" + Hex(code) : std::to_wstring(code)) + L")";
 }

@@ -13,6 +13,7 @@
 #include "batch/Channel.h"
 #include "batch/Protocol.h"
 #include "platform/base/Handles.h"
+#include "platform/base/Process.h"
 
 namespace batch {
 
@@ -41,7 +42,7 @@ public:
     const std::wstring& WindowFailure() const { return windowFailure_; }
     bool Alive() const { return alive_; }
     // Whether the process has ended, whatever was last heard from it.
-    bool Exited() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0; }
+    bool Exited() const { return WaitForSingleObject(process_.Handle(), 0) == WAIT_OBJECT_0; }
 
     // Hands the worker one more case; it runs the cases in the order given.
     // Finish takes the reply to the oldest one. After a reply other than Done
@@ -58,8 +59,7 @@ private:
     std::wstring DeathReason() const;
 
     HANDLE cancel_;
-    platform::UniqueKernelHandle process_;
-    platform::UniqueKernelHandle thread_;
+    platform::Process process_;
     std::unique_ptr<Channel> channel_;
     bool ready_ = false;
     bool alive_ = false;

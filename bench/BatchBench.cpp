@@ -33,6 +33,9 @@
 #include "batch/Compare.h"
 #include "batch/WorkerProcess.h"
 #include "engine/AutoObject.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Process.h"
 #include "harness/window/Identity.h"
 #include "harness/run/RunCore.h"
 #include "platform/com/ComInit.h"
@@ -71,40 +74,38 @@ double RunBatch(const std::wstring& args, OnLine onLine, DWORD* exitCode = nullp
     testsupport::TempFolder streams(L"bench_streams");
     const std::wstring outPath = streams / L"out.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE writeEnd = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE readEnd = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-    std::wstring command = L"\"" + exe + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd;
-    PROCESS_INFORMATION pi{};
+    platform::UniqueFileHandle writeEnd(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const platform::UniqueFileHandle readEnd(CreateFileW(
+        outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    platform::ProcessStart run;
+    run.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    run.rawArgs = args;
+    run.stdHandles = run.inherit = true;
+    run.stdOut = run.stdErr = writeEnd.Get();
     const double start = Now();
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    platform::Process batch;
+    try {
+        batch = platform::Process(run);
+    } catch (const platform::Exception&) {
         std::printf("cannot start RekenBatch\n");
         return 0;
     }
-    CloseHandle(writeEnd);
+    writeEnd.Reset();
     char buffer[4096];
     int lines = 0;
     auto follow = [&] {
         DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        while (ReadFile(readEnd.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
             for (DWORD i = 0; i < got; ++i)
-                if (buffer[i] == '\n') onLine(pi.dwProcessId, ++lines);
+                if (buffer[i] == '\n') onLine(batch.Id(), ++lines);
     };
     // Followed every 20 ms: a tighter poll would take processor time from the
     // workers when both processors are busy.
-    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) follow();
+    while (!batch.Wait(20)) follow();
     const double elapsed = Now() - start;
     follow();
-    if (exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
-    CloseHandle(readEnd);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (exitCode) *exitCode = batch.ExitCode();
     return elapsed;
 }
 

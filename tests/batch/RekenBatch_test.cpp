@@ -14,6 +14,8 @@
 
 #include "platform/com/ComInit.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Process.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
 #include "tests/support/FileBytes.h"
@@ -55,7 +57,7 @@ std::string ReadShared(const std::wstring& path) {
 }
 
 // What a test does while RekenBatch runs, given the process and its output file.
-using WhileRunning = std::function<void(const PROCESS_INFORMATION&, const std::wstring&)>;
+using WhileRunning = std::function<void(const platform::Process&, const std::wstring&)>;
 
 // Runs RekenBatch with `args`; its standard output and error are captured in files.
 BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const WhileRunning& whileRunning = nullptr) {
@@ -63,32 +65,31 @@ BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const While
     const std::wstring outPath = streams / L"out.txt", errPath = streams / L"err.txt";
     BatchRun run;
     {
-        HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-        const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-        std::wstring command = L"\"" + exe + L"\" " + args;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        si.hStdOutput = out;
-        si.hStdError = err;
-        PROCESS_INFORMATION pi{};
-        const BOOL started =
-            CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &si, &pi);
-        CloseHandle(out);
-        CloseHandle(err);
-        if (!started) {
-            ADD_FAILURE() << "RekenBatch did not start";
-            return run;
+        platform::Process batch;
+        {
+            const platform::UniqueFileHandle out(InheritableFile(outPath)), err(InheritableFile(errPath));
+            platform::ProcessStart start;
+            start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+            start.rawArgs = args;
+            start.flags = creationFlags;
+            start.stdHandles = start.inherit = true;
+            start.stdIn = GetStdHandle(STD_INPUT_HANDLE);
+            start.stdOut = out.Get();
+            start.stdErr = err.Get();
+            try {
+                batch = platform::Process(start);
+            } catch (const platform::Exception&) {
+                ADD_FAILURE() << "RekenBatch did not start";
+                return run;
+            }
         }
-        if (whileRunning) whileRunning(pi, outPath);
-        if (WaitForSingleObject(pi.hProcess, 90000) == WAIT_TIMEOUT) {
-            TerminateProcess(pi.hProcess, 99);
+        if (whileRunning) whileRunning(batch, outPath);
+        if (!batch.Wait(90000)) {
+            batch.Terminate(99);
             ADD_FAILURE() << "RekenBatch did not end";
         }
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        batch.Wait(5000);
+        run.exitCode = batch.ExitCode();
     }
     run.out = platform::FromUtf8(ReadShared(outPath));
     run.err = platform::FromUtf8(ReadShared(errPath));
@@ -1181,10 +1182,10 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     cases.MakeFile(L"b.expected.xml", KopieOutput("<x/>"));
     bool waited = false;
     const BatchRun locked =
-        RunBatch(run + L" --filter b.xml", 0, [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
+        RunBatch(run + L" --filter b.xml", 0, [&](const platform::Process& batch, const std::wstring& outPath) {
             for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(outPath)), L"0 passed, 1 failed"); ++i)
                 Sleep(50);
-            waited = WaitForSingleObject(pi.hProcess, 1000) == WAIT_TIMEOUT;
+            waited = !batch.Wait(1000);
             CloseHandle(lock);
         });
     EXPECT_TRUE(waited);
@@ -1449,17 +1450,18 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     const std::wstring junit = reports / L"rapport.junit";
     bool endedSoon = false;
     int workersLeft = -1;
-    const BatchRun run = RunBatch(
-        L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
-        [&](const PROCESS_INFORMATION& pi, const std::wstring& outPath) {
-            // Both short cases reported: the worker is in the one that sleeps a minute.
-            for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i) Sleep(50);
-            Sleep(500);
-            ASSERT_TRUE(PressCtrlC(pi.hProcess));
-            endedSoon = WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0;
-            Sleep(500);
-            workersLeft = static_cast<int>(testsupport::ChildProcesses(pi.dwProcessId, L"RekenBatch.exe").size());
-        });
+    const BatchRun run =
+        RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
+                 [&](const platform::Process& batch, const std::wstring& outPath) {
+                     // Both short cases reported: the worker is in the one that sleeps a minute.
+                     for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i)
+                         Sleep(50);
+                     Sleep(500);
+                     ASSERT_TRUE(PressCtrlC(batch.Handle()));
+                     endedSoon = batch.Wait(20000);
+                     Sleep(500);
+                     workersLeft = static_cast<int>(testsupport::ChildProcesses(batch.Id(), L"RekenBatch.exe").size());
+                 });
     EXPECT_TRUE(endedSoon);
     EXPECT_EQ(0, workersLeft);
     EXPECT_EQ(1u, run.exitCode) << Utf8(run.out);
@@ -1547,11 +1549,11 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
         bool pressed = false;
         const BatchRun run =
             RunBatch(L"Dov " + Quoted(cases.Path()) + row.options + L" -j 2 --out " + Quoted(out.Path()), 0,
-                     [&](const PROCESS_INFORMATION& pi, const std::wstring&) {
+                     [&](const platform::Process& batch, const std::wstring&) {
                          // The worker reports a case just after it has saved the output.
                          if (!WaitForFiles(finished, 120000)) return;
                          Sleep(500);
-                         pressed = PressCtrlC(pi.hProcess);
+                         pressed = PressCtrlC(batch.Handle());
                      });
         EXPECT_TRUE(pressed);
         EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
@@ -1709,28 +1711,21 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     cases.MakeFile(name + L".expected.xml", KopieOutput("<w v=\"\u00e8\"/>"));
     cases.MakeFile(L"b_slaap.xml", "<a rekentest=\"slaap\"/>");
 
-    const std::wstring exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-    std::wstring command = L"\"" + exe + L"\" Dov " + Quoted(cases.Path()) + L" -j 1 --timeout 3";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nullptr;
-    si.hStdOutput = si.hStdError = console.Screen();
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    platform::ProcessStart start;
+    start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"3"};
+    start.stdHandles = start.inherit = true;
+    start.stdOut = start.stdErr = console.Screen();
+    const platform::Process batch(start);
     // The first case ends at once; the second sleeps until its time-out. A
     // worker and its engine may take long to start on a slow machine: wait for
     // the progress line (or the end of the run) rather than a fixed time.
     std::vector<std::wstring> during;
     const ULONGLONG giveUp = GetTickCount64() + 300000;
-    while ((during.empty() || during[0].find(L"1/2") != 0) && GetTickCount64() < giveUp &&
-           WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT)
+    while ((during.empty() || during[0].find(L"1/2") != 0) && GetTickCount64() < giveUp && !batch.Wait(20))
         during = console.Rows();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 300000));
-    DWORD exitCode = 0;
-    GetExitCodeProcess(pi.hProcess, &exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(batch.Wait(300000));
+    const DWORD exitCode = batch.ExitCode();
 
     ASSERT_FALSE(during.empty());
     EXPECT_EQ(0u, during[0].find(L"1/2  passed 0  failed 1  errors 0  ")) << Utf8(during[0]);

@@ -21,19 +21,13 @@ void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
     });
 }
 
-// The code file says what the engine gave. It is removed only where the
-// case would give that code without it: 0, with no --code other than 0
-// (removing it under --code 3 would make the case expect 3).
-CodeFileChange AcceptCode(const Case& c, long code, long withoutFile) {
-    if (code != 0 || withoutFile != 0) {
-        if (c.fileCode && *c.fileCode == code) return CodeFileChange::None;
-        SaveUtf8File(c.codeFile, std::to_wstring(code) + L"\r\n");
-        return CodeFileChange::Written;
-    }
-    if (!platform::FileExists(c.codeFile)) return CodeFileChange::None;
-    if (!DeleteFileW(c.codeFile.c_str()))
-        platform::RaiseFileError(L"delete", c.codeFile, L"DeleteFileW", GetLastError());
-    return CodeFileChange::Removed;
+// What --accept makes of the code file: it says what the engine gave, and
+// goes only where the case would give that code without it: 0, with no
+// --code other than 0 (removing it under --code 3 would make the case expect 3).
+CodeFileChange CodeFileChangeFor(const Case& c, long code, long withoutFile) {
+    if (code != 0 || withoutFile != 0)
+        return c.fileCode && *c.fileCode == code ? CodeFileChange::None : CodeFileChange::Written;
+    return platform::FileExists(c.codeFile) ? CodeFileChange::Removed : CodeFileChange::None;
 }
 
 CaseResult Fails(Outcome outcome, const std::wstring& message) {
@@ -186,12 +180,21 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         case Outcome::BadExpected: r.message = unreadable; break;
         default: break;
     }
-    if (d.acceptOutput != Accepted::No) {
-        AcceptOutput(reply.outputWritten, c.expected);
-        r.accepted = d.acceptOutput;
-    }
-    if (d.acceptCode) r.codeFile = AcceptCode(c, reply.resultCode, code.withoutFile);
+    r.accepted = d.acceptOutput;
+    if (d.acceptCode) r.codeFile = CodeFileChangeFor(c, reply.resultCode, code.withoutFile);
     return r;
+}
+
+void ApplyAccept(const Case& c, const EngineReply& reply, const CaseResult& r) {
+    if (r.accepted != Accepted::No) AcceptOutput(reply.outputWritten, c.expected);
+    switch (r.codeFile) {
+        case CodeFileChange::Written: SaveUtf8File(c.codeFile, std::to_wstring(reply.resultCode) + L"\r\n"); break;
+        case CodeFileChange::Removed:
+            if (!DeleteFileW(c.codeFile.c_str()))
+                platform::RaiseFileError(L"delete", c.codeFile, L"DeleteFileW", GetLastError());
+            break;
+        case CodeFileChange::None: break;
+    }
 }
 
 }  // namespace batch

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the engine's reply for a case into its result: checks the result code,
-// compares the output with the expected one and, when accepting, writes the
-// output as the expected file and the code into the case's code file.
+// compares the output with the expected one and, when accepting, says what
+// becomes of the expected file and the code file. Writing them is a step of
+// its own, after the decision.
 #include <optional>
 
 #include "batch/Cases.h"
@@ -50,7 +51,15 @@ struct Decision {
 };
 Decision Decide(const JudgeFacts& facts);
 
-// Needs COM on the calling thread (the documents are MSXML's).
+// Decides a case: reads the expected file and the output (needs COM on the
+// calling thread: the documents are MSXML's) and writes nothing. With
+// --accept the result says what is to become of the expected file and the
+// code file; ApplyAccept does it.
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options);
+
+// Writes what the decision of --accept says: the output as the expected file,
+// the code into the code file or the code file removed. Throws
+// platform::Exception when a file cannot be written.
+void ApplyAccept(const Case& c, const EngineReply& reply, const CaseResult& r);
 
 }  // namespace batch

@@ -93,7 +93,9 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
 
 CaseResult JudgeCase(const Shared& s, const Case& c, const EngineReply& reply) {
     try {
-        return Judge(c, reply, s.judge);
+        CaseResult judged = Judge(c, reply, s.judge);
+        ApplyAccept(c, reply, judged);
+        return judged;
     } catch (const platform::Exception& e) {
         // The output was saved, but reading it back or writing the expected file failed.
         CaseResult result;

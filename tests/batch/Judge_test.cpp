@@ -5,6 +5,10 @@
 #include <string>
 
 #include "batch/Judge.h"
+#include "platform/base/Files.h"
+#include "platform/com/ComInit.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -115,6 +119,37 @@ TEST(JudgeTest, ExpectedCodeComesFromTheListLineTheCodeFileOrTheOption) {
         EXPECT_EQ(row.stated, e.stated) << row.code;
         EXPECT_EQ(row.withoutFile, e.withoutFile) << row.code;
     }
+}
+
+// Judging reads and decides; only applying --accept writes, and then exactly
+// what the decision said.
+TEST(JudgeTest, TheDecisionWritesNothingApplyingItWritesWhatItSaid) {
+    const platform::ComInit com;
+    testsupport::TempFolder folder(L"judgeaccept");
+    folder.MakeFile(L"c_out.xml", "<a>2</a>");
+    folder.MakeFile(L"c.expected.xml", "<a>1</a>");
+    batch::Case c;
+    c.name = L"c.xml";
+    c.input = folder / L"c.xml";
+    c.expected = folder / L"c.expected.xml";
+    c.codeFile = folder / L"c.expected-code";
+    c.output = folder / L"c_out.xml";
+    batch::EngineReply reply;
+    reply.resultCode = 4;
+    reply.outputWritten = c.output;
+    batch::JudgeOptions options;
+    options.accept = true;
+
+    const batch::CaseResult r = batch::Judge(c, reply, options);
+    EXPECT_EQ(Outcome::Passed, r.outcome);
+    EXPECT_EQ(Accepted::Changed, r.accepted);
+    EXPECT_EQ(batch::CodeFileChange::Written, r.codeFile);
+    EXPECT_EQ("<a>1</a>", testsupport::ReadBytes(c.expected));
+    EXPECT_FALSE(platform::FileExists(c.codeFile));
+
+    batch::ApplyAccept(c, reply, r);
+    EXPECT_EQ("<a>2</a>", testsupport::ReadBytes(c.expected));
+    EXPECT_EQ("4\r\n", testsupport::ReadBytes(c.codeFile));
 }
 
 }  // namespace

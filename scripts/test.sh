@@ -107,7 +107,10 @@ if has i686; then
   else
     row i686 "32-bit checks" - - 1 - "FAILED before they started (exit code $code)"
   fi
-  row i686 "RekenBatch tests of list lines, texts, codes, shards, reruns, two engines, HTML" - - - - "only compiled: the same code runs on x86_64"
+  # What the 32-bit run leaves to x86_64, as the build lists it.
+  while IFS=$'\t' read -r _ _ filter left; do
+    [ "$filter" = - ] || row i686 "$left" - - - - "only compiled: the same code runs on x86_64"
+  done < <(cat build/i686/test-programs.tsv 2>/dev/null || true)
   row i686 "host-side RekenBatch checks (canonical XML, junit-to-ctrf, CI examples, Chromium, page lint)" - - - - "not run: x86_64 only"
   row i686 "benchmarks (xml, startup, batch, html)" - - - - "only compiled"
 fi

@@ -1,7 +1,7 @@
 #include "batch/Options.h"
 
-#include "batch/Compare.h"
-#include "batch/WholeNumber.h"
+#include "batch/judge/Compare.h"
+#include "batch/cases/WholeNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "batch/Judge.h"
-#include "batch/RerunState.h"
+#include "batch/judge/Judge.h"
+#include "batch/cases/RerunState.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
 
@@ -118,7 +118,8 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     WriteCaseFiles(files, casesB, options);
     files.Write(options.junit, {nullptr, L"the --junit report"});
     files.Write(options.html, {nullptr, L"the --html report"});
-    files.Write(StateFilePath(options), {nullptr, L"the list of failed cases (--rerun-failed)"});
+    files.Write(StateFilePath(options.outFolder, options.junit),
+                {nullptr, L"the list of failed cases (--rerun-failed)"});
 }
 
 }  // namespace batch

@@ -7,7 +7,7 @@
 // full paths, letter case aside.
 #include <vector>
 
-#include "batch/Cases.h"
+#include "batch/cases/Cases.h"
 #include "batch/Options.h"
 
 namespace batch {

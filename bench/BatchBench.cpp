@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/Cases.h"
-#include "batch/Compare.h"
-#include "batch/WorkerProcess.h"
+#include "batch/cases/Cases.h"
+#include "batch/judge/Compare.h"
+#include "batch/run/WorkerProcess.h"
 #include "engine/AutoObject.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Handles.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/HtmlReport.h"
-#include "batch/TextFile.h"
+#include "batch/report/HtmlReport.h"
+#include "platform/base/TextFile.h"
 #include "platform/com/ComInit.h"
 #include "platform/base/Utf8.h"
 #include "tests/support/TempFolder.h"
@@ -94,7 +94,7 @@ int wmain(int argc, wchar_t** argv) {
         best = std::min(best, Now() - t0);
     }
     const double t0 = Now();
-    batch::SaveUtf8File(argv[1], page);
+    platform::SaveUtf8File(argv[1], page);
     const double save = Now() - t0;
     const std::string utf8 = platform::ToUtf8(page);
     std::printf("html: %zu cases; page written in %.3f s (best of 5) and saved in %.3f s; %.2f MB (UTF-8)\n", count,

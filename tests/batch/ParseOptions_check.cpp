@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch/Options.h"
-#include "batch/TextFile.h"
+#include "platform/base/TextFile.h"
 #include "harness/run/RunIdentity.h"
 #include "platform/base/Exception.h"
 
@@ -44,7 +44,7 @@ std::wstring Verdict(const std::vector<std::wstring>& args) {
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 2;
     try {
-        std::vector<std::wstring> lines = Split(batch::ReadUtf8File(argv[1]), L'\n');
+        std::vector<std::wstring> lines = Split(platform::ReadUtf8File(argv[1]), L'\n');
         if (lines.back().empty()) lines.pop_back();  // the last line's end
         std::wstring verdicts;
         for (std::wstring& line : lines) {
@@ -52,7 +52,7 @@ int wmain(int argc, wchar_t** argv) {
             // An empty line is a command line without arguments.
             verdicts += Verdict(line.empty() ? std::vector<std::wstring>() : Split(line, L'\t')) + L"\n";
         }
-        batch::SaveUtf8File(argv[2], verdicts);
+        platform::SaveUtf8File(argv[2], verdicts);
         return 0;
     } catch (const platform::Exception& e) {
         fwprintf(stderr, L"ParseOptions_check: %ls\n", e.Message().c_str());

@@ -1,4 +1,4 @@
-// ESLint for the HTML report's script (batch/page.js): a classic script in a
+// ESLint for the HTML report's script (batch/report/page.js): a classic script in a
 // browser, no modules, no libraries; ESLint's recommended rules and a few
 // that catch slips in plain scripts.
 const js = require("@eslint/js");

@@ -1,0 +1,160 @@
+#include "batch/Plan.h"
+
+#include <algorithm>
+
+#include "RekenVersion.h"
+#include "batch/WrittenFiles.h"
+#include "batch/cases/Selection.h"
+#include "batch/report/Console.h"
+#include "batch/run/EngineIdentity.h"
+#include "engine/DllEngine.h"
+#include "platform/base/Exception.h"
+
+namespace batch {
+namespace {
+
+int UsageError(const std::wstring& message) {
+    Err().Write(L"RekenBatch: " + message + L"\nRekenBatch --help shows the usage.\n");
+    return kUsage;
+}
+
+// Checks an engine DLL before anything runs; false (the reason written) when it cannot be one.
+bool CheckDll(std::wstring& dll, std::wstring& version) {
+    try {
+        dll = FullPath(dll);
+        version = engine::InspectDll(dll).fileVersion;  // once, for the report and the rerun state
+        return true;
+    } catch (const platform::Exception& e) {
+        Err().Write(e.Message() + L"\n");
+        return false;
+    }
+}
+
+// The run's arguments as full paths, sorted: the same folders named otherwise are the same.
+std::wstring FoldersText(const Options& options) {
+    std::vector<std::wstring> targets;
+    for (const std::wstring& t : options.targets) targets.push_back(FullPath(t));
+    std::sort(targets.begin(), targets.end());
+    std::wstring text;
+    for (const std::wstring& t : targets) text += (text.empty() ? L"" : L"\t") + t;
+    return text;
+}
+
+StateOwner OwnerOf(const Plan& plan) {
+    const std::wstring progId = plan.identity->progId;
+    StateOwner owner;
+    owner.engine = plan.options.dll.empty() ? RegisteredEngineText(progId)
+                                            : DllEngineText(progId, plan.options.dll, plan.dllVersion);
+    if (!plan.options.against.empty())
+        owner.against =
+            plan.dllB.empty() ? RegisteredEngineText(progId) : DllEngineText(progId, plan.dllB, plan.dllBVersion);
+    owner.folders = FoldersText(plan.options);
+    return owner;
+}
+
+std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {
+    std::vector<std::wstring> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    return names;
+}
+
+std::vector<Case> Keep(std::vector<Case> items, const std::vector<bool>& take) {
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!take[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+    return items;
+}
+
+// Narrows the selected cases to those a rerun takes, saying why where the
+// state does not tell. Returns the exit code when nothing is left to run.
+std::optional<int> NarrowToRerun(Plan& plan) {
+    const RerunState state = LoadState(plan.statePath);
+    const RerunChoice choice = ChooseRerun(state, plan.owner, plan.found, NamesOf(plan.cases));
+    ConsoleStream& err = Err();
+    if (choice.otherEngines)
+        err.Write(L"RekenBatch: the rerun state is of another engine: " + OwnerText(state.owner) + L"; now " +
+                  OwnerText(plan.owner) + L": every selected case runs\n");
+    else if (choice.otherFolders)
+        err.Write(L"RekenBatch: the rerun state is of other folders (" + state.owner.folders +
+                  L"): every selected case runs\n");
+    if (!choice.missing.empty()) {
+        std::wstring names;
+        for (size_t i = 0; i < choice.missing.size() && i < 10; ++i) names += (i ? L", " : L"") + choice.missing[i];
+        if (choice.missing.size() > 10) names += L", ...";
+        err.Write(L"RekenBatch: the rerun state names " + std::to_wstring(choice.missing.size()) +
+                  (choice.missing.size() == 1 ? L" case" : L" cases") + L" to rerun that no longer exist: " + names +
+                  L"\n");
+    }
+    const size_t selected = plan.cases.size();
+    plan.cases = Keep(std::move(plan.cases), choice.take);
+    if (!plan.cases.empty()) return std::nullopt;
+    const std::wstring passed = L" in the last run (" + plan.statePath + L")";
+    Out().Write(L"Nothing to rerun: " +
+                (selected == 0   ? std::wstring(L"no case is selected")
+                 : selected == 1 ? L"the selected case passed" + passed
+                                 : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
+                L"\n");
+    return kAllPassed;
+}
+
+}  // namespace
+
+std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
+    Options& options = plan.options;
+    try {
+        options = ParseOptions(args);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
+    }
+    if (options.help) {
+        Out().Write(UsageText());
+        return kAllPassed;
+    }
+    if (options.version) {
+        Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
+        return kAllPassed;
+    }
+    plan.identity = harness::FindRunIdentity(options.identity.c_str());
+    if (!plan.identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
+
+    const bool two = !options.against.empty();
+    // With two engines each writes its outputs under a folder of its own: A's and B's.
+    const std::wstring out = two ? FullPath(options.outFolder) : options.outFolder;
+    const std::wstring outA = out + L"\\A", outB = out + L"\\B";
+    try {
+        std::vector<Case> found = FindCases(options.targets, plan.identity->hasHistories, two ? outA : out);
+        if (found.empty()) return UsageError(L"No cases found");
+        // Every case found, run or not: a filtered case's files are the user's all the same.
+        CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
+        if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion)) return kUsage;
+        plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();
+        if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion)) return kUsage;
+        plan.statePath = StateFilePath(options.outFolder, options.junit);
+        if (options.rerunFailed && plan.statePath.empty())
+            return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
+        if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
+        plan.found = NamesOf(found);
+        plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
+    }
+    // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
+    if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
+        return UsageError(L"No case matches the filter");
+    try {
+        if (options.rerunFailed)
+            if (const std::optional<int> done = NarrowToRerun(plan)) return done;
+        if (two) plan.casesB = WithOutputsMoved(plan.cases, outA, outB);
+        MakeOutputFolders(plan.cases);
+        MakeOutputFolders(plan.casesB);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
+    }
+    return std::nullopt;
+}
+
+}  // namespace batch

@@ -1,0 +1,41 @@
+#pragma once
+// From the command line to the cases a run takes: the options read, the
+// cases found and selected (with --rerun-failed, narrowed to what did not
+// pass), the engines' DLLs checked and every file the run writes checked
+// against what it keeps, all before anything runs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/Options.h"
+#include "batch/cases/Cases.h"
+#include "batch/cases/RerunState.h"
+#include "harness/run/RunIdentity.h"
+
+namespace batch {
+
+// RekenBatch's exit codes.
+enum ExitCode : int {
+    kAllPassed = 0,
+    kFailed = 1,  // a case did not pass (or two engines differ), the run was interrupted or a report not written
+    kUsage = 2,   // the command line, the cases or an engine that cannot be created: nothing ran
+};
+
+struct Plan {
+    Options options;
+    const harness::RunIdentity* identity = nullptr;
+    std::vector<Case> cases;               // with the outputs of the engine, or of engine A
+    std::vector<Case> casesB;              // --against: the same cases with engine B's outputs
+    std::wstring dllB;                     // --against: B's DLL; empty: the registered engine
+    std::wstring dllVersion, dllBVersion;  // read once, for the reports and the rerun state
+    std::vector<std::wstring> found;       // the names of every case of the folders
+    std::wstring statePath;                // the rerun state; empty: none kept
+    StateOwner owner;                      // whose results the state holds
+};
+
+// Reads the command line and finds the cases. Returns the exit code, the
+// reason written, when the program ends here (usage, help, version, nothing
+// to run).
+std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan);
+
+}  // namespace batch

@@ -1,0 +1,154 @@
+#include "batch/Runs.h"
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "batch/judge/Pairs.h"
+#include "batch/judge/Verdicts.h"
+#include "batch/report/Console.h"
+#include "batch/report/HtmlReport.h"
+#include "batch/report/PairReport.h"
+#include "batch/report/Progress.h"
+#include "batch/report/Report.h"
+#include "batch/run/Session.h"
+#include "platform/base/Exception.h"
+#include "platform/base/FormatSettings.h"
+#include "platform/base/TextFile.h"
+
+namespace batch {
+namespace {
+
+RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstring& dll, const std::wstring& dllVersion) {
+    RunFacts facts;
+    facts.dll = dll;
+    facts.dllVersion = dllVersion;
+    facts.identity = identity.shortName;
+    facts.progId = identity.progId;
+    facts.decimalSeparator = platform::DecimalSeparator();
+    facts.bitness = sizeof(void*) * 8;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                  now.wSecond);
+    facts.startTime = text;
+    wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(machine, &size)) facts.machine.assign(machine, size);
+    return facts;
+}
+
+void TakeEngineFacts(const RunOutcome& run, RunFacts& facts) {
+    facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
+    facts.windowFailure = run.windowFailure;
+}
+
+SessionSetting SettingFor(const Plan& plan, HANDLE cancel, HANDLE job) {
+    SessionSetting setting;
+    setting.identity = plan.identity->shortName;
+    setting.decimalSeparator = platform::DecimalSeparator();
+    setting.judge.expectedCode = plan.options.expectedCode;
+    setting.judge.compare.tolerance = plan.options.tolerance;
+    setting.judge.accept = plan.options.accept;
+    setting.timeoutMs = TimeoutMilliseconds(plan.options.timeoutSeconds);
+    setting.jobs = JobCount(plan.options.jobs);
+    setting.cancel = cancel;
+    setting.job = job;
+    return setting;
+}
+
+// Writes a report file; false (the reason written) when it cannot.
+bool SaveReport(const std::wstring& path, const std::wstring& text) {
+    try {
+        platform::SaveUtf8File(FullPath(path), text);
+        return true;
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+        return false;
+    }
+}
+
+// Keeps what --rerun-failed takes next time: the cases of this run in place
+// of their earlier entries; a failure to is only said.
+void KeepRerunState(const Plan& plan, const std::vector<CaseVerdict>& verdicts) {
+    if (plan.statePath.empty()) return;
+    try {
+        SaveState(plan.statePath, plan.owner, plan.found, verdicts);
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+    }
+}
+
+int RunOne(const Plan& plan, const SessionSetting& setting) {
+    RunFacts facts = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion);
+    ConsoleStream& out = Out();
+    const ULONGLONG began = GetTickCount64();
+    size_t written = 0;
+    const RunOutcome run =
+        RunOneEngine(setting, plan.options.dll, plan.cases, ProgressReporter(out, plan.cases, &written));
+    out.ClearLine();
+    if (!run.engineFailure.empty()) {
+        Err().Write(run.engineFailure + L"\n");
+        return kUsage;
+    }
+    // After Ctrl+C, the cases that finished behind one that did not.
+    if (!out.IsConsole())
+        for (size_t i = written; i < plan.cases.size(); ++i)
+            if (run.results[i].finished) out.Write(CaseLine(plan.cases[i], run.results[i]));
+    TakeEngineFacts(run, facts);
+    facts.runMilliseconds = GetTickCount64() - began;
+
+    const Options& options = plan.options;
+    out.Write(FinalReport(plan.cases, run.results, facts, run.interrupted, options.durations));
+    const Counts n = Count(run.results);
+    int code = n.Failed() > 0 || n.Unfinished() > 0 || run.interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(plan.cases, run.results, facts)))
+        code = kFailed;
+    if (!options.html.empty() && !SaveReport(options.html, HtmlReport(plan.cases, run.results, facts))) code = kFailed;
+    KeepRerunState(plan, Verdicts(plan.cases, run.results));
+    return code;
+}
+
+// Every case is listed with its pair outcome once both engines are done.
+int RunTwo(const Plan& plan, const SessionSetting& setting) {
+    RunFacts a = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion),
+             b = FactsFor(*plan.identity, plan.dllB, plan.dllBVersion);
+    ConsoleStream& out = Out();
+    const ULONGLONG began = GetTickCount64();
+    const TwoEngineRuns runs =
+        RunTwoEngines(setting, plan.options.dll, plan.cases, ProgressReporter(out, plan.cases, nullptr, L"A"),
+                      plan.dllB, plan.casesB, ProgressReporter(out, plan.casesB, nullptr, L"B"));
+    out.ClearLine();
+    if (!runs.engineFailure.empty()) {
+        Err().Write(runs.engineFailure + L"\n");
+        return kUsage;
+    }
+    TakeEngineFacts(runs.a, a);
+    TakeEngineFacts(runs.b, b);
+    a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
+    const bool interrupted = runs.a.interrupted || runs.b.interrupted;
+    const std::vector<PairResult> pairs =
+        PairUp(plan.cases, plan.casesB, runs.a.results, runs.b.results, setting.judge.compare);
+
+    const Options& options = plan.options;
+    if (!out.IsConsole())
+        for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(plan.cases[i], pairs[i]));
+    out.Write(PairFinalReport(plan.cases, pairs, a, b, interrupted, options.durations));
+    int code = CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(plan.cases, pairs, a, b))) code = kFailed;
+    if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(plan.cases, pairs, a, b, plan.casesB)))
+        code = kFailed;
+    // What was not the same is what a rerun takes.
+    KeepRerunState(plan, Verdicts(plan.cases, pairs));
+    return code;
+}
+
+}  // namespace
+
+int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job) {
+    const SessionSetting setting = SettingFor(plan, cancel, job);
+    return plan.options.against.empty() ? RunOne(plan, setting) : RunTwo(plan, setting);
+}
+
+}  // namespace batch

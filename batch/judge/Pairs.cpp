@@ -1,0 +1,76 @@
+#include "batch/judge/Pairs.h"
+
+#include "batch/judge/Outcomes.h"
+
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace batch {
+
+bool EngineFailed(const CaseResult& r) { return IsError(r.outcome) || r.outcome == Outcome::OutputNotXml; }
+
+std::optional<bool> AMatchedExpected(const PairResult& p) {
+    if (!p.hasExpected) return std::nullopt;
+    return p.a.outcome == Outcome::Passed;
+}
+
+const wchar_t* PairTag(PairOutcome o) { return RowOf(o).tag; }
+
+namespace {
+
+// Both engines answered with the same code: the outputs decide.
+void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& compare, PairResult& p) {
+    if (!p.a.output || !p.b.output) {
+        if (p.a.output == p.b.output) return;
+        p.outcome = PairOutcome::Differ;
+        p.differences.push_back(
+            {L"/", p.a.output ? L"(an output)" : L"(no output)", p.b.output ? L"(an output)" : L"(no output)"});
+        return;
+    }
+    const wchar_t* side = L"A";
+    try {
+        const platform::XmlElement a = ReadComparable(caseA.output);
+        side = L"B";
+        const platform::XmlElement b = ReadComparable(caseB.output);
+        Comparison found = Compare(a, b, compare);
+        p.differences = std::move(found.differences);
+        p.differenceTotal = found.total;
+    } catch (const platform::Exception& e) {
+        // Saved and checked by the worker, yet unreadable now: say so rather than call it the same.
+        p.outcome = PairOutcome::Differ;
+        p.message = std::wstring(side) + L"'s output cannot be read: " + platform::XmlFailureText(e);
+        return;
+    }
+    if (!p.differences.empty()) p.outcome = PairOutcome::Differ;
+}
+
+}  // namespace
+
+std::vector<PairResult> PairUp(const std::vector<Case>& casesA, const std::vector<Case>& casesB,
+                               const std::vector<CaseResult>& a, const std::vector<CaseResult>& b,
+                               const CompareOptions& compare) {
+    std::vector<PairResult> pairs(casesA.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        PairResult& p = pairs[i];
+        p.a = a[i];
+        p.b = b[i];
+        p.hasExpected = platform::FileExists(casesA[i].expected);
+        if (!p.a.finished || !p.b.finished) continue;  // NotRun
+        const bool aFailed = EngineFailed(p.a), bFailed = EngineFailed(p.b);
+        if (aFailed || bFailed) {
+            p.outcome = aFailed && bFailed ? PairOutcome::BothFailed
+                                           : (aFailed ? PairOutcome::OnlyAFailed : PairOutcome::OnlyBFailed);
+            continue;
+        }
+        p.outcome = PairOutcome::Same;
+        if (p.a.resultCode != p.b.resultCode) {
+            p.outcome = PairOutcome::CodeDiffers;
+            continue;
+        }
+        CompareOutputs(casesA[i], casesB[i], compare, p);
+    }
+    return pairs;
+}
+
+}  // namespace batch

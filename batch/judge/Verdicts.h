@@ -1,0 +1,17 @@
+#pragma once
+// A run's results as the rerun state keeps them: passed or not, per case.
+#include <vector>
+
+#include "batch/cases/Cases.h"
+#include "batch/cases/RerunState.h"
+#include "batch/judge/Pairs.h"
+#include "batch/judge/Results.h"
+
+namespace batch {
+
+// Each case's verdict: passed, or (with two engines) the same on both. A case
+// that did not run, the run interrupted, did not pass.
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<CaseResult>& results);
+std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<PairResult>& pairs);
+
+}  // namespace batch

@@ -1,0 +1,169 @@
+#include "batch/report/HtmlPage.h"
+
+#include <cwchar>
+#include <string>
+
+#include "PageText.h"
+#include "batch/report/ReportText.h"
+#include "platform/base/Utf8.h"
+
+namespace batch {
+
+namespace html {
+
+namespace {
+
+// The bytes of a file of the page as text; written out as UTF-8 they are the same bytes again.
+std::wstring PageText(const unsigned char* bytes, size_t size) {
+    return platform::FromUtf8(std::string(reinterpret_cast<const char*>(bytes), size));
+}
+
+const std::wstring& Style() {
+    static const std::wstring text = PageText(kPageStyle, sizeof kPageStyle);
+    return text;
+}
+
+const std::wstring& Script() {
+    static const std::wstring text = PageText(kPageScript, sizeof kPageScript);
+    return text;
+}
+
+std::wstring FactRow(const wchar_t* name, const std::wstring& value) {
+    if (value.empty()) return L"";
+    return L"<tr><th>" + std::wstring(name) + L"</th><td>" + HtmlEscape(value) + L"</td></tr>\n";
+}
+
+}  // namespace
+
+std::wstring Attribute(const wchar_t* name, const std::wstring& value) {
+    return std::wstring(L" ") + name + L"=\"" + HtmlEscape(value) + L"\"";
+}
+
+// Whether an engine's result carries a time: it was at least started.
+bool Timed(const CaseResult& r) {
+    return r.finished && r.outcome != Outcome::NotRun && r.outcome != Outcome::InputUnreadable;
+}
+
+// The policy allows the page's own style and script by their hashes and nothing else:
+// no style attribute, no other script, no request.
+std::wstring PageStart(const std::wstring& title) {
+    return L"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           L"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src '" +
+           std::wstring(kPageStyleHash) + L"'; script-src '" + kPageScriptHash +
+           L"'; img-src data:\">\n"
+           L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           HtmlEscape(title) + L"</title>\n<style>" + Style() + L"</style>\n</head>\n<body>\n";
+}
+
+std::wstring PageEnd(const std::wstring& json) {
+    return L"<script type=\"application/json\" id=\"report-data\">" + json + L"</script>\n<script>" + Script() +
+           L"</script>\n</body>\n</html>\n";
+}
+
+std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix) {
+    const std::wstring p = prefix;
+    std::wstring out;
+    out += L"<tr><th>" + p + L"Engine</th><td><code>" + HtmlEscape(f.progId) + L"</code> " + HtmlEscape(f.version) +
+           L"</td></tr>\n";
+    if (!f.dll.empty()) {
+        out += L"<tr><th>" + p + L"DLL</th><td><code>" + HtmlEscape(f.dll) + L"</code>" +
+               (f.dllVersion.empty() ? L"" : L", file version " + HtmlEscape(f.dllVersion)) +
+               L", not registered</td></tr>\n";
+    }
+    if (!f.windowFailure.empty())
+        out += L"<tr><th>" + p + L"Note</th><td>" + HtmlEscape(f.windowFailure) + L"</td></tr>\n";
+    return out;
+}
+
+std::wstring RunFactRows(const RunFacts& f) {
+    std::wstring out;
+    out += FactRow(L"Machine", f.machine);
+    out += FactRow(L"Bitness", f.bitness ? std::to_wstring(f.bitness) + L"-bit" : std::wstring());
+    out += FactRow(L"Decimal separator", L"\u201C" + std::wstring(1, f.decimalSeparator) + L"\u201D");
+    out += FactRow(L"Started", f.startTime);
+    out += FactRow(L"Run time", Seconds(f.runMilliseconds));
+    return out;
+}
+
+std::wstring JsonFacts(const RunFacts& f) {
+    return L"{\"identity\":" + JsonString(f.identity) + L",\"progId\":" + JsonString(f.progId) + L",\"version\":" +
+           JsonString(f.version) + L",\"dll\":" + JsonString(f.dll) + L",\"dllVersion\":" + JsonString(f.dllVersion) +
+           L",\"machine\":" + JsonString(f.machine) + L",\"bitness\":" + std::to_wstring(f.bitness) +
+           L",\"decimalSeparator\":" + JsonString(std::wstring(1, f.decimalSeparator)) + L",\"startTime\":" +
+           JsonString(f.startTime) + L",\"runMilliseconds\":" + std::to_wstring(f.runMilliseconds) + L"}";
+}
+
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
+    std::wstring out = L"<div id=\"filter\">\n";
+    for (const FilterItem& i : items) {
+        if (i.count == 0) continue;
+        out += L"<label><input type=\"checkbox\" value=\"" + i.key + L"\" checked> <span class=\"tag\">" + i.tag +
+               L"</span> " + i.words + L" (" + std::to_wstring(i.count) + L")</label>\n";
+    }
+    out +=
+        L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
+    out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";
+    out += L"<span id=\"shown\">" + std::to_wstring(total) + L" cases</span>\n<button type=\"button\" id=\"more\"" +
+           (total > kListLimit ? L"" : L" hidden") + L">list " + std::to_wstring(kListLimit) +
+           L" more</button>\n</div>\n";
+    return out;
+}
+
+std::wstring CountsTable(const std::vector<FilterItem>& items) {
+    std::wstring out = L"<table class=\"counts\" id=\"counts\">\n";
+    for (const FilterItem& i : items)
+        out += L"<tr data-o=\"" + i.key + L"\"" + (i.count == 0 ? L" class=\"zero\"" : L"") + L"><td class=\"tag\">" +
+               i.tag + L"</td><td>" + i.words + L"</td><td class=\"n\">" + std::to_wstring(i.count) + L"</td></tr>\n";
+    return out + L"</table>\n";
+}
+
+std::wstring JsonCounts(const std::vector<FilterItem>& items) {
+    std::wstring out = L"{";
+    for (const FilterItem& i : items)
+        out += (out.size() > 1 ? L"," : L"") + JsonString(i.key) + L":" + std::to_wstring(i.count);
+    return out + L"}";
+}
+
+std::wstring DetailButton(size_t i) {
+    return L"<button type=\"button\" class=\"more\" data-d=\"d" + std::to_wstring(i) +
+           L"\" aria-expanded=\"false\">details</button>";
+}
+
+std::wstring Template(size_t i, const std::wstring& body) {
+    return L"<template id=\"d" + std::to_wstring(i) + L"\">" + body + L"</template>\n";
+}
+
+std::wstring MessageBlock(const std::wstring& label, const std::wstring& message) {
+    if (message.empty()) return L"";
+    return L"<div class=\"msg\">" + label + HtmlEscape(message) + L"</div>\n";
+}
+
+// The end of the case table, a note when documents were left out, and the details' templates.
+std::wstring TableEnd(const DocumentBudget& budget, const wchar_t* documents, const wchar_t* cases,
+                      const HtmlOptions& options, const std::wstring& templates) {
+    std::wstring h = L"</tbody>\n</table>\n";
+    if (budget.leftOut > 0)
+        h += L"<p class=\"note\">The " + std::wstring(documents) + L" side by side are in the details of the first " +
+             std::to_wstring(options.maxDocuments) + L" differing " + cases +
+             L" only; the others list their differences.</p>\n";
+    return h + L"<div id=\"details\">\n" + templates + L"</div>\n";
+}
+
+// A message's first line, marked as cut when there is more.
+std::wstring FirstLine(const std::wstring& m) {
+    const size_t nl = m.find(L'\n');
+    return nl == std::wstring::npos ? m : m.substr(0, nl) + L" \u2026";
+}
+
+// The first difference with how many more, for the case's row.
+std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left,
+                             const wchar_t* right) {
+    if (d.empty()) return L"";
+    const size_t all = std::max(d.size(), total);
+    return DifferenceLine(d.front(), left, right, false) +
+           (all > 1 ? L" (and " + std::to_wstring(all - 1) + L" more)" : L"");
+}
+
+}  // namespace html
+
+}  // namespace batch

@@ -1,0 +1,84 @@
+#pragma once
+// What both pages share: the page's head and end, with the style and script
+// of batch/page.css and batch/page.js inlined and allowed by their hashes
+// alone; the summary, the filter bar and the
+// pieces of the case table.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/cases/Cases.h"
+#include "batch/judge/Compare.h"
+#include "batch/report/HtmlReport.h"
+#include "batch/judge/Outcomes.h"
+#include "batch/judge/Pairs.h"
+#include "batch/report/Report.h"
+#include "batch/judge/Results.h"
+
+namespace batch::html {
+
+std::wstring Attribute(const wchar_t* name, const std::wstring& value);
+// Whether an engine's result carries a time: it was at least started.
+bool Timed(const CaseResult& r);
+
+// ---- the page ---------------------------------------------------------------
+
+// The table lists at most this many rows at once; a button lists more.
+inline constexpr size_t kListLimit = 1000;
+
+std::wstring PageStart(const std::wstring& title);
+std::wstring PageEnd(const std::wstring& json);
+
+std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix);
+std::wstring RunFactRows(const RunFacts& f);
+std::wstring JsonFacts(const RunFacts& f);
+
+// The filter bar: a box per outcome that occurs (with its count), the name box.
+struct FilterItem {
+    std::wstring key, tag, words;
+    size_t count;
+};
+
+// An item per outcome, in the table's order, with its count.
+template <class E>
+std::vector<FilterItem> FilterItems(const OutcomeCounts<E>& n) {
+    std::vector<FilterItem> items;
+    for (size_t i = 0; i < OutcomeCounts<E>::kValues; ++i) {
+        const OutcomeRow<E>& row = RowOf(static_cast<E>(i));
+        items.push_back({row.key, row.tag, row.words, n[row.outcome]});
+    }
+    return items;
+}
+
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total);
+std::wstring CountsTable(const std::vector<FilterItem>& items);
+std::wstring JsonCounts(const std::vector<FilterItem>& items);
+
+std::wstring DetailButton(size_t i);
+std::wstring Template(size_t i, const std::wstring& body);
+std::wstring MessageBlock(const std::wstring& label, const std::wstring& message);
+
+// How many differing cases show their documents, and how many were left without.
+struct DocumentBudget {
+    size_t shown = 0, leftOut = 0;
+    bool Take(bool differing, size_t most) {
+        if (!differing) return false;
+        if (shown < most) {
+            ++shown;
+            return true;
+        }
+        ++leftOut;
+        return false;
+    }
+};
+
+// The end of the case table, a note when documents were left out, and the details' templates.
+std::wstring TableEnd(const DocumentBudget& budget, const wchar_t* documents, const wchar_t* cases,
+                      const HtmlOptions& options, const std::wstring& templates);
+// A message's first line, marked as cut when there is more.
+std::wstring FirstLine(const std::wstring& m);
+// The first difference with how many more, for the case's row.
+std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left, const wchar_t* right);
+
+}  // namespace batch::html

@@ -1,0 +1,171 @@
+#include "batch/report/PairReport.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "batch/judge/PairTimes.h"
+#include "batch/report/PlainText.h"
+#include "batch/report/ReportText.h"
+
+namespace batch {
+namespace {
+
+bool OneLine(const std::wstring& s) { return !s.empty() && s.find(L'\n') == std::wstring::npos; }
+
+// Why a side failed, for a case line.
+std::wstring Reason(const CaseResult& r) { return r.message.empty() ? std::wstring(L"failed") : r.message; }
+
+std::wstring CodeText(const PairResult& p) {
+    return L"result code: A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode);
+}
+
+// The lines under a case that is not the same.
+std::wstring Details(const PairResult& p) {
+    std::wstring out;
+    auto line = [&out](const std::wstring& text) { out += L"    " + Indented(text, L"    ") + L"\n"; };
+    if (p.outcome == PairOutcome::CodeDiffers) line(CodeText(p));
+    if (p.outcome == PairOutcome::OnlyAFailed || p.outcome == PairOutcome::BothFailed) line(L"A: " + Reason(p.a));
+    if (p.outcome == PairOutcome::OnlyBFailed || p.outcome == PairOutcome::BothFailed) line(L"B: " + Reason(p.b));
+    if (p.outcome == PairOutcome::NotRun) line(kNotRunMessage);
+    if (!p.message.empty()) line(p.message);
+    for (const Difference& d : p.differences) line(DifferenceLine(d, L"A", L"B"));
+    const std::wstring cut = DifferencesCut(p.differences.size(), p.differenceTotal);
+    if (!cut.empty()) line(cut);
+    const std::optional<bool> matched = AMatchedExpected(p);
+    if (matched) line(*matched ? L"A matched its expected output" : L"A did not match its expected output");
+    return out;
+}
+
+std::wstring TimesSection(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
+    const TimeComparison t = CompareTimes(pairs, 5);
+    std::wstring out = L"\n" + TimesLine(t, pairs.size()) + L"\n";
+    if (!t.slowedMost.empty()) out += L"Slowed down most:\n";
+    for (size_t i : t.slowedMost) {
+        const PairResult& p = pairs[i];
+        out += Pad(L"  " + RatioText(*CaseRatio(p)) + L"x", 10) + Seconds(p.a.elapsedMilliseconds) + L" -> " +
+               Seconds(p.b.elapsedMilliseconds) + L"  " + cases[i].name + L"\n";
+    }
+    return out;
+}
+
+// The slowest cases by the slower of their two times.
+std::wstring Slowest(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, unsigned count) {
+    auto slower = [&pairs](size_t i) {
+        return std::max(pairs[i].a.elapsedMilliseconds, pairs[i].b.elapsedMilliseconds);
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].outcome != PairOutcome::NotRun) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&slower](size_t x, size_t y) { return slower(x) > slower(y); });
+    if (order.size() > count) order.resize(count);
+    std::wstring out = L"\nSlowest cases:\n";
+    for (size_t i : order)
+        out += L"  A " + Seconds(pairs[i].a.elapsedMilliseconds) + L"  B " + Seconds(pairs[i].b.elapsedMilliseconds) +
+               L"  " + cases[i].name + L"\n";
+    return out;
+}
+
+// "A matched the expected outputs of 3 of 4 cases that have one."
+std::wstring ExpectedLine(const std::vector<PairResult>& pairs) {
+    size_t have = 0, matched = 0;
+    for (const PairResult& p : pairs) {
+        const std::optional<bool> m = AMatchedExpected(p);
+        if (!m) continue;
+        ++have;
+        if (*m) ++matched;
+    }
+    if (have == 0) return std::wstring();
+    return L"A matched the expected outputs of " + std::to_wstring(matched) + L" of " +
+           Plural(have, L"case that has one", L"cases that have one") + L"\n";
+}
+
+}  // namespace
+
+PairCounts CountPairs(const std::vector<PairResult>& pairs) {
+    PairCounts n;
+    for (const PairResult& p : pairs) n.Add(p.outcome);
+    return n;
+}
+
+std::wstring PairLine(const Case& c, const PairResult& p) {
+    std::wstring line = Pad(PairTag(p.outcome), 9) + c.name;
+    switch (p.outcome) {
+        case PairOutcome::Differ:
+            if (!p.differences.empty())
+                line += L"  (" + DifferenceCount(p.differences.size(), p.differenceTotal) + L")";
+            break;
+        case PairOutcome::CodeDiffers: line += L"  (" + CodeText(p) + L")"; break;
+        case PairOutcome::OnlyAFailed:
+            if (OneLine(p.a.message)) line += L"  (A: " + PrintableLine(p.a.message) + L")";
+            break;
+        case PairOutcome::OnlyBFailed:
+            if (OneLine(p.b.message)) line += L"  (B: " + PrintableLine(p.b.message) + L")";
+            break;
+        default: break;
+    }
+    return line + L"\n";
+}
+
+std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
+                             const RunFacts& b, bool interrupted, unsigned slowest) {
+    std::wstring out, notSame;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].outcome != PairOutcome::Same && pairs[i].outcome != PairOutcome::NotRun)
+            notSame += L"  " + cases[i].name + L"\n" + Details(pairs[i]);
+    if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
+    out += TimesSection(cases, pairs);
+    if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
+    out += L"\n" + EngineLines(a, L"A") + EngineLines(b, L"B");
+    out += ExpectedLine(pairs);
+    const PairCounts n = CountPairs(pairs);
+    if (interrupted) out += L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n";
+    out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
+           Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
+    out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
+    return out;
+}
+
+namespace {
+
+std::wstring TimesText(const PairResult& p) {
+    std::wstring text = L"A " + Seconds(p.a.elapsedMilliseconds) + L", B " + Seconds(p.b.elapsedMilliseconds);
+    if (const std::optional<double> r = CaseRatio(p)) text += L", B/A " + RatioText(*r);
+    return text;
+}
+
+std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& suite) {
+    std::wstring x = L"    <testcase name=\"" + XmlEscape(c.name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
+                     L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
+    if (p.outcome != PairOutcome::Same) {
+        const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
+        const std::wstring line = PairLine(c, p);
+        const std::wstring message = line.substr(9, line.size() - 10);  // without the tag and the line end
+        x += JUnitProblem(JUnitElement(row.kind), row.junitType, message, Details(p));
+    }
+    x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
+    return x + L"    </testcase>\n";
+}
+
+}  // namespace
+
+std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
+                             const RunFacts& b) {
+    const PairCounts n = CountPairs(pairs);
+    const std::wstring suite = L"RekenBatch " + a.identity + L" against";
+    std::wstring x = JUnitHead(suite, cases.size(), n.JUnitFailures(), n.JUnitErrors(), a.runMilliseconds);
+    auto property = [&x](const std::wstring& name, const std::wstring& value) { x += JUnitProperty(name, value); };
+    property(L"engine.progid", a.progId);
+    for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {
+        const std::wstring prefix = L"engine." + std::wstring(side);
+        property(prefix + L".version", f->version);
+        property(prefix + L".dll", f->dll.empty() ? L"registered" : f->dll);
+        if (!f->dll.empty()) property(prefix + L".dll.version", f->dllVersion);
+    }
+    property(L"decimal.separator", std::wstring(1, a.decimalSeparator));
+    property(L"bitness", std::to_wstring(a.bitness));
+    x += kJUnitPropertiesEnd;
+    for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite);
+    return x + kJUnitTail;
+}
+
+}  // namespace batch

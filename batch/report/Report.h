@@ -1,0 +1,52 @@
+#pragma once
+// The reports of a run: the line per finished case, the progress line, the
+// closing console report and the JUnit XML report. All list cases in path order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/cases/Cases.h"
+#include "batch/judge/Outcomes.h"
+#include "batch/judge/Results.h"
+
+namespace batch {
+
+struct RunFacts {
+    std::wstring identity;  // "Dov"
+    std::wstring progId;
+    std::wstring version;  // the engine's, or why it is unknown
+    wchar_t decimalSeparator = L'.';
+    unsigned bitness = 0;
+    std::wstring windowFailure;  // why the engine got no window of its own; empty: it did
+    std::wstring dll;            // the engine's DLL with --dll; empty: the registered engine
+    std::wstring dllVersion;     // its file version
+    std::uint64_t runMilliseconds = 0;
+    std::wstring startTime;  // local date and time the run began, "2026-12-17 08:05:09"
+    std::wstring machine;    // the computer's name
+};
+
+// Cases per outcome; those without a result yet count as not run (Unfinished()).
+Counts Count(const std::vector<CaseResult>& results);
+
+// "Engine: Dov.Reken 1.2" with the DLL it came from and why it has no window;
+// with a `side` ("A"), as one of two engines.
+std::wstring EngineLines(const RunFacts& f, const wchar_t* side = nullptr);
+
+// "PASS     sub\Run.xml"
+std::wstring CaseLine(const Case& c, const CaseResult& r);
+
+// "12/40  passed 10  failed 1  errors 1  0:07 elapsed  0:16 left"
+std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
+
+// Failures with their differences, errors with their messages, accepted
+// files, the engine, the breakdown and, last, "N passed, M failed", where
+// cases that did not run count as failed.
+// `slowest` cases are listed with their times, slowest first.
+std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
+                         bool interrupted, unsigned slowest = 0);
+
+// The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
+// Every case is in it; one that did not run is an error.
+std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts);
+
+}  // namespace batch

@@ -1,0 +1,105 @@
+#include "batch/run/Session.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "batch/run/WorkerProcess.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+
+namespace batch {
+namespace {
+
+WorkerStart StartFor(const SessionSetting& setting, const std::wstring& dll) {
+    WorkerStart start;
+    start.exe = platform::ProgramFileName();
+    start.identity = setting.identity;
+    start.decimalSeparator = setting.decimalSeparator;
+    start.dll = dll;
+    start.job = setting.job;
+    return start;
+}
+
+// A worker of the engine, once it has greeted; none when the engine cannot be
+// created (`failure` says why) or Ctrl+C came first (`failure` stays empty).
+std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const std::wstring& dll,
+                                             std::wstring& failure) {
+    try {
+        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, dll), setting.cancel);
+        if (worker->Ready()) return worker;
+        failure = worker->EngineFailure();
+    } catch (const platform::Exception& e) {
+        failure = e.Message();
+    }
+    return nullptr;
+}
+
+RunOutcome Pass(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
+    return RunCases(cases, setting.jobs, StartFor(setting, dll), setting.timeoutMs, setting.judge, setting.cancel,
+                    finished, std::move(ready));
+}
+
+}  // namespace
+
+unsigned JobCount(unsigned requested) {
+    if (requested != 0) return requested;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return std::max<unsigned>(1, info.dwNumberOfProcessors);
+}
+
+DWORD TimeoutMilliseconds(double seconds) {
+    const double ms = std::min(seconds * 1000.0, 4.0e9);
+    return static_cast<DWORD>(std::max(1.0, ms));
+}
+
+platform::UniqueKernelHandle MakeWorkerJob() {
+    platform::UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.Reset();
+    return job;
+}
+
+RunOutcome RunOneEngine(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+                        const Finished& finished) {
+    return Pass(setting, dll, cases, finished);
+}
+
+TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& dllA, const std::vector<Case>& casesA,
+                            const Finished& finishedA, const std::wstring& dllB, const std::vector<Case>& casesB,
+                            const Finished& finishedB) {
+    TwoEngineRuns runs;
+    std::unique_ptr<WorkerProcess> readyA, readyB;
+    if (!casesA.empty()) {
+        std::wstring failure;
+        readyA = GreetedWorker(setting, dllA, failure);
+        if (!failure.empty()) {
+            runs.engineFailure = L"Engine A: " + failure;
+            return runs;
+        }
+        readyB = GreetedWorker(setting, dllB, failure);
+        if (!failure.empty()) {
+            runs.engineFailure = L"Engine B: " + failure;
+            return runs;
+        }
+    }
+    runs.a = Pass(setting, dllA, casesA, finishedA, std::move(readyA));
+    if (!runs.a.engineFailure.empty()) {
+        runs.engineFailure = L"Engine A: " + runs.a.engineFailure;
+        return runs;
+    }
+    if (runs.a.interrupted) {
+        runs.b.results.resize(casesB.size());
+        runs.b.interrupted = true;
+        return runs;
+    }
+    runs.b = Pass(setting, dllB, casesB, finishedB, std::move(readyB));
+    if (!runs.b.engineFailure.empty()) runs.engineFailure = L"Engine B: " + runs.b.engineFailure;
+    return runs;
+}
+
+}  // namespace batch

@@ -1,0 +1,58 @@
+#pragma once
+// A session: the selected cases through one engine, or through two engines
+// (--against), each in workers of its own, from the first greeting to the
+// last result. What is shown while it runs is the caller's (`Finished`).
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/cases/Cases.h"
+#include "batch/judge/Judge.h"
+#include "batch/judge/Results.h"
+#include "batch/run/Scheduler.h"
+#include "platform/base/Handles.h"
+
+namespace batch {
+
+// Called, under a lock, as each case's result is in.
+using Finished = std::function<void(const std::vector<CaseResult>&, size_t)>;
+
+struct SessionSetting {
+    std::wstring identity;  // "Dov"
+    wchar_t decimalSeparator = L'.';
+    JudgeOptions judge;
+    DWORD timeoutMs = 600000;
+    unsigned jobs = 1;  // workers per engine
+    HANDLE cancel = nullptr;
+    HANDLE job = nullptr;  // the workers end with the runner
+};
+
+// One worker per processor for 0; the time-out in milliseconds, at least 1.
+unsigned JobCount(unsigned requested);
+DWORD TimeoutMilliseconds(double seconds);
+
+// A job that ends every worker with the runner, however the runner ends;
+// none where the system will not make one (the workers still end with their
+// owners then).
+platform::UniqueKernelHandle MakeWorkerJob();
+
+// The cases through the engine (`dll`, or the registered one when empty).
+RunOutcome RunOneEngine(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+                        const Finished& finished);
+
+struct TwoEngineRuns {
+    RunOutcome a, b;
+    std::wstring engineFailure;  // "Engine A: ..." or "Engine B: ...": nothing to report
+};
+
+// Engine A takes every case, then engine B. A worker of each greets first,
+// so that an engine that cannot be created ends the session before any case;
+// each then takes its engine's first cases. Interrupted in A's pass, B's
+// results are all unfinished.
+TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& dllA, const std::vector<Case>& casesA,
+                            const Finished& finishedA, const std::wstring& dllB, const std::vector<Case>& casesB,
+                            const Finished& finishedB);
+
+}  // namespace batch

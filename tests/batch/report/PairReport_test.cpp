@@ -1,0 +1,68 @@
+// The two-engine reports (--against) of outputs that differ in more places
+// than are listed: the case line, the closing report, JUnit and the page say
+// how many there are; ten or fewer read as they always did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/report/HtmlReport.h"
+#include "batch/report/PairReport.h"
+#include "platform/com/ComInit.h"
+#include "tests/support/FileBytes.h"
+
+namespace {
+
+bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+TEST(PairReport, DifferencesBeyondTheListedOnesAreCounted) {
+    platform::ComInit com;  // the page reads the outputs, which are not there
+    const struct {
+        size_t total;
+        const wchar_t* line;     // the case line's ending
+        const wchar_t* cut;      // what the lists end with; empty: nothing
+        const wchar_t* pageCut;  // the page's note
+        const wchar_t* more;     // the page's row
+    } rows[] = {
+        {25, L"  (10 of 25 differences shown)", L"10 of 25 differences shown",
+         L"<p class=\"note\">10 of 25 differences shown.</p>", L"(and 24 more)"},
+        {10, L"  (10 differences)", L"", L"<p class=\"note\">Only the first ten differences are listed.</p>",
+         L"(and 9 more)"},
+        {0, L"  (10 differences)", L"", L"<p class=\"note\">Only the first ten differences are listed.</p>",
+         L"(and 9 more)"},  // a total left unset counts as the listed ones
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.total);
+        batch::Case c;
+        c.name = L"veel.xml";
+        c.output = L"C:\\nergens\\A\\veel_out.xml";
+        batch::Case cB = c;
+        cB.output = L"C:\\nergens\\B\\veel_out.xml";
+        batch::PairResult p;
+        p.outcome = batch::PairOutcome::Differ;
+        p.a.finished = p.b.finished = true;
+        p.a.output = p.b.output = true;
+        for (int i = 1; i <= 10; ++i)
+            p.differences.push_back({L"/u/r[" + std::to_wstring(i) + L"]/@v", std::to_wstring(i), L"x"});
+        p.differenceTotal = row.total;
+        const std::wstring last = L"/u/r[10]/@v: A \"10\", B \"x\"";
+        const std::wstring cut = row.cut;
+
+        EXPECT_EQ(L"DIFFER   veel.xml" + std::wstring(row.line) + L"\n", batch::PairLine(c, p));
+        const std::wstring console = batch::PairFinalReport({c}, {p}, {}, {}, false);
+        EXPECT_TRUE(
+            Contains(console, L"    " + last + L"\n" + (cut.empty() ? L"" : L"    " + cut + L"\n") + L"\nTimes:"))
+            << testsupport::Utf8(console);
+        const std::wstring junit = batch::PairJUnitReport({c}, {p}, {}, {});
+        EXPECT_TRUE(Contains(junit, L"message=\"veel.xml" + std::wstring(row.line) + L"\">"))
+            << testsupport::Utf8(junit);
+        EXPECT_TRUE(
+            Contains(junit, L"    " + last + L"\n" + (cut.empty() ? L"" : L"    " + cut + L"\n") + L"</failure>"))
+            << testsupport::Utf8(junit);
+        const std::wstring page = batch::HtmlAgainstReport({c}, {p}, {}, {}, {cB});
+        EXPECT_TRUE(Contains(page, row.pageCut));
+        EXPECT_TRUE(Contains(page, std::wstring(L"B &quot;x&quot; ") + row.more)) << testsupport::Utf8(page);
+    }
+}
+
+}  // namespace

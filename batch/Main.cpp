@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/Merge.h"
 #include "batch/Plan.h"
 #include "batch/Runs.h"
 #include "batch/report/Console.h"
@@ -45,6 +46,10 @@ int Runner(const std::vector<std::wstring>& args) {
     KeepStandardHandlesPrivate();
     batch::Plan plan;
     if (const std::optional<int> early = batch::Prepare(args, plan)) return *early;
+    if (plan.options.merge) {
+        platform::ComInit com;
+        return batch::MergeShards(plan.options);
+    }
 
     platform::LoadFormatSettings();
     const batch::CancelOnConsoleControl cancel;

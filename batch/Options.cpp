@@ -1,5 +1,7 @@
 #include "batch/Options.h"
 
+#include <utility>
+
 #include "batch/judge/Compare.h"
 #include "batch/cases/WholeNumber.h"
 #include "platform/base/Exception.h"
@@ -39,6 +41,29 @@ void CheckAgainst(const Options& o) {
     if (o.outFolder.empty()) Usage(L"--against needs --out DIR: A's outputs go to DIR\\A and B's to DIR\\B");
     if (o.dll.empty() && AgainstRegistered(o))
         Usage(L"--against registered compares the registered engine with itself: name a DLL with --dll");
+}
+
+// A merge reads results files and writes reports: the options of a run do not apply.
+void CheckMerge(Options& o) {
+    if (!o.identity.empty()) o.targets.insert(o.targets.begin(), o.identity);
+    o.identity.clear();
+    if (o.targets.empty()) Usage(L"--merge needs the results files of the shards (--results FILE of each)");
+    const std::pair<bool, const wchar_t*> runOnly[] = {
+        {o.jobs != 0, L"--jobs"},
+        {o.timeoutSeconds != 600, L"--timeout"},
+        {o.accept, L"--accept"},
+        {!o.outFolder.empty(), L"--out"},
+        {o.expectedCode.has_value(), L"--code"},
+        {o.tolerance.has_value(), L"--tolerance"},
+        {!o.filters.empty(), L"--filter"},
+        {o.shards != 0, L"--shard"},
+        {!o.dll.empty(), L"--dll"},
+        {o.rerunFailed, L"--rerun-failed"},
+        {!o.against.empty(), L"--against"},
+        {!o.results.empty(), L"--results"},
+    };
+    for (const auto& [given, option] : runOnly)
+        if (given) Usage(std::wstring(option) + L" does not go with --merge: the shards' runs took it");
 }
 
 }  // namespace
@@ -85,6 +110,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--against") {
             o.against = value(a);
             if (o.against.empty()) Usage(L"--against needs a DLL path or \"registered\"");
+        } else if (a == L"--results") {
+            o.results = value(a);
+        } else if (a == L"--merge") {
+            o.merge = true;
         } else if (a == L"--filter") {
             o.filters.push_back(value(a));
         } else if (a == L"--shard") {
@@ -102,6 +131,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         }
     }
     if (o.help || o.version) return o;
+    if (o.merge) {
+        CheckMerge(o);
+        return o;
+    }
     if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
     if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
     if (!o.against.empty()) CheckAgainst(o);
@@ -112,6 +145,7 @@ bool AgainstRegistered(const Options& options) { return platform::LowerCase(opti
 
 std::wstring UsageText() {
     return LR"(Usage: RekenBatch <Qel|Dov|Zep> <folder-or-file>... [options]
+       RekenBatch --merge <results-file>... [--junit FILE] [--html FILE]
 
 Runs every case through the engine of TestQelReken, TestDovReken or
 TestZepReken exactly as that program does, compares each output with the
@@ -175,6 +209,15 @@ Options:
                        entries of its own cases; after a run of another
                        engine, every selected case runs
   --durations N        lists the N slowest cases with their engine times
+  --results FILE       also writes the run's results (one JSON object a
+                       line) for --merge
+  --merge FILE...      instead of running: merges the results files of the
+                       N shards of one run (--shard K/N --results FILE each)
+                       into one report, as if one run had taken every case:
+                       the console report, --junit, --html, --durations and
+                       the exit code; refused (exit code 2) when a shard is
+                       missing or given twice, a case is in two shards, or
+                       the shards ran other engines or other runs
   --version            prints the version
   -h, --help           prints this text
 

@@ -25,6 +25,8 @@ struct Options {
     std::wstring dll;                   // the engine straight from this DLL
     bool rerunFailed = false;           // only what did not pass on this engine (batch/RerunState.h)
     std::wstring against;               // engine B: a DLL path or "registered"; empty: one engine
+    std::wstring results;               // the run's results for a merge of shards (batch/report/ResultsFile.h)
+    bool merge = false;                 // --merge: targets are the results files of a run's shards
 };
 
 // "registered" names the registered engine as engine B.

@@ -52,6 +52,18 @@ StateOwner OwnerOf(const Plan& plan) {
     return owner;
 }
 
+// The engine's identity, the folders and what judges the cases: shards
+// that differ in any of them are not parts of one run.
+std::wstring RunTextOf(const Plan& plan) {
+    const Options& o = plan.options;
+    std::wstring filters;
+    for (const std::wstring& f : o.filters) filters += (filters.empty() ? L"" : L" ") + f;
+    return L"engine " + std::wstring(plan.identity->shortName) + L"; folders " + FoldersText(o) + L"; filters " +
+           (filters.empty() ? L"none" : filters) + L"; tolerance " +
+           (o.tolerance ? std::to_wstring(*o.tolerance) : L"none") + L"; code " +
+           (o.expectedCode ? std::to_wstring(*o.expectedCode) : L"none") + (o.accept ? L"; accept" : L"");
+}
+
 std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {
     std::vector<std::wstring> names;
     for (const Case& c : cases) names.push_back(c.name);
@@ -118,6 +130,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         Out().Write(L"RekenBatch " + std::wstring(REKEN_VERSION_WTEXT) + L"\n");
         return kAllPassed;
     }
+    if (options.merge) return std::nullopt;  // the shards' files say the rest
     plan.identity = harness::FindRunIdentity(options.identity.c_str());
     if (!plan.identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
 
@@ -138,6 +151,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
             return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
         if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
         plan.found = NamesOf(found);
+        plan.runText = RunTextOf(plan);
         plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());

@@ -31,6 +31,7 @@ struct Plan {
     std::vector<std::wstring> found;       // the names of every case of the folders
     std::wstring statePath;                // the rerun state; empty: none kept
     StateOwner owner;                      // whose results the state holds
+    std::wstring runText;                  // what makes shards parts of one run, for --results
 };
 
 // Reads the command line and finds the cases. Returns the exit code, the

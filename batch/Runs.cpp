@@ -11,6 +11,7 @@
 #include "batch/report/PairReport.h"
 #include "batch/report/Progress.h"
 #include "batch/report/Report.h"
+#include "batch/report/ResultsFile.h"
 #include "batch/run/Session.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
@@ -19,8 +20,11 @@
 namespace batch {
 namespace {
 
-RunFacts FactsFor(const harness::RunIdentity& identity, const std::wstring& dll, const std::wstring& dllVersion) {
+RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring& dllVersion) {
+    const harness::RunIdentity& identity = *plan.identity;
     RunFacts facts;
+    facts.shard = plan.options.shard;
+    facts.shards = plan.options.shards;
     facts.dll = dll;
     facts.dllVersion = dllVersion;
     facts.identity = identity.shortName;
@@ -80,8 +84,16 @@ void KeepRerunState(const Plan& plan, const std::vector<CaseVerdict>& verdicts) 
     }
 }
 
+// Writes the --results file; false (the reason written) when it cannot.
+bool SaveResults(const Plan& plan, RunResults& results) {
+    if (plan.options.results.empty()) return true;
+    results.run = plan.runText;
+    results.found = plan.found.size();
+    return SaveReport(plan.options.results, ResultsText(results));
+}
+
 int RunOne(const Plan& plan, const SessionSetting& setting) {
-    RunFacts facts = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion);
+    RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     size_t written = 0;
@@ -99,21 +111,20 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     TakeEngineFacts(run, facts);
     facts.runMilliseconds = GetTickCount64() - began;
 
-    const Options& options = plan.options;
-    out.Write(FinalReport(plan.cases, run.results, facts, run.interrupted, options.durations));
-    const Counts n = Count(run.results);
-    int code = n.Failed() > 0 || n.Unfinished() > 0 || run.interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(plan.cases, run.results, facts)))
-        code = kFailed;
-    if (!options.html.empty() && !SaveReport(options.html, HtmlReport(plan.cases, run.results, facts))) code = kFailed;
+    RunResults results;
+    results.cases = plan.cases;
+    results.results = run.results;
+    results.a = facts;
+    results.interrupted = run.interrupted;
+    const bool saved = SaveResults(plan, results);
+    const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
     KeepRerunState(plan, Verdicts(plan.cases, run.results));
-    return code;
+    return saved ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
 int RunTwo(const Plan& plan, const SessionSetting& setting) {
-    RunFacts a = FactsFor(*plan.identity, plan.options.dll, plan.dllVersion),
-             b = FactsFor(*plan.identity, plan.dllB, plan.dllBVersion);
+    RunFacts a = FactsFor(plan, plan.options.dll, plan.dllVersion), b = FactsFor(plan, plan.dllB, plan.dllBVersion);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     const TwoEngineRuns runs =
@@ -131,20 +142,45 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     const std::vector<PairResult> pairs =
         PairUp(plan.cases, plan.casesB, runs.a.results, runs.b.results, setting.judge.compare);
 
-    const Options& options = plan.options;
-    if (!out.IsConsole())
-        for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(plan.cases[i], pairs[i]));
-    out.Write(PairFinalReport(plan.cases, pairs, a, b, interrupted, options.durations));
-    int code = CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(plan.cases, pairs, a, b))) code = kFailed;
-    if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(plan.cases, pairs, a, b, plan.casesB)))
-        code = kFailed;
+    RunResults results;
+    results.against = true;
+    results.cases = plan.cases;
+    results.casesB = plan.casesB;
+    results.pairs = pairs;
+    results.a = a;
+    results.b = b;
+    results.interrupted = interrupted;
+    const bool saved = SaveResults(plan, results);
+    const int code = ReportTwoEngines(plan.options, plan.cases, plan.casesB, pairs, a, b, interrupted);
     // What was not the same is what a rerun takes.
     KeepRerunState(plan, Verdicts(plan.cases, pairs));
-    return code;
+    return saved ? code : kFailed;
 }
 
 }  // namespace
+
+int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
+                    const RunFacts& facts, bool interrupted) {
+    Out().Write(FinalReport(cases, results, facts, interrupted, options.durations));
+    const Counts n = Count(results);
+    int code = n.Failed() > 0 || n.Unfinished() > 0 || interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts))) code = kFailed;
+    if (!options.html.empty() && !SaveReport(options.html, HtmlReport(cases, results, facts))) code = kFailed;
+    return code;
+}
+
+int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted) {
+    ConsoleStream& out = Out();
+    if (!out.IsConsole())
+        for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(cases[i], pairs[i]));
+    out.Write(PairFinalReport(cases, pairs, a, b, interrupted, options.durations));
+    int code = CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b))) code = kFailed;
+    if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB)))
+        code = kFailed;
+    return code;
+}
 
 int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job) {
     const SessionSetting setting = SettingFor(plan, cancel, job);

@@ -1,14 +1,29 @@
 #pragma once
 // A planned run from its first worker to its exit code: the session of one
-// engine or two, what the console shows, the reports and the rerun state.
+// engine or two, what the console shows, the reports, the results file and
+// the rerun state.
 #include <windows.h>
 
+#include <vector>
+
+#include "batch/Options.h"
 #include "batch/Plan.h"
+#include "batch/cases/Cases.h"
+#include "batch/judge/Pairs.h"
+#include "batch/judge/Results.h"
+#include "batch/report/RunFacts.h"
 
 namespace batch {
 
 // Needs COM on the calling thread. `cancel` is set by Ctrl+C; closing `job`
 // ends any worker still alive.
 int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job);
+
+// The closing console report (two engines: with every case's line before
+// it), the --junit and --html files; returns the exit code of the results.
+int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
+                    const RunFacts& facts, bool interrupted);
+int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted);
 
 }  // namespace batch

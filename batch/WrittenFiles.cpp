@@ -118,6 +118,7 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     WriteCaseFiles(files, casesB, options);
     files.Write(options.junit, {nullptr, L"the --junit report"});
     files.Write(options.html, {nullptr, L"the --html report"});
+    files.Write(options.results, {nullptr, L"the --results file"});
     files.Write(StateFilePath(options.outFolder, options.junit),
                 {nullptr, L"the list of failed cases (--rerun-failed)"});
 }

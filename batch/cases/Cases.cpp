@@ -280,6 +280,7 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
     cases.erase(std::unique(cases.begin(), cases.end(), SameFoundInput), cases.end());
     const std::wstring outRoot = outFolder.empty() ? std::wstring() : FullPath(outFolder);
     for (Case& c : cases) {
+        c.position = static_cast<size_t>(&c - cases.data());
         // The name rule works on the name alone, so a mirrored output keeps
         // the input's folders.
         c.output =

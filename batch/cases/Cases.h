@@ -1,6 +1,7 @@
 #pragma once
 // The cases of a run: found in folders (searched recursively), given as
 // single input files, or listed in a tab-separated case list (*.tsv).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Case {
     std::wstring codeFile;  // "<input name>.expected-code" beside the input
     std::wstring output;    // where the run writes the output
     std::wstring origin;    // for messages: the input's path, or "<list>, line N"
+    size_t position = 0;    // its place among every case found, in path order
 };
 
 // "Run_out.xml" -> "Run_out.raw.txt": where an output that is not XML is kept as it came.

@@ -150,11 +150,6 @@ std::wstring TableEnd(const DocumentBudget& budget, const wchar_t* documents, co
 }
 
 // A message's first line, marked as cut when there is more.
-std::wstring FirstLine(const std::wstring& m) {
-    const size_t nl = m.find(L'\n');
-    return nl == std::wstring::npos ? m : m.substr(0, nl) + L" \u2026";
-}
-
 // The first difference with how many more, for the case's row.
 std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left,
                              const wchar_t* right) {

@@ -76,8 +76,6 @@ struct DocumentBudget {
 // The end of the case table, a note when documents were left out, and the details' templates.
 std::wstring TableEnd(const DocumentBudget& budget, const wchar_t* documents, const wchar_t* cases,
                       const HtmlOptions& options, const std::wstring& templates);
-// A message's first line, marked as cut when there is more.
-std::wstring FirstLine(const std::wstring& m);
 // The first difference with how many more, for the case's row.
 std::wstring FirstDifference(const std::vector<Difference>& d, size_t total, const wchar_t* left, const wchar_t* right);
 

@@ -133,14 +133,28 @@ std::wstring TimesText(const PairResult& p) {
     return text;
 }
 
+// Why a pair is not the same, in one line: what readers show as the failure's text.
+std::wstring PairReason(const PairResult& p) {
+    switch (p.outcome) {
+        case PairOutcome::Differ:
+            if (!p.message.empty()) return FirstLine(p.message);
+            return L"outputs differ: " + DifferenceCount(p.differences.size(), p.differenceTotal);
+        case PairOutcome::CodeDiffers: return CodeText(p);
+        case PairOutcome::OnlyAFailed: return L"A: " + FirstLine(Reason(p.a));
+        case PairOutcome::OnlyBFailed: return L"B: " + FirstLine(Reason(p.b));
+        case PairOutcome::BothFailed: return L"A: " + FirstLine(Reason(p.a)) + L"; B: " + FirstLine(Reason(p.b));
+        case PairOutcome::NotRun: return kNotRunMessage;
+        case PairOutcome::Same: break;
+    }
+    return std::wstring();
+}
+
 std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& suite) {
     std::wstring x = L"    <testcase name=\"" + XmlEscape(c.name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
                      L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
     if (p.outcome != PairOutcome::Same) {
         const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
-        const std::wstring line = PairLine(c, p);
-        const std::wstring message = line.substr(9, line.size() - 10);  // without the tag and the line end
-        x += JUnitProblem(JUnitElement(row.kind), row.junitType, message, Details(p));
+        x += JUnitProblem(JUnitElement(row.kind), row.junitType, PairReason(p), Details(p));
     }
     x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
     return x + L"    </testcase>\n";
@@ -152,7 +166,7 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
                              const RunFacts& b) {
     const PairCounts n = CountPairs(pairs);
     const std::wstring suite = L"RekenBatch " + a.identity + L" against";
-    std::wstring x = JUnitHead(suite, cases.size(), n.JUnitFailures(), n.JUnitErrors(), a.runMilliseconds);
+    std::wstring x = JUnitHead(suite, a, cases.size(), n.JUnitFailures(), n.JUnitErrors());
     auto property = [&x](const std::wstring& name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", a.progId);
     for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {

@@ -125,8 +125,9 @@ std::wstring CaseProblem(const CaseResult& r) {
     for (const Difference& d : r.differences) body += (body.empty() ? L"" : L"\n") + DifferenceLine(d);
     const std::wstring cut = DifferencesCut(r.differences.size(), r.differenceTotal);
     if (!cut.empty()) body += L"\n" + cut;
+    // Readers show the message as the failure's text: the reason's first line; the body has it all.
     const std::wstring message =
-        r.message.empty() ? DifferenceCount(r.differences.size(), r.differenceTotal) : r.message;
+        r.message.empty() ? DifferenceCount(r.differences.size(), r.differenceTotal) : FirstLine(r.message);
     const OutcomeRow<Outcome>& row = RowOf(r.outcome);
     return JUnitProblem(JUnitElement(row.kind), row.junitType, message, body);
 }
@@ -137,7 +138,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
                          const RunFacts& facts) {
     const Counts n = Count(results);
     const std::wstring suite = L"RekenBatch " + facts.identity;
-    std::wstring x = JUnitHead(suite, cases.size(), n.JUnitFailures(), n.JUnitErrors(), facts.runMilliseconds);
+    std::wstring x = JUnitHead(suite, facts, cases.size(), n.JUnitFailures(), n.JUnitErrors());
     auto property = [&x](const wchar_t* name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", facts.progId);
     property(L"engine.version", facts.version);

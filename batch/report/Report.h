@@ -1,29 +1,15 @@
 #pragma once
 // The reports of a run: the line per finished case, the progress line, the
 // closing console report and the JUnit XML report. All list cases in path order.
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "batch/cases/Cases.h"
 #include "batch/judge/Outcomes.h"
 #include "batch/judge/Results.h"
+#include "batch/report/RunFacts.h"
 
 namespace batch {
-
-struct RunFacts {
-    std::wstring identity;  // "Dov"
-    std::wstring progId;
-    std::wstring version;  // the engine's, or why it is unknown
-    wchar_t decimalSeparator = L'.';
-    unsigned bitness = 0;
-    std::wstring windowFailure;  // why the engine got no window of its own; empty: it did
-    std::wstring dll;            // the engine's DLL with --dll; empty: the registered engine
-    std::wstring dllVersion;     // its file version
-    std::uint64_t runMilliseconds = 0;
-    std::wstring startTime;  // local date and time the run began, "2026-12-17 08:05:09"
-    std::wstring machine;    // the computer's name
-};
 
 // Cases per outcome; those without a result yet count as not run (Unfinished()).
 Counts Count(const std::vector<CaseResult>& results);

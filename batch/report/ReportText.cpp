@@ -61,15 +61,43 @@ std::wstring DifferenceCount(size_t listed, size_t total) {
     return cut.empty() ? Plural(listed, L"difference", L"differences") : cut;
 }
 
-std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
-                       std::uint64_t runMilliseconds) {
+std::wstring IsoTime(const std::wstring& startTime) {
+    std::wstring t = startTime;
+    if (t.size() > 10 && t[10] == L' ') t[10] = L'T';
+    return t;
+}
+
+std::wstring JUnitHead(const std::wstring& suite, const RunFacts& facts, size_t tests, size_t failures, size_t errors) {
+    // Each shard's suite is named for its shard: a merger of the shards' files keeps them apart.
+    const std::wstring name =
+        suite + (facts.shards ? L" shard " + std::to_wstring(facts.shard) + L"/" + std::to_wstring(facts.shards)
+                              : std::wstring());
     const std::wstring counts = L"\" tests=\"" + std::to_wstring(tests) + L"\" failures=\"" +
                                 std::to_wstring(failures) + L"\" errors=\"" + std::to_wstring(errors) + L"\"";
-    const std::wstring time = L" time=\"" + SecondsText(runMilliseconds) + L"\"";
+    const std::wstring time = L" time=\"" + SecondsText(facts.runMilliseconds) + L"\"";
+    std::wstring when;
+    if (!facts.startTime.empty()) when += L" timestamp=\"" + XmlEscape(IsoTime(facts.startTime), true) + L"\"";
+    if (!facts.machine.empty()) when += L" hostname=\"" + XmlEscape(facts.machine, true) + L"\"";
     std::wstring x = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    x += L"<testsuites name=\"" + XmlEscape(suite, true) + counts + time + L">\n";
-    x += L"  <testsuite name=\"" + XmlEscape(suite, true) + counts + L" skipped=\"0\"" + time + L">\n";
-    return x + L"    <properties>\n";
+    x += L"<testsuites name=\"" + XmlEscape(name, true) + counts + time + L">\n";
+    x += L"  <testsuite name=\"" + XmlEscape(name, true) + counts + L" skipped=\"0\"" + time + when + L">\n";
+    return x + L"    <properties>\n" + JUnitShardProperties(facts);
+}
+
+std::wstring JUnitShardProperties(const RunFacts& facts) {
+    std::wstring x;
+    for (const ShardRun& s : facts.merged) {
+        const std::wstring prefix = L"shard." + std::to_wstring(s.shard) + L".";
+        x += JUnitProperty(prefix + L"machine", s.machine);
+        x += JUnitProperty(prefix + L"start", s.startTime);
+        x += JUnitProperty(prefix + L"time", SecondsText(s.runMilliseconds));
+    }
+    return x;
+}
+
+std::wstring FirstLine(const std::wstring& m) {
+    const size_t nl = m.find(L'\n');
+    return nl == std::wstring::npos ? m : m.substr(0, nl) + L" \u2026";
 }
 
 std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value) {

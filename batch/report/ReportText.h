@@ -5,6 +5,7 @@
 
 #include "batch/judge/Compare.h"
 #include "batch/report/Escape.h"
+#include "batch/report/RunFacts.h"
 
 namespace batch {
 
@@ -42,13 +43,17 @@ std::wstring DifferenceCount(size_t listed, size_t total);
 std::wstring DifferencesCut(size_t listed, size_t total);
 
 // "1 case", "2 cases".
+// The first line of a message, with " \u2026" when more lines follow.
+std::wstring FirstLine(const std::wstring& m);
+
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
 
 // A JUnit report of one suite: its head, up to and with the opening of the
 // suite's properties; a property; what closes the properties; the tail.
-std::wstring JUnitHead(const std::wstring& suite, size_t tests, size_t failures, size_t errors,
-                       std::uint64_t runMilliseconds);
+std::wstring JUnitHead(const std::wstring& suite, const RunFacts& facts, size_t tests, size_t failures, size_t errors);
 std::wstring JUnitProperty(const std::wstring& name, const std::wstring& value);
+// A merge's shards: machine, start and run time of each.
+std::wstring JUnitShardProperties(const RunFacts& facts);
 // A case's <failure> or <error> (`element`).
 std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std::wstring& message,
                           const std::wstring& body);

@@ -1370,7 +1370,7 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         EXPECT_TRUE(Contains(suite.properties,
                              swapped ? L";engine.a.dll=" + releaseB + L";" : L";engine.b.dll=" + releaseB + L";"))
             << Utf8(suite.properties);
-        EXPECT_TRUE(Contains(suite.cases, L"verschil.xml failure:verschil.xml  (1 difference) system-out:"));
+        EXPECT_TRUE(Contains(suite.cases, L"verschil.xml failure:outputs differ: 1 difference system-out:"));
         EXPECT_GT(TimeOf(suite, L"traag.xml"), 0.14);
         KeepForOtherReaders(junit, swapped ? L"against-swapped.junit" : L"against.junit");
         if (!swapped) {
@@ -1817,6 +1817,166 @@ TEST_F(RekenBatchTest, HtmlReportOfEveryOutcome) {
     EXPECT_EQ(1u, unwritable.exitCode);
     EXPECT_EQ(0u, unwritable.err.find(L"RekenBatch: ")) << Utf8(unwritable.err);
     EXPECT_TRUE(Contains(unwritable.out, L"1 passed, 0 failed"));
+}
+
+// The results files of N shards merged give the report of one run over every
+// case: its case lines, its closing report, its JUnit counts and messages and
+// its exit code; both engines' too.
+TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
+    TempFolder cases(L"batchmerge");
+    cases.MakeFolder(L"sub");
+    cases.MakeFile(L"a_goed.xml", KopieInput("<w v=\"1\"/>"));
+    cases.MakeFile(L"a_goed.expected.xml", KopieOutput("<w v=\"1\"/>"));
+    cases.MakeFile(L"b_anders.xml", KopieInput("<r b=\"1\"/>"));
+    cases.MakeFile(L"b_anders.expected.xml", KopieOutput("<r b=\"2\"/>"));
+    cases.MakeFile(L"c_code.xml", KopieInput("", " code=\"5\""));
+    cases.MakeFile(L"c_code.expected.xml", KopieOutput("", " code=\"5\""));
+    cases.MakeFile(L"d_fout.xml", "<a rekentest=\"fout\"/>");
+    cases.MakeFile(L"f_stop.xml", "<a rekentest=\"stop\"/>");
+    cases.MakeFile(L"sub\\g_goed.xml", KopieInput("<w/>"));
+    cases.MakeFile(L"sub\\g_goed.expected.xml", KopieOutput("<w/>"));
+    cases.MakeFile(L"sub\\h_zonder.xml", KopieInput(""));
+    TempFolder copies(L"batchmerge kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), releaseB.c_str(), FALSE));
+    TempFolder twins(L"batchmerge twee");
+    twins.MakeFile(L"beide.xml", TwinInput("faalA=\"1\" faalB=\"1\""));
+    twins.MakeFile(L"code.xml", TwinInput("waardeA=\"1\" waardeB=\"1\" codeB=\"3\""));
+    twins.MakeFile(L"eenB.xml", TwinInput("waardeA=\"1\" faalB=\"1\""));
+    twins.MakeFile(L"gelijk.xml", TwinInput("waardeA=\"x\" waardeB=\"x\""));
+    twins.MakeFile(L"verschil.xml", TwinInput("waardeA=\"1\" waardeB=\"2\""));
+
+    const struct {
+        const char* why;
+        std::wstring run;  // the arguments of the run, without reports
+        unsigned shards;
+        const wchar_t* suite;
+        const wchar_t* aCase;  // shown on the merged page
+    } rows[] = {
+        {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml"},
+        {"two engines", L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB), 3,
+         L"RekenBatch Dov against", L"verschil.xml"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder out(L"batchmerge uit");
+        const std::wstring outOption = L" --out " + Quoted(out.Path());
+        const BatchRun whole = RunBatch(row.run + outOption + L" --junit " + Quoted(out / L"whole.junit"));
+        EXPECT_EQ(1u, whole.exitCode) << Utf8(whole.err);
+        std::wstring files;
+        for (unsigned k = 1; k <= row.shards; ++k) {
+            const std::wstring shard = std::to_wstring(k) + L"/" + std::to_wstring(row.shards);
+            const std::wstring results = out / (L"shard" + std::to_wstring(k) + L".jsonl");
+            const std::wstring junit = out / (L"shard" + std::to_wstring(k) + L".junit");
+            const BatchRun part = RunBatch(row.run + outOption + L" --shard " + shard + L" --results " +
+                                           Quoted(results) + L" --junit " + Quoted(junit));
+            EXPECT_NE(2u, part.exitCode) << Utf8(part.err);
+            files += L" " + Quoted(results);
+            platform::ComInit com;
+            platform::XmlDocument report;
+            ASSERT_NO_THROW(report.LoadFromFile(junit));
+            const platform::XmlElement suites = platform::ReadElementTree(report);
+            for (const auto& s : suites.content)
+                if (s.element && s.element->name == L"testsuite") {
+                    EXPECT_EQ(std::wstring(row.suite) + L" shard " + shard, Attr(*s.element, L"name"));
+                    EXPECT_TRUE(std::regex_match(Attr(*s.element, L"timestamp"),
+                                                 std::wregex(L"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")));
+                    EXPECT_NE(L"", Attr(*s.element, L"hostname"));
+                }
+            KeepForOtherReaders(
+                junit, std::wstring(row.shards == 4 ? L"one" : L"two") + L"-shard" + std::to_wstring(k) + L".junit");
+        }
+        const std::wstring merged = out / L"merged.junit";
+        const BatchRun merge =
+            RunBatch(L"--merge" + files + L" --junit " + Quoted(merged) + L" --html " + Quoted(out / L"merged.html"));
+        EXPECT_EQ(whole.exitCode, merge.exitCode) << Utf8(merge.err);
+        EXPECT_EQ(L"", merge.err);
+        // The same report but the run's times (two engines: the times section).
+        auto untimed = [](const std::wstring& text) {
+            std::wstring kept;
+            for (const std::wstring& line : Lines(text))
+                if (!std::regex_search(line, std::wregex(L"\\d\\.\\d{3} s|B/A|Times:|Slowed"))) kept += line + L"\n";
+            return kept;
+        };
+        EXPECT_EQ(untimed(whole.out), untimed(merge.out)) << Utf8(merge.out);
+        EXPECT_EQ(row.shards == 4 ? 7u : 5u, CaseLines(merge.out).size()) << Utf8(merge.out);
+
+        platform::ComInit com;
+        platform::XmlDocument one, all;
+        ASSERT_NO_THROW(one.LoadFromFile(out / L"whole.junit"));
+        ASSERT_NO_THROW(all.LoadFromFile(merged));
+        const JUnitSuite a = ReadJUnit(one), b = ReadJUnit(all);
+        EXPECT_EQ(a.tests, b.tests);
+        EXPECT_EQ(a.failures, b.failures);
+        EXPECT_EQ(a.errors, b.errors);
+        EXPECT_EQ(a.cases, b.cases);
+        for (unsigned k = 1; k <= row.shards; ++k)
+            EXPECT_TRUE(Contains(b.properties, L"shard." + std::to_wstring(k) + L".machine=")) << Utf8(b.properties);
+        KeepForOtherReaders(merged, std::wstring(row.shards == 4 ? L"one" : L"two") + L"-merged.junit");
+        EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html")), row.aCase));
+    }
+}
+
+// What is no complete set of one run's shards is refused before any report.
+TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
+    TempFolder cases(L"batchmergeweg");
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    TempFolder copies(L"batchmergeweg kopie");
+    const std::wstring other = copies / L"RekenTest.dll";
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), other.c_str(), FALSE));
+    TempFolder out(L"batchmergeweg uit");
+    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
+    auto shard = [&](const std::wstring& name, const std::wstring& options) {
+        const std::wstring results = out / name;
+        const BatchRun r = RunBatch(run + options + L" --results " + Quoted(results));
+        EXPECT_EQ(0u, r.exitCode) << Utf8(r.err);
+        return results;
+    };
+    const std::wstring one = shard(L"1.jsonl", L" --shard 1/2"), two = shard(L"2.jsonl", L" --shard 2/2"),
+                       third = shard(L"3.jsonl", L" --shard 1/3"), whole = shard(L"heel.jsonl", L""),
+                       dll = shard(L"dll.jsonl", L" --shard 2/2 --dll " + Quoted(other)),
+                       code = shard(L"code.jsonl", L" --shard 2/2 --code 0");
+    // A case twice: shard 1's file with shard 2's first case in it.
+    const std::string twoText = testsupport::ReadBytes(two);
+    const size_t headEnd = twoText.find('\n') + 1;
+    const std::string firstCase = twoText.substr(headEnd, twoText.find('\n', headEnd) + 1 - headEnd);
+    const std::wstring twice = cases.MakeFile(L"twice.jsonl", testsupport::ReadBytes(one) + firstCase);
+    const std::wstring notResults = cases.MakeFile(L"geen.jsonl", "{\"results\":\"iets anders\"}\n");
+
+    const struct {
+        const char* why;
+        std::vector<std::wstring> files;
+        std::wstring message;
+    } rows[] = {
+        {"a shard missing", {one}, L"shard 2/2 is missing: every shard's results file is needed"},
+        {"a shard twice", {one, two, one}, L"shard 1/2 is given twice: " + one + L" and " + one},
+        {"a case in two shards", {twice, two}, L"the case c.xml is in " + twice + L" and in " + two},
+        {"shards of other numbers", {one, third}, L"is shard 1/2, " + third + L" shard 1/3"},
+        {"a whole run with a shard", {whole, two}, whole + L" is no shard: its run took every selected case"},
+        {"another engine's DLL", {one, dll}, L"ran other engines"},
+        {"another run's settings", {one, code}, L"are of other runs"},
+        {"no results file", {notResults}, L"not a results file of this RekenBatch"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::wstring files;
+        for (const std::wstring& f : row.files) files += L" " + Quoted(f);
+        const std::wstring junit = out / L"merged.junit";
+        DeleteFileW(junit.c_str());
+        const BatchRun merge = RunBatch(L"--merge" + files + L" --junit " + Quoted(junit));
+        EXPECT_EQ(2u, merge.exitCode);
+        EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(junit.c_str())) << "no report";
+    }
+    // The options of a run do not go with a merge.
+    const BatchRun mixed = RunBatch(L"--merge " + Quoted(one) + L" --shard 1/2");
+    EXPECT_EQ(2u, mixed.exitCode);
+    EXPECT_TRUE(Contains(mixed.err, L"--shard does not go with --merge")) << Utf8(mixed.err);
 }
 
 }  // namespace

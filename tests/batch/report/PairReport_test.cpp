@@ -3,6 +3,7 @@
 // how many there are; ten or fewer read as they always did.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ TEST(PairReport, DifferencesBeyondTheListedOnesAreCounted) {
             Contains(console, L"    " + last + L"\n" + (cut.empty() ? L"" : L"    " + cut + L"\n") + L"\nTimes:"))
             << testsupport::Utf8(console);
         const std::wstring junit = batch::PairJUnitReport({c}, {p}, {}, {});
-        EXPECT_TRUE(Contains(junit, L"message=\"veel.xml" + std::wstring(row.line) + L"\">"))
-            << testsupport::Utf8(junit);
+        const std::wstring count = std::wstring(row.line).substr(3, std::wcslen(row.line) - 4);  // inside "  (...)"
+        EXPECT_TRUE(Contains(junit, L"message=\"outputs differ: " + count + L"\">")) << testsupport::Utf8(junit);
         EXPECT_TRUE(
             Contains(junit, L"    " + last + L"\n" + (cut.empty() ? L"" : L"    " + cut + L"\n") + L"</failure>"))
             << testsupport::Utf8(junit);

@@ -31,7 +31,7 @@ std::wstring Verdict(const std::vector<std::wstring>& args) {
     try {
         const batch::Options options = batch::ParseOptions(args);
         if (options.help || options.version) return L"OK";
-        if (!harness::FindRunIdentity(options.identity.c_str()))
+        if (!options.merge && !harness::FindRunIdentity(options.identity.c_str()))
             return L"ERROR\tUnknown engine \"" + options.identity + L"\"";
         return L"OK";
     } catch (const platform::Exception& e) {

@@ -1,8 +1,11 @@
 // The HTML report of a large run: 10,000 cases (one in ten differing, with
 // their documents on disk, and a few of every other outcome), the time to
 // write the page (best of five) and its size. The page is left at the path
-// given, for bench/html-paint.mjs to time in Chromium.
-// Usage: html_bench.exe PAGE [cases]
+// given, for bench/html-paint.mjs to time in Chromium. With "merge", the
+// same cases as the results files of 10 shards, merged by the real
+// RekenBatch.exe --merge into a JUnit file and the page (best of three,
+// process start included).
+// Usage: html_bench.exe PAGE [cases [merge]]
 #include <windows.h>
 
 #include <algorithm>
@@ -11,10 +14,13 @@
 #include <vector>
 
 #include "batch/report/HtmlReport.h"
+#include "batch/report/ResultsFile.h"
+#include "platform/base/Process.h"
 #include "platform/base/TextFile.h"
 #include "platform/com/ComInit.h"
 #include "platform/base/Utf8.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestEngines.h"
 
 namespace {
 
@@ -55,6 +61,50 @@ batch::CaseResult ResultFor(size_t i) {
     return r;
 }
 
+// The cases as the results files of `shards` shards of one run; then
+// RekenBatch.exe --merge of them into `page` and a JUnit file beside it.
+void Merge(const std::vector<batch::Case>& cases, const std::vector<batch::CaseResult>& results,
+           const batch::RunFacts& facts, const testsupport::TempFolder& folder, const wchar_t* page) {
+    const unsigned shards = 10;
+    std::wstring files;
+    for (unsigned k = 1; k <= shards; ++k) {
+        batch::RunResults part;
+        part.run = L"engine Dov; folders C:\\bench";
+        part.found = cases.size();
+        part.a = facts;
+        part.a.shard = k;
+        part.a.shards = shards;
+        part.a.machine = L"BENCH" + std::to_wstring(k);
+        part.a.startTime = L"2026-12-17 08:00:0" + std::to_wstring(k % 10);
+        for (size_t i = (k - 1) * cases.size() / shards; i < k * cases.size() / shards; ++i) {
+            part.cases.push_back(cases[i]);
+            part.cases.back().position = i;
+            part.results.push_back(results[i]);
+        }
+        const std::wstring file = folder / (L"results-" + std::to_wstring(k) + L".jsonl");
+        platform::SaveUtf8File(file, batch::ResultsText(part));
+        files += L" \"" + file + L"\"";
+    }
+    double best = 1e9;
+    DWORD code = 0;
+    for (int round = 0; round < 3; ++round) {
+        platform::ProcessStart start;
+        start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+        start.rawArgs =
+            L" --merge" + files + L" --junit \"" + folder / L"merged.junit" + L"\" --html \"" + page + L"\"";
+        start.stdHandles = true;  // none: the report's lines go nowhere
+        const double t0 = Now();
+        platform::Process merge(start);
+        merge.Wait(INFINITE);
+        best = std::min(best, Now() - t0);
+        code = merge.ExitCode();
+    }
+    std::printf(
+        "merge: %zu cases in %u shards merged by RekenBatch.exe --merge into JUnit and the page in %.3f s "
+        "(best of 3, exit %lu)\n",
+        cases.size(), shards, best, code);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -92,6 +142,10 @@ int wmain(int argc, wchar_t** argv) {
         const double t0 = Now();
         page = batch::HtmlReport(cases, results, facts);
         best = std::min(best, Now() - t0);
+    }
+    if (argc > 3 && std::wstring(argv[3]) == L"merge") {
+        Merge(cases, results, facts, folder, argv[1]);
+        return 0;
     }
     const double t0 = Now();
     platform::SaveUtf8File(argv[1], page);

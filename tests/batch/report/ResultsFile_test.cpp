@@ -1,0 +1,180 @@
+// The results file of a run: what is written is read back as it was, texts
+// of every kind included, and a line that is not of this form is named.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/report/JsonReader.h"
+#include "batch/report/ResultsFile.h"
+#include "platform/base/Exception.h"
+
+namespace {
+
+const std::wstring kAwkward = L"a\tb\r\nc\\d \"q\" <x> & \u20ac\u4e2d \U0001F600 \x01";
+
+batch::CaseResult Result(batch::Outcome outcome, const std::wstring& message) {
+    batch::CaseResult r;
+    r.finished = true;
+    r.outcome = outcome;
+    r.called = true;
+    r.resultCode = -2147483647 - 1;
+    r.elapsedMilliseconds = 12345678901ull;
+    r.message = message;
+    r.differences = {{L"/u/r[1]/@v", kAwkward, L""}, {L"/u", L"1", L"2"}};
+    r.differenceTotal = 25;
+    r.accepted = batch::Accepted::Changed;
+    r.codeFile = batch::CodeFileChange::Removed;
+    r.rawOutput = L"C:\\uit\\a_out.raw.txt";
+    return r;
+}
+
+void ExpectSame(const batch::CaseResult& a, const batch::CaseResult& b) {
+    EXPECT_EQ(a.finished, b.finished);
+    EXPECT_EQ(a.outcome, b.outcome);
+    EXPECT_EQ(a.called, b.called);
+    EXPECT_EQ(a.resultCode, b.resultCode);
+    EXPECT_EQ(a.elapsedMilliseconds, b.elapsedMilliseconds);
+    EXPECT_EQ(a.message, b.message);
+    ASSERT_EQ(a.differences.size(), b.differences.size());
+    for (size_t i = 0; i < a.differences.size(); ++i) {
+        EXPECT_EQ(a.differences[i].path, b.differences[i].path);
+        EXPECT_EQ(a.differences[i].expected, b.differences[i].expected);
+        EXPECT_EQ(a.differences[i].actual, b.differences[i].actual);
+    }
+    EXPECT_EQ(a.differenceTotal, b.differenceTotal);
+    EXPECT_EQ(a.accepted, b.accepted);
+    EXPECT_EQ(a.codeFile, b.codeFile);
+    EXPECT_EQ(a.rawOutput, b.rawOutput);
+}
+
+TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
+    for (const bool against : {false, true}) {
+        SCOPED_TRACE(against);
+        batch::RunResults run;
+        run.run = L"engine Dov; folders C:\\" + kAwkward;
+        run.found = 7;
+        run.interrupted = true;
+        run.against = against;
+        run.a.identity = L"Dov";
+        run.a.version = kAwkward;
+        run.a.decimalSeparator = L',';
+        run.a.shard = 2;
+        run.a.shards = 4;
+        run.a.machine = L"BOUW-\u00e9";
+        run.b = run.a;
+        run.b.dll = L"C:\\b\\DovReken.dll";
+        batch::Case c;
+        c.name = L"sub\\" + kAwkward + L".xml";
+        c.input = L"C:\\in\\" + c.name;
+        c.position = 5;
+        c.listCode = -3;
+        run.cases = {c};
+        if (against) {
+            batch::Case b = c;
+            b.output = L"C:\\uit\\B\\x_out.xml";
+            run.casesB = {b};
+            batch::PairResult p;
+            p.outcome = batch::PairOutcome::OnlyBFailed;
+            p.hasExpected = true;
+            p.a = Result(batch::Outcome::Passed, L"");
+            p.b = Result(batch::Outcome::Crashed, kAwkward);
+            p.differences = {{L"/p", L"a", L"b"}};
+            run.pairs = {p};
+        } else {
+            run.results = {Result(batch::Outcome::TimedOut, kAwkward)};
+        }
+        const std::wstring text = batch::ResultsText(run);
+        EXPECT_EQ(std::wstring::npos, text.find(L"\r")) << "one line a record";
+        const batch::RunResults back = batch::ParseResults(text, L"r.jsonl");
+        EXPECT_EQ(run.run, back.run);
+        EXPECT_EQ(7u, back.found);
+        EXPECT_TRUE(back.interrupted);
+        EXPECT_EQ(against, back.against);
+        EXPECT_EQ(kAwkward, back.a.version);
+        EXPECT_EQ(L',', back.a.decimalSeparator);
+        EXPECT_EQ(2u, back.a.shard);
+        EXPECT_EQ(4u, back.a.shards);
+        EXPECT_EQ(run.a.machine, back.a.machine);
+        ASSERT_EQ(1u, back.cases.size());
+        EXPECT_EQ(c.name, back.cases[0].name);
+        EXPECT_EQ(5u, back.cases[0].position);
+        EXPECT_EQ(-3, back.cases[0].listCode);
+        EXPECT_FALSE(back.cases[0].fileCode.has_value());
+        if (against) {
+            EXPECT_EQ(run.b.dll, back.b.dll);
+            EXPECT_EQ(L"C:\\uit\\B\\x_out.xml", back.casesB.at(0).output);
+            ASSERT_EQ(1u, back.pairs.size());
+            EXPECT_EQ(batch::PairOutcome::OnlyBFailed, back.pairs[0].outcome);
+            EXPECT_TRUE(back.pairs[0].hasExpected);
+            ExpectSame(run.pairs[0].a, back.pairs[0].a);
+            ExpectSame(run.pairs[0].b, back.pairs[0].b);
+            EXPECT_EQ(L"/p", back.pairs[0].differences.at(0).path);
+        } else {
+            ASSERT_EQ(1u, back.results.size());
+            ExpectSame(run.results[0], back.results[0]);
+        }
+    }
+}
+
+TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
+    const std::wstring head =
+        L"{\"results\":\"RekenBatch results 1\",\"run\":\"x\",\"found\":1,\"interrupted\":false,"
+        L"\"against\":false,\"a\":{\"identity\":\"Dov\",\"progId\":\"\",\"version\":\"\","
+        L"\"decimalSeparator\":\".\",\"bitness\":64,\"windowFailure\":\"\",\"dll\":\"\","
+        L"\"dllVersion\":\"\",\"ms\":1,\"start\":\"\",\"machine\":\"\",\"shard\":0,\"shards\":0}}\n";
+    const struct {
+        std::wstring text, message;
+    } rows[] = {
+        {L"", L"r.jsonl: empty, not a results file"},
+        {L"{\"results\":\"iets\"}\n",
+         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 1\")"},
+        {L"[1,2]\n", L"r.jsonl, line 1: not an object"},
+        {head + L"\n{\"case\":0,\n", L"r.jsonl, line 3: not JSON (a member's name is missing at character 11)"},
+        {head + L"{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
+        {head + L"{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
+    };
+    for (const auto& row : rows) {
+        std::wstring message = L"<read>";
+        try {
+            batch::ParseResults(row.text, L"r.jsonl");
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(row.message, message);
+    }
+}
+
+TEST(JsonReaderTest, JsonsSyntaxAndItsFaults) {
+    const struct {
+        std::wstring text;
+        bool ok;
+    } rows[] = {
+        {L" {\"a\": [1, -2.5e+3, true, false, null, \"\\u00e9\\ud83d\\ude00\\n\"], \"b\": {}} ", true},
+        {L"[]", true},
+        {L"\"x\"", true},
+        {L"{\"a\":1,}", false},
+        {L"[1 2]", false},
+        {L"\"open", false},
+        {L"\"tab\there\"", false},
+        {L"01x", false},
+        {L"1.", false},
+        {L"\"\\x\"", false},
+        {L"\"\\u12g4\"", false},
+        {L"[] []", false},
+        {std::wstring(100, L'[') + std::wstring(100, L']'), false},
+    };
+    for (const auto& row : rows) {
+        std::wstring error;
+        EXPECT_EQ(row.ok, batch::ParseJson(row.text, error).has_value()) << testing::PrintToString(row.text);
+        EXPECT_EQ(row.ok, error.empty());
+    }
+    std::wstring error;
+    const auto v = batch::ParseJson(L"{\"s\":\"\\u00e9\\ud83d\\ude00\\n\",\"n\":-2.5e+3}", error);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(L"\u00e9\U0001F600\n", v->Find(L"s")->text);
+    EXPECT_EQ(L"-2.5e+3", v->Find(L"n")->text);
+    EXPECT_EQ(nullptr, v->Find(L"t"));
+}
+
+}  // namespace

@@ -59,6 +59,8 @@ void CheckMerge(Options& o) {
         {o.shards != 0, L"--shard"},
         {!o.dll.empty(), L"--dll"},
         {o.rerunFailed, L"--rerun-failed"},
+        {o.repeats != 1, L"--repeat"},
+        {o.maxSlowdown.has_value(), L"--max-slowdown"},
         {!o.against.empty(), L"--against"},
         {!o.results.empty(), L"--results"},
     };
@@ -112,6 +114,13 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             if (o.against.empty()) Usage(L"--against needs a DLL path or \"registered\"");
         } else if (a == L"--results") {
             o.results = value(a);
+        } else if (a == L"--repeat") {
+            const long n = Whole(a, value(a));
+            if (n < 1 || n > 1000) Usage(L"--repeat needs a number from 1 to 1000");
+            o.repeats = static_cast<unsigned>(n);
+        } else if (a == L"--max-slowdown") {
+            o.maxSlowdown = Number(a, value(a));
+            if (*o.maxSlowdown < 1) Usage(L"--max-slowdown needs a ratio of at least 1 (1.10: 10 % slower)");
         } else if (a == L"--merge") {
             o.merge = true;
         } else if (a == L"--filter") {
@@ -138,6 +147,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
     if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
     if (!o.against.empty()) CheckAgainst(o);
+    if (o.maxSlowdown && o.against.empty())
+        Usage(L"--max-slowdown compares engine B's times with A's: it needs --against");
     return o;
 }
 
@@ -209,6 +220,15 @@ Options:
                        entries of its own cases; after a run of another
                        engine, every selected case runs
   --durations N        lists the N slowest cases with their engine times
+  --repeat N           calls the engine N times per case (after one call per
+                       worker that is not counted), each timed in
+                       microseconds: a case's time is the median; an
+                       answer that changes between calls is a failure
+                       (UNSTABLE); --timeout is then per call
+  --max-slowdown R     with --against: fails the run (exit code 1) when B
+                       is slower than R times A, significantly, over the
+                       suite or on a case (those cases are named); a
+                       difference that is not significant never fails it
   --results FILE       also writes the run's results (one JSON object a
                        line) for --merge
   --merge FILE...      instead of running: merges the results files of the

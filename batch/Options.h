@@ -27,6 +27,8 @@ struct Options {
     std::wstring against;               // engine B: a DLL path or "registered"; empty: one engine
     std::wstring results;               // the run's results for a merge of shards (batch/report/ResultsFile.h)
     bool merge = false;                 // --merge: targets are the results files of a run's shards
+    unsigned repeats = 1;               // --repeat N: each case's counted engine calls
+    std::optional<double> maxSlowdown;  // --max-slowdown R: B slower than R times A fails the run
 };
 
 // "registered" names the registered engine as engine B.

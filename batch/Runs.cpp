@@ -1,10 +1,13 @@
 #include "batch/Runs.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/judge/Pairs.h"
+#include "batch/judge/Speed.h"
 #include "batch/judge/Verdicts.h"
 #include "batch/report/Console.h"
 #include "batch/report/HtmlReport.h"
@@ -55,7 +58,10 @@ SessionSetting SettingFor(const Plan& plan, HANDLE cancel, HANDLE job) {
     setting.judge.expectedCode = plan.options.expectedCode;
     setting.judge.compare.tolerance = plan.options.tolerance;
     setting.judge.accept = plan.options.accept;
-    setting.timeoutMs = TimeoutMilliseconds(plan.options.timeoutSeconds);
+    // --timeout is per call: with repeats a case makes them and one not counted.
+    setting.repeats = plan.options.repeats;
+    const unsigned calls = setting.repeats > 1 ? setting.repeats + 1 : 1;
+    setting.timeoutMs = TimeoutMilliseconds(plan.options.timeoutSeconds * calls);
     setting.jobs = JobCount(plan.options.jobs);
     setting.cancel = cancel;
     setting.job = job;
@@ -171,12 +177,25 @@ int ReportOneEngine(const Options& options, const std::vector<Case>& cases, cons
 
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
                      const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted) {
+    // The speed verdict where times were asked for: repeated, or gated.
+    std::optional<SuiteSpeed> speed;
+    if (options.repeats > 1 || options.maxSlowdown) {
+        std::vector<std::vector<std::uint64_t>> timesA, timesB;
+        for (const PairResult& p : pairs) {
+            timesA.push_back(p.a.microseconds);
+            timesB.push_back(p.b.microseconds);
+        }
+        speed = CompareSpeed(timesA, timesB, options.maxSlowdown);
+        speed->repeats = options.repeats;
+    }
+    const SuiteSpeed* verdict = speed ? &*speed : nullptr;
     ConsoleStream& out = Out();
     if (!out.IsConsole())
         for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(cases[i], pairs[i]));
-    out.Write(PairFinalReport(cases, pairs, a, b, interrupted, options.durations));
-    int code = CountPairs(pairs).NotSame() > 0 || interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b))) code = kFailed;
+    out.Write(PairFinalReport(cases, pairs, a, b, interrupted, options.durations, verdict));
+    int code = CountPairs(pairs).NotSame() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b, verdict)))
+        code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB)))
         code = kFailed;
     return code;

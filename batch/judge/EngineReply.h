@@ -2,6 +2,7 @@
 // What the engine answered for a case: what judging starts from.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace batch {
 
@@ -21,6 +22,10 @@ struct EngineReply {
     std::wstring outputWritten;  // Done: the file written; empty: the engine gave no output
     std::wstring rawOutput;      // OutputNotXml: where the engine's text was kept (empty: nowhere)
     std::wstring message;        // why it is not Done
+    // Done: each counted call's time in microseconds (with --repeat N, N of
+    // them), and, when the answer changed between them, how.
+    std::vector<std::uint64_t> microseconds;
+    std::wstring unstable;
 
     // The engine returned from the call: its code is known.
     bool Returned() const { return kind == Kind::Done || kind == Kind::OutputNotXml || kind == Kind::OutputNotSaved; }

@@ -182,6 +182,15 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
     }
     r.accepted = d.acceptOutput;
     if (d.acceptCode) r.codeFile = CodeFileChangeFor(c, reply.resultCode, code.withoutFile);
+    r.microseconds = reply.microseconds;
+    if (!reply.unstable.empty()) {
+        // An answer that changes between calls is none to rely on, nor to accept.
+        r.outcome = Outcome::Unstable;
+        r.message = L"the answer changed between calls: " + reply.unstable +
+                    (r.message.empty() ? std::wstring() : L"; " + r.message);
+        r.accepted = Accepted::No;
+        r.codeFile = CodeFileChange::None;
+    }
     return r;
 }
 

@@ -49,6 +49,8 @@ inline constexpr OutcomeRow<Outcome> kOutcomeRows[] = {
      L"unreadable expected output", Kind::Failure},
     {Outcome::OutputNotXml, L"NOTXML", L"output not XML", L"output not xml", L"not-xml", L"output not XML",
      Kind::Failure},
+    {Outcome::Unstable, L"UNSTABLE", L"unstable", L"unstable answer", L"unstable", L"answer changed between calls",
+     Kind::Failure},
     {Outcome::InputUnreadable, L"BADINPUT", L"unreadable input", L"input unreadable", L"bad-input", L"unreadable input",
      Kind::Error},
     {Outcome::EngineError, L"ERROR", L"engine error", L"engine error", L"engine-error", L"engine error", Kind::Error},

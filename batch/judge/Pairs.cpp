@@ -8,7 +8,9 @@
 
 namespace batch {
 
-bool EngineFailed(const CaseResult& r) { return IsError(r.outcome) || r.outcome == Outcome::OutputNotXml; }
+bool EngineFailed(const CaseResult& r) {
+    return IsError(r.outcome) || r.outcome == Outcome::OutputNotXml || r.outcome == Outcome::Unstable;
+}
 
 std::optional<bool> AMatchedExpected(const PairResult& p) {
     if (!p.hasExpected) return std::nullopt;

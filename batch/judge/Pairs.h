@@ -34,7 +34,7 @@ struct PairResult {
 };
 
 // An engine failed a case when it gave no answer to compare: the call failed,
-// crashed or timed out, or its output is not XML. No output at all is an
+// crashed or timed out, its output is not XML, or it changed between calls. No output at all is an
 // answer (some cases only give a code).
 bool EngineFailed(const CaseResult& r);
 

@@ -17,6 +17,7 @@ enum class Outcome {
     NoOutput,
     BadExpected,
     OutputNotXml,
+    Unstable,  // --repeat: the engine's answer changed between calls
     // errors: the case could not be taken to its end
     InputUnreadable,
     EngineError,
@@ -45,6 +46,9 @@ struct CaseResult {
     Accepted accepted = Accepted::No;
     CodeFileChange codeFile = CodeFileChange::None;
     std::wstring rawOutput;  // where an answer that is not XML was kept
+    // Each counted call's time in microseconds (--repeat N: N of them); the
+    // case's time is their median.
+    std::vector<std::uint64_t> microseconds;
 };
 
 }  // namespace batch

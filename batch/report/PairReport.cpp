@@ -107,13 +107,14 @@ std::wstring PairLine(const Case& c, const PairResult& p) {
 }
 
 std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
-                             const RunFacts& b, bool interrupted, unsigned slowest) {
+                             const RunFacts& b, bool interrupted, unsigned slowest, const SuiteSpeed* speed) {
     std::wstring out, notSame;
     for (size_t i = 0; i < pairs.size(); ++i)
         if (pairs[i].outcome != PairOutcome::Same && pairs[i].outcome != PairOutcome::NotRun)
             notSame += L"  " + cases[i].name + L"\n" + Details(pairs[i]);
     if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
     out += TimesSection(cases, pairs);
+    if (speed) out += SpeedSection(cases, *speed, speed->repeats);
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
     out += L"\n" + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
@@ -122,6 +123,51 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
            Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
     out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
+    return out;
+}
+
+std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s, unsigned repeats) {
+    auto ms = [](double us) {
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%.3f ms", us / 1000.0);
+        return std::wstring(text);
+    };
+    std::wstring out = L"\nSpeed, " +
+                       (repeats > 1 ? L"the median of " + std::to_wstring(repeats) + L" calls a case"
+                                    : std::wstring(L"a case's calls' median")) +
+                       L": ";
+    if (s.counted == 0) {
+        out += L"no case could be timed on both engines\n";
+    } else {
+        out += L"B/A " + RatioText(s.ratio) + L" over " + Plural(s.counted, L"timed case", L"timed cases");
+        if (s.counted >= 2) out += L" (95 % interval " + RatioText(s.low) + L" to " + RatioText(s.high) + L")";
+        out += L"\n";
+    }
+    if (!s.tooShort.empty()) {
+        out += Plural(s.tooShort.size(), L"case", L"cases") + L" too short to time, not counted:";
+        for (size_t k = 0; k < s.tooShort.size() && k < 10; ++k) out += (k ? L", " : L" ") + cases[s.tooShort[k]].name;
+        out += s.tooShort.size() > 10 ? L", ...\n" : L"\n";
+    }
+    if (!s.slowerCases.empty()) {
+        out += L"Significantly slower than " + RatioText(s.limit) + L" times A:\n";
+        for (size_t i : s.slowerCases) {
+            const CaseSpeed& c = s.cases[i];
+            out += Pad(L"  " + RatioText(c.ratio) + L"x", 10) + ms(c.medianA) + L" -> " + ms(c.medianB) + L"  " +
+                   cases[i].name + L"\n";
+        }
+    }
+    if (s.gate) {
+        out += L"Speed gate --max-slowdown " + RatioText(s.limit) + L": ";
+        if (!s.GateFailed()) {
+            out += L"passed (no slowdown beyond it is significant)\n";
+        } else {
+            std::wstring where;
+            if (s.suiteSlower) where = L"over the suite";
+            if (!s.slowerCases.empty())
+                where += (where.empty() ? L"on " : L" and on ") + Plural(s.slowerCases.size(), L"case", L"cases");
+            out += L"failed: B is slower than " + RatioText(s.limit) + L" times A " + where + L"\n";
+        }
+    }
     return out;
 }
 
@@ -149,12 +195,19 @@ std::wstring PairReason(const PairResult& p) {
     return std::wstring();
 }
 
-std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& suite) {
+std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& suite, const CaseSpeed* slower) {
     std::wstring x = L"    <testcase name=\"" + XmlEscape(c.name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
                      L"\" time=\"" + SecondsText(p.a.elapsedMilliseconds + p.b.elapsedMilliseconds) + L"\">\n";
     if (p.outcome != PairOutcome::Same) {
         const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
         x += JUnitProblem(JUnitElement(row.kind), row.junitType, PairReason(p), Details(p));
+    } else if (slower) {
+        // A reader takes one failure a case: a slowdown where the answers are the same.
+        wchar_t times[96];
+        std::swprintf(times, 96, L"%.3f ms -> %.3f ms", slower->medianA / 1000.0, slower->medianB / 1000.0);
+        x += JUnitProblem(L"failure", L"slower",
+                          L"B takes " + RatioText(slower->ratio) + L" times A's time, significantly (" + times + L")",
+                          L"one-sided Mann-Whitney p " + std::to_wstring(slower->p));
     }
     x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
     return x + L"    </testcase>\n";
@@ -163,10 +216,18 @@ std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& s
 }  // namespace
 
 std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
-                             const RunFacts& b) {
+                             const RunFacts& b, const SuiteSpeed* speed) {
     const PairCounts n = CountPairs(pairs);
     const std::wstring suite = L"RekenBatch " + a.identity + L" against";
-    std::wstring x = JUnitHead(suite, a, cases.size(), n.JUnitFailures(), n.JUnitErrors());
+    // Under a gate, a case significantly slower on B fails: where the answers are the same, as a failure of its own.
+    std::vector<const CaseSpeed*> slower(cases.size(), nullptr);
+    size_t slowerSame = 0;
+    if (speed && speed->gate)
+        for (size_t i : speed->slowerCases) {
+            slower[i] = &speed->cases[i];
+            if (pairs[i].outcome == PairOutcome::Same) ++slowerSame;
+        }
+    std::wstring x = JUnitHead(suite, a, cases.size(), n.JUnitFailures() + slowerSame, n.JUnitErrors());
     auto property = [&x](const std::wstring& name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", a.progId);
     for (const auto& [side, f] : {std::pair<const wchar_t*, const RunFacts*>{L"a", &a}, {L"b", &b}}) {
@@ -177,8 +238,14 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
     }
     property(L"decimal.separator", std::wstring(1, a.decimalSeparator));
     property(L"bitness", std::to_wstring(a.bitness));
+    if (speed && speed->gate) {
+        property(L"speed.max-slowdown", RatioText(speed->limit));
+        property(L"speed.ratio", RatioText(speed->ratio));
+        property(L"speed.interval", RatioText(speed->low) + L" to " + RatioText(speed->high));
+        property(L"speed.gate", speed->GateFailed() ? L"failed" : L"passed");
+    }
     x += kJUnitPropertiesEnd;
-    for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite);
+    for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite, slower[i]);
     return x + kJUnitTail;
 }
 

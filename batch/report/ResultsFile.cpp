@@ -1,5 +1,6 @@
 #include "batch/report/ResultsFile.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 
@@ -60,6 +61,12 @@ std::wstring DifferencesJson(const std::vector<Difference>& differences) {
     return s + L"]";
 }
 
+std::wstring MicrosecondsJson(const std::vector<std::uint64_t>& us) {
+    std::wstring s = L"[";
+    for (std::uint64_t t : us) s += (s.size() > 1 ? L"," : L"") + std::to_wstring(t);
+    return s + L"]";
+}
+
 const wchar_t* const kAccepted[] = {L"no", L"created", L"changed"};
 const wchar_t* const kCodeFile[] = {L"none", L"written", L"removed"};
 
@@ -77,6 +84,7 @@ std::wstring ResultJson(const CaseResult& r) {
         .Text(L"accepted", kAccepted[static_cast<int>(r.accepted)])
         .Text(L"codeFile", kCodeFile[static_cast<int>(r.codeFile)])
         .Text(L"raw", r.rawOutput)
+        .Raw(L"us", MicrosecondsJson(r.microseconds))
         .Done();
 }
 
@@ -191,6 +199,10 @@ CaseResult ReadResult(const Fields& f) {
     r.accepted = static_cast<Accepted>(f.OneOf(L"accepted", kAccepted));
     r.codeFile = static_cast<CodeFileChange>(f.OneOf(L"codeFile", kCodeFile));
     r.rawOutput = f.Text(L"raw");
+    for (const JsonValue& t : f.Array(L"us").items) {
+        if (t.type != JsonValue::Type::Number) f.Refuse(L"a time in \"us\" is no number");
+        r.microseconds.push_back(std::wcstoull(t.text.c_str(), nullptr, 10));
+    }
     return r;
 }
 

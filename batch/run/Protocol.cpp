@@ -59,17 +59,25 @@ std::optional<std::wstring> DecodeNoEngine(const Message& m) {
     return m[1];
 }
 
-Message EncodeRun(const RunRequest& r) { return {kRun, r.input, r.hist1, r.hist2, r.output}; }
+Message EncodeRun(const RunRequest& r) {
+    return {kRun, r.input, r.hist1, r.hist2, r.output, std::to_wstring(r.repeats)};
+}
 
 std::optional<RunRequest> DecodeRun(const Message& m) {
-    if (!Is(m, kRun, 5)) return std::nullopt;
-    return RunRequest{m[1], m[2], m[3], m[4]};
+    if (!Is(m, kRun, 6)) return std::nullopt;
+    const WholeNumber repeats = ParseWholeNumber(m[5]);
+    if (!repeats.value || *repeats.value < 1) return std::nullopt;
+    return RunRequest{m[1], m[2], m[3], m[4], static_cast<unsigned>(*repeats.value)};
 }
 
 Message EncodeReply(const EngineReply& r) {
     const std::wstring code = std::to_wstring(r.resultCode), ms = Number(r.elapsedMilliseconds);
     switch (r.kind) {
-        case EngineReply::Kind::Done: return {kDone, code, ms, r.outputWritten};
+        case EngineReply::Kind::Done: {
+            std::wstring times;
+            for (std::uint64_t us : r.microseconds) times += (times.empty() ? L"" : L",") + Number(us);
+            return {kDone, code, ms, r.outputWritten, times, r.unstable};
+        }
         case EngineReply::Kind::InputUnreadable: return {kInput, r.message};
         case EngineReply::Kind::EngineError: return {kError, ms, r.message};
         case EngineReply::Kind::OutputNotXml: return {kNotXml, code, ms, r.rawOutput, r.message};
@@ -91,10 +99,17 @@ std::optional<EngineReply> DecodeReply(const Message& m) {
         return n.value.value_or(0);
     };
     auto ms = [&m](size_t i) { return std::wcstoull(m[i].c_str(), nullptr, 10); };
-    if (Is(m, kDone, 4)) {
+    if (Is(m, kDone, 6)) {
         r.resultCode = code(1);
         r.elapsedMilliseconds = ms(2);
         r.outputWritten = m[3];
+        for (size_t at = 0; at < m[4].size();) {
+            size_t end = m[4].find(L',', at);
+            if (end == std::wstring::npos) end = m[4].size();
+            r.microseconds.push_back(std::wcstoull(m[4].substr(at, end - at).c_str(), nullptr, 10));
+            at = end + 1;
+        }
+        r.unstable = m[5];
     } else if (Is(m, kInput, 2)) {
         r.kind = EngineReply::Kind::InputUnreadable;
         r.message = m[1];

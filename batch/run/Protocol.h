@@ -2,9 +2,9 @@
 // The words between the runner and its workers, one message a line (Channel):
 //   worker: HELLO <version> <version failure> <window failure>
 //         | NOENGINE <message>
-//   runner: RUN <input> <hist1> <hist2> <output>
+//   runner: RUN <input> <hist1> <hist2> <output> <repeats>
 //   worker, for each RUN in order, one reply:
-//           DONE <code> <ms> <file written or empty>
+//           DONE <code> <ms> <file written or empty> <microseconds,...> <how the answer changed, or empty>
 //         | INPUT <message>                   (a file of the case cannot be read; no call)
 //         | ERROR <ms> <message>              (the engine call failed)
 //         | NOTXML <code> <ms> <raw file> <message>
@@ -30,6 +30,7 @@ struct Hello {
 
 struct RunRequest {
     std::wstring input, hist1, hist2, output;
+    unsigned repeats = 1;  // counted calls; above 1 the worker warms up once first
 };
 
 // What the worker's command line says.

@@ -18,6 +18,7 @@ WorkerStart StartFor(const SessionSetting& setting, const std::wstring& dll) {
     start.decimalSeparator = setting.decimalSeparator;
     start.dll = dll;
     start.job = setting.job;
+    start.repeats = setting.repeats;
     return start;
 }
 

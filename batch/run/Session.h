@@ -24,7 +24,8 @@ struct SessionSetting {
     wchar_t decimalSeparator = L'.';
     JudgeOptions judge;
     DWORD timeoutMs = 600000;
-    unsigned jobs = 1;  // workers per engine
+    unsigned jobs = 1;     // workers per engine
+    unsigned repeats = 1;  // each case's counted calls (--repeat)
     HANDLE cancel = nullptr;
     HANDLE job = nullptr;  // the workers end with the runner
 };

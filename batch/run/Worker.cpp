@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "batch/cases/Cases.h"
 #include "batch/run/Channel.h"
@@ -123,9 +125,38 @@ EngineReply SaveAnswer(const harness::EngineAnswer& answer, const std::wstring& 
     return reply;
 }
 
-// One case, from reading its files to saving the engine's answer.
+// The answers of a case's further calls (--repeat), each timed: every one
+// must be the first's; how one is not ends them.
+std::wstring Repeat(const harness::RunIdentity& identity, const engine::AutoObject& engine,
+                    const harness::RunFiles& files, const harness::RunSettings& settings,
+                    const harness::RunTexts& texts, const harness::EngineAnswer& first, unsigned repeats,
+                    std::vector<std::uint64_t>& microseconds) {
+    for (unsigned k = 2; k <= repeats; ++k) {
+        const std::wstring call = L"call " + std::to_wstring(k) + L" of " + std::to_wstring(repeats);
+        const harness::Stopwatch stopwatch;
+        harness::EngineAnswer answer;
+        try {
+            answer = harness::CallEngineOn(identity, engine, files, settings, harness::RunTexts(texts));
+        } catch (const platform::EExternalException&) {
+            throw;
+        } catch (const platform::Exception& e) {
+            return call + L" failed: " + EngineFailureText(e);
+        }
+        microseconds.push_back(stopwatch.ElapsedMicroseconds());
+        if (answer.resultCode != first.resultCode)
+            return call + L" gave result code " + std::to_wstring(answer.resultCode) + L", call 1 " +
+                   std::to_wstring(first.resultCode);
+        if (answer.outputText != first.outputText) return call + L" gave another output than call 1";
+    }
+    return std::wstring();
+}
+
+// One case, from reading its files to saving the engine's answer. With
+// repeats the engine is called that many times, each call timed; a worker's
+// first such case has one call before them that is not counted (loading,
+// caches warming up).
 EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObject& engine, const RunRequest& request,
-                    const harness::RunSettings& settings) {
+                    const harness::RunSettings& settings, bool& warmedUp) {
     harness::RunFiles files;
     files.input = request.input;
     files.hist1 = request.hist1;
@@ -134,10 +165,24 @@ EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObje
     harness::RunTexts texts;
     EngineReply reply;
     if (!LoadTexts(identity, files, settings.decimalSeparator, texts, reply)) return reply;
+    const unsigned repeats = request.repeats;
+    if (repeats > 1 && !warmedUp) {
+        warmedUp = true;
+        try {
+            harness::CallEngineOn(identity, engine, files, settings, harness::RunTexts(texts));
+        } catch (const platform::EExternalException&) {
+            throw;
+        } catch (const platform::Exception&) {
+            // A failure shows again in the counted call.
+        }
+    }
     const harness::Stopwatch stopwatch;
     harness::EngineAnswer answer;
+    std::uint64_t firstCall = 0;
     try {
-        answer = harness::CallEngineOn(identity, engine, files, settings, std::move(texts));
+        answer = harness::CallEngineOn(identity, engine, files, settings,
+                                       repeats > 1 ? harness::RunTexts(texts) : std::move(texts));
+        firstCall = stopwatch.ElapsedMicroseconds();
     } catch (const platform::EExternalException&) {
         throw;
     } catch (const platform::Exception& e) {
@@ -146,7 +191,13 @@ EngineReply RunCase(const harness::RunIdentity& identity, const engine::AutoObje
         reply.message = EngineFailureText(e);
         return reply;
     }
-    return SaveAnswer(answer, files.output);
+    std::vector<std::uint64_t> microseconds = {firstCall};
+    const std::wstring unstable =
+        repeats > 1 ? Repeat(identity, engine, files, settings, texts, answer, repeats, microseconds) : std::wstring();
+    reply = SaveAnswer(answer, files.output);
+    reply.microseconds = std::move(microseconds);
+    reply.unstable = unstable;
+    return reply;
 }
 
 // What the last-resort report needs: the pipe to the runner and when the case began.
@@ -212,6 +263,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
         harness::RunSettings settings;
         settings.decimalSeparator = decimalSeparator;
         settings.window = window.Get();
+        bool warmedUp = false;
         for (;;) {
             Message message;
             if (channel.Receive(message, INFINITE, {}, nullptr, true) != Channel::Got::Message) break;
@@ -220,7 +272,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
             const harness::Stopwatch stopwatch;
             g_caseBegan = GetTickCount64();
             try {
-                channel.Send(EncodeReply(RunCase(identity, engine, *request, settings)));
+                channel.Send(EncodeReply(RunCase(identity, engine, *request, settings, warmedUp)));
             } catch (const platform::EExternalException& e) {
                 EngineReply fault;
                 fault.kind = EngineReply::Kind::Crashed;

@@ -79,7 +79,7 @@ bool StartConnected(const WorkerStart& start, const std::wstring& pipeName, HAND
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel) {
+WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(cancel), repeats_(start.repeats) {
     const std::wstring name = FreshPipeName();
     platform::UniqueFileHandle pipe = CreateWorkerPipe(name);
     const HANDLE server = pipe.Get();
@@ -144,7 +144,7 @@ std::wstring WorkerProcess::DeathReason() const {
 void WorkerProcess::Start(const Case& c) {
     begun_.push_back(GetTickCount64());
     try {
-        channel_->Send(EncodeRun({c.input, c.hist1, c.hist2, c.output}));
+        channel_->Send(EncodeRun({c.input, c.hist1, c.hist2, c.output, repeats_}));
     } catch (const platform::Exception&) {
         // The worker is gone; what it said before it went is still to be read.
     }

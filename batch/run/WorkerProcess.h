@@ -23,6 +23,7 @@ struct WorkerStart {
     wchar_t decimalSeparator = L'.';
     std::wstring dll;      // the engine straight from this DLL; empty: the registered one
     HANDLE job = nullptr;  // the workers end with the runner
+    unsigned repeats = 1;  // each case's counted calls (--repeat)
 };
 
 class WorkerProcess {
@@ -59,6 +60,7 @@ private:
     std::wstring DeathReason() const;
 
     HANDLE cancel_;
+    unsigned repeats_;
     platform::Process process_;
     std::unique_ptr<Channel> channel_;
     bool ready_ = false;

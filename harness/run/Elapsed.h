@@ -18,6 +18,10 @@ public:
         const auto elapsed = std::chrono::steady_clock::now() - start_;
         return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     }
+    std::uint64_t ElapsedMicroseconds() const {
+        const auto elapsed = std::chrono::steady_clock::now() - start_;
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    }
 
 private:
     std::chrono::steady_clock::time_point start_;

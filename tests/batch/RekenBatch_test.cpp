@@ -1979,4 +1979,92 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     EXPECT_TRUE(Contains(mixed.err, L"--shard does not go with --merge")) << Utf8(mixed.err);
 }
 
+// --repeat with --max-slowdown: B a third slower than A on some cases trips
+// the gate and names exactly those cases; B as fast as A does not.
+TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
+    TempFolder copies(L"batchsnel kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), releaseB.c_str(), FALSE));
+    const struct {
+        const char* why;
+        std::vector<std::pair<std::wstring, std::string>> cases;
+        DWORD exitCode;
+        std::vector<std::wstring> slower;  // the cases named, in order
+    } rows[] = {
+        {"B slower on two cases",
+         {{L"a", "slaapA=\"15\" slaapB=\"15\""},
+          {L"b_traag", "slaapA=\"15\" slaapB=\"21\""},
+          {L"c", "slaapA=\"15\" slaapB=\"15\""},
+          {L"d_traag", "slaapA=\"20\" slaapB=\"28\""},
+          {L"e", "slaapA=\"15\" slaapB=\"14\""},
+          {L"f_kort", ""}},
+         1,
+         {L"b_traag.xml", L"d_traag.xml"}},
+        {"B as fast as A",
+         {{L"a", "slaapA=\"15\" slaapB=\"15\""},
+          {L"b", "slaapA=\"20\" slaapB=\"20\""},
+          {L"c", "slaapA=\"15\" slaapB=\"15\""}},
+         0,
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder cases(L"batchsnel");
+        for (const auto& [name, attrs] : row.cases)
+            cases.MakeFile(name + L".xml", TwinInput("waardeA=\"1\" waardeB=\"1\" " + attrs));
+        TempFolder out(L"batchsnel uit");
+        const std::wstring junit = out / L"snel.junit";
+        const BatchRun run =
+            RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " +
+                     Quoted(out.Path()) + L" --repeat 5 --max-slowdown 1.10 -j 2 --junit " + Quoted(junit));
+        EXPECT_EQ(row.exitCode, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        const auto lines = Lines(run.out);
+        std::vector<std::wstring> named;
+        bool inList = false;
+        for (const std::wstring& line : lines) {
+            if (line == L"Significantly slower than 1.10 times A:") {
+                inList = true;
+                continue;
+            }
+            if (inList && line.compare(0, 2, L"  ") != 0) inList = false;
+            if (inList) named.push_back(line.substr(line.rfind(L"  ") + 2));
+        }
+        EXPECT_EQ(row.slower, named) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out, L"Speed, the median of 5 calls a case: B/A ")) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out, row.exitCode ? L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 "
+                                                   : L"Speed gate --max-slowdown 1.10: passed"))
+            << Utf8(run.out);
+        if (row.exitCode) {
+            EXPECT_TRUE(Contains(run.out, L"1 case too short to time, not counted: f_kort.xml"));
+        }
+        platform::ComInit com;
+        platform::XmlDocument report;
+        ASSERT_NO_THROW(report.LoadFromFile(junit));
+        const JUnitSuite suite = ReadJUnit(report);
+        EXPECT_EQ(std::to_wstring(row.slower.size()), suite.failures);
+        for (const std::wstring& name : row.slower)
+            EXPECT_TRUE(Contains(suite.cases, name + L" failure:B takes ")) << Utf8(suite.cases);
+    }
+}
+
+// An answer that changes between the calls of --repeat is no answer to rely on.
+TEST_F(RekenBatchTest, AnAnswerThatChangesBetweenRepeatsIsAFailure) {
+    TempFolder cases(L"batchwissel");
+    cases.MakeFile(L"vast.xml", TwinInput("waardeA=\"1\""));
+    cases.MakeFile(L"vast.expected.xml", "<tweeling waarde=\"1\"/>");
+    cases.MakeFile(L"wissel.xml", TwinInput("waardeA=\"1\" wisselA=\"1\""));
+    cases.MakeFile(L"wissel.expected.xml", "<tweeling waarde=\"1\"/>");
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --repeat 3 -j 1");
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.err);
+    const std::vector<std::wstring> expected = {
+        L"PASS     vast.xml",
+        L"UNSTABLE wissel.xml  (the answer changed between calls: call 2 of 3 gave another output than call 1",
+    };
+    const auto lines = CaseLines(run.out);
+    ASSERT_EQ(expected.size(), lines.size()) << Utf8(run.out);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(expected[i])) << Utf8(lines[i]);
+    EXPECT_TRUE(Contains(run.out, L"1 unstable")) << Utf8(run.out);
+}
+
 }  // namespace

@@ -286,7 +286,9 @@ HRESULT ComputeMode(Call& c);
 //          module's file name ends in "-B.dll", else A. For its side X the
 //          input's attributes say: faalX="1" fails the call, slaapX="N"
 //          sleeps N ms, codeX="N" is the result code, and the output is
-//          <tweeling waarde="..."/> with the value of waardeX
+//          <tweeling waarde="..."/> with the value of waardeX; wisselX="1"
+//          adds the count of such calls in this process, so that the
+//          answer changes from call to call
 std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
     const std::wstring key = std::wstring(L" ") + name + L"=\"";
     const size_t at = text.find(key);
@@ -344,7 +346,9 @@ HRESULT Twin(Call& c, const std::wstring& input) {
     if (value(L"faal") == L"1") return Fail(L"Rekenfout in release.");
     Sleep(static_cast<DWORD>(std::wcstol(value(L"slaap").c_str(), nullptr, 10)));
     PutCode(c.result, value(L"code"));
-    return Put(c.uitvoer, L"<tweeling waarde=\"" + Escape(value(L"waarde")) + L"\"/>");
+    static long changing = 0;
+    const std::wstring waarde = value(L"waarde") + (value(L"wissel") == L"1" ? std::to_wstring(++changing) : L"");
+    return Put(c.uitvoer, L"<tweeling waarde=\"" + Escape(waarde) + L"\"/>");
 }
 
 HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {

@@ -26,6 +26,7 @@ batch::CaseResult Result(batch::Outcome outcome, const std::wstring& message) {
     r.accepted = batch::Accepted::Changed;
     r.codeFile = batch::CodeFileChange::Removed;
     r.rawOutput = L"C:\\uit\\a_out.raw.txt";
+    r.microseconds = {15012, 14998, 0};
     return r;
 }
 
@@ -46,6 +47,7 @@ void ExpectSame(const batch::CaseResult& a, const batch::CaseResult& b) {
     EXPECT_EQ(a.accepted, b.accepted);
     EXPECT_EQ(a.codeFile, b.codeFile);
     EXPECT_EQ(a.rawOutput, b.rawOutput);
+    EXPECT_EQ(a.microseconds, b.microseconds);
 }
 
 TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {

@@ -22,8 +22,11 @@ TEST(ProtocolTest, EveryReplyComesOutAsItWentIn) {
         std::uint64_t ms;
         std::wstring output, raw, message;
         bool returned;
+        std::vector<std::uint64_t> microseconds = {};
+        std::wstring unstable = L"";
     } rows[] = {
-        {Kind::Done, -3, 12, L"C:\\x\\" + kAwkward + L"_out.xml", L"", L"", true},
+        {Kind::Done, -3, 12, L"C:\\x\\" + kAwkward + L"_out.xml", L"", L"", true, {12345, 0, 18446744073709551615ull}},
+        {Kind::Done, 1, 3, L"", L"", L"", true, {3000, 3100}, L"call 2 of 2 gave code 0, call 1 " + kAwkward},
         {Kind::Done, 0, 0, L"", L"", L"", true},  // no output
         {Kind::InputUnreadable, 0, 0, L"", L"", kAwkward, false},
         {Kind::EngineError, 0, 4000000000ull, L"", L"", kAwkward, false},
@@ -41,6 +44,8 @@ TEST(ProtocolTest, EveryReplyComesOutAsItWentIn) {
         sent.outputWritten = row.output;
         sent.rawOutput = row.raw;
         sent.message = row.message;
+        sent.microseconds = row.microseconds;
+        sent.unstable = row.unstable;
         const std::optional<EngineReply> got = batch::DecodeReply(batch::EncodeReply(sent));
         ASSERT_TRUE(got.has_value()) << static_cast<int>(row.kind);
         EXPECT_EQ(row.kind, got->kind);
@@ -50,12 +55,16 @@ TEST(ProtocolTest, EveryReplyComesOutAsItWentIn) {
         EXPECT_EQ(row.output, got->outputWritten);
         EXPECT_EQ(row.raw, got->rawOutput);
         EXPECT_EQ(row.message, got->message);
+        if (row.kind == Kind::Done) {
+            EXPECT_EQ(row.microseconds, got->microseconds);
+            EXPECT_EQ(row.unstable, got->unstable);
+        }
     }
     EXPECT_FALSE(batch::DecodeReply({L"DONE", L"0"}).has_value()) << "too few fields";
     EXPECT_FALSE(batch::DecodeReply({L"HELLO", L"", L"", L""}).has_value()) << "not a reply";
     // A code that does not read back as sent is no reply, never the nearest code that fits.
     for (const wchar_t* code : {L"2147483648", L"99999999999", L"-2147483649", L"5x", L""})
-        EXPECT_FALSE(batch::DecodeReply({L"DONE", code, L"1", L""}).has_value()) << code;
+        EXPECT_FALSE(batch::DecodeReply({L"DONE", code, L"1", L"", L"", L""}).has_value()) << code;
 }
 
 TEST(ProtocolTest, GreetingAndRequestCarryTheirFields) {
@@ -67,13 +76,16 @@ TEST(ProtocolTest, GreetingAndRequestCarryTheirFields) {
     EXPECT_FALSE(batch::DecodeHello(batch::EncodeNoEngine(L"Kan DovReken.dll niet laden")).has_value());
     EXPECT_EQ(L"Kan DovReken.dll niet laden",
               batch::DecodeNoEngine(batch::EncodeNoEngine(L"Kan DovReken.dll niet laden")));
-    const batch::RunRequest run{L"C:\\in " + kAwkward + L".xml", L"", L"C:\\h2.xml", L"D:\\out\\in_out.xml"};
+    const batch::RunRequest run{L"C:\\in " + kAwkward + L".xml", L"", L"C:\\h2.xml", L"D:\\out\\in_out.xml", 5};
     const auto request = batch::DecodeRun(batch::EncodeRun(run));
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(run.input, request->input);
     EXPECT_EQ(run.hist1, request->hist1);
     EXPECT_EQ(run.hist2, request->hist2);
     EXPECT_EQ(run.output, request->output);
+    EXPECT_EQ(5u, request->repeats);
+    for (const wchar_t* repeats : {L"0", L"-1", L"x"})
+        EXPECT_FALSE(batch::DecodeRun({L"RUN", L"in", L"", L"", L"out", repeats}).has_value()) << repeats;
 }
 
 // What the runner puts on the worker's command line the worker reads back,

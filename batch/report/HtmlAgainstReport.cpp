@@ -39,36 +39,39 @@ std::wstring PairFirst(const PairResult& p) {
 }
 
 // What a pair's details hold: empty for the same answers. `outputB`: B's output file.
-std::wstring PairDetail(const Case& c, const std::wstring& outputB, const PairResult& p, const HtmlOptions& options,
-                        DocumentBudget& budget) {
-    if (p.outcome == PairOutcome::Same) return L"";
-    std::wstring detail = MessageBlock(L"", p.message);
+CaseDetail PairDetail(size_t i, const Case& c, const std::wstring& outputB, const PairResult& p,
+                      const HtmlOptions& options, DocumentBudget& budget) {
+    CaseDetail detail;
+    if (p.outcome == PairOutcome::Same) return detail;
+    detail.Add(MessageBlock(L"", p.message));
     if (p.outcome == PairOutcome::CodeDiffers)
-        detail += L"<p>Result code: A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode) +
-                  L"</p>\n";
-    if (EngineFailed(p.a)) detail += MessageBlock(L"A: ", p.a.message.empty() ? L"failed" : p.a.message);
-    if (EngineFailed(p.b)) detail += MessageBlock(L"B: ", p.b.message.empty() ? L"failed" : p.b.message);
+        detail.Add(L"<p>Result code: A " + std::to_wstring(p.a.resultCode) + L", B " + std::to_wstring(p.b.resultCode) +
+                   L"</p>\n");
+    if (EngineFailed(p.a)) detail.Add(MessageBlock(L"A: ", p.a.message.empty() ? L"failed" : p.a.message));
+    if (EngineFailed(p.b)) detail.Add(MessageBlock(L"B: ", p.b.message.empty() ? L"failed" : p.b.message));
     if (!p.differences.empty()) {
         // Only outputs of this run: a file that an earlier run left is not this run's answer.
         const bool show = budget.Take(p.outcome == PairOutcome::Differ && !outputB.empty() && p.a.output && p.b.output,
                                       options.maxDocuments);
-        detail +=
-            DifferencesBlock(p.differences, p.differenceTotal, show, L"A:", c.output, L"B:", outputB, options, true);
+        detail.Add(DifferenceList(p.differences, p.differenceTotal, true));
+        detail.page +=
+            DocumentsBlock(p.differences, show, L"d" + std::to_wstring(i), L"A:", c.output, L"B:", outputB, options);
     }
     return detail;
 }
 
-std::wstring PairRow(size_t i, const Case& c, const PairResult& p, bool details) {
+std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDetail& detail) {
     const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
     const std::optional<bool> matched = p.a.finished ? AMatchedExpected(p) : std::nullopt;
     const wchar_t* expected = !matched ? L"\u2013" : *matched ? L"yes" : L"no";
+    const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(row.kind)) + L"\" data-o=\"" + row.key + L"\"" +
            (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag + L"</td><td class=\"name\">" +
            HtmlEscape(c.name) + L"</td><td class=\"t\">" + (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") +
            L"</td><td class=\"t\">" + (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") +
            L"</td><td class=\"r\">" + Ratio(p.a, p.b) + L"</td><td class=\"x\">" + expected +
-           L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) + L"</td><td>" + (details ? DetailButton(i) : L"") +
-           L"</td></tr>\n";
+           L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) + (details ? NoScriptDetails(detail.plain) : L"") +
+           L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
 }
 
 }  // namespace
@@ -87,9 +90,8 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     const size_t same = n[PairOutcome::Same];
     const std::wstring verdict = std::to_wstring(same) + L" same, " + std::to_wstring(cases.size() - same) + L" not";
     std::wstring h = PageStart(L"RekenBatch " + a.identity + L" A against B: " + verdict);
-    h += L"<h1>RekenBatch " + HtmlEscape(a.identity) + L": engine A against engine B</h1>\n";
-    h += L"<p class=\"verdict " + std::wstring(same == cases.size() ? L"ok" : L"bad") + L"\" id=\"verdict\">" +
-         verdict + L"</p>\n";
+    h += PageHeader(L"RekenBatch " + HtmlEscape(a.identity) + L": engine A against engine B", verdict,
+                    same == cases.size());
     h += L"<div class=\"summary\">\n<table class=\"facts\" id=\"facts\">\n" + EngineFacts(a, L"A: ") +
          EngineFacts(b, L"B: ") + RunFactRows(a);
     h += L"<tr><th>Engine time, both ran</th><td>A " + Seconds(totalA) + L", B " + Seconds(totalB) +
@@ -103,12 +105,13 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
          L"class=\"w-time-ab\"><col class=\"w-time-ab\"><col class=\"w-ratio\"><col class=\"w-vs\"><col>"
          L"<col class=\"w-button\"></colgroup>\n<thead><tr><th>Pair</th><th>Case</th><th>A time</th><th>B "
          L"time</th><th>B/A</th>"
-         L"<th>A vs expected</th><th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
+         L"<th>A vs expected</th><th>First difference or message</th><th><span "
+         L"class=\"vh\">Details</span></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < pairs.size(); ++i) {
         const std::wstring outputB = i < casesB.size() ? casesB[i].output : std::wstring();
-        const std::wstring detail = PairDetail(cases[i], outputB, pairs[i], options, budget);
-        h += PairRow(i, cases[i], pairs[i], !detail.empty());
-        if (!detail.empty()) templates += Template(i, detail);
+        const CaseDetail detail = PairDetail(i, cases[i], outputB, pairs[i], options, budget);
+        h += PairRow(i, cases[i], pairs[i], detail);
+        if (!detail.Empty()) templates += Template(i, detail.page);
     }
     h += TableEnd(budget, L"outputs", L"pairs", options, templates);
     const std::wstring json = L"{\"kind\":\"against\",\"cases\":" + std::to_wstring(cases.size()) + L",\"same\":" +

@@ -101,10 +101,12 @@ private:
 
 // One side: a heading with the file's path and the document, pretty-printed
 // with its marks, or as text when it is not XML, or why it is not shown.
+// The document scrolls on its own, so the keyboard can reach it, named by the heading.
 std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const std::set<std::wstring>& marked,
-                          const HtmlOptions& options) {
-    std::wstring out =
-        L"<div class=\"doc\"><h4>" + std::wstring(title) + L" <code>" + HtmlEscape(path) + L"</code></h4>\n";
+                          const HtmlOptions& options, const std::wstring& id) {
+    std::wstring out = L"<div class=\"doc\"><h4" + Attribute(L"id", id) + L">" + std::wstring(title) + L" <code>" +
+                       HtmlEscape(path) + L"</code></h4>\n";
+    const std::wstring scroll = L" tabindex=\"0\" role=\"region\"" + Attribute(L"aria-labelledby", id) + L">";
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         return out + L"<p class=\"note\">No such file.</p></div>\n";
@@ -122,7 +124,7 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
         document.LoadFromFile(path);
         const platform::XmlElement root = platform::ReadElementTree(document);
         writer.Element(root, L"/" + root.name, 0);
-        out += L"<pre class=\"xml\">" + writer.Html() + L"</pre>\n";
+        out += L"<pre class=\"xml\"" + scroll + writer.Html() + L"</pre>\n";
         if (writer.Cut()) note = L"Cut after " + std::to_wstring(options.maxDocumentLines) + L" lines.";
     } catch (const platform::Exception& e) {
         // Not XML: its text as it stands, cut likewise.
@@ -135,7 +137,7 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
                 ++lines;
             }
             out += L"<p class=\"note\">Not XML (" + HtmlEscape(platform::XmlFailureText(e)) + L"); its text:</p>\n";
-            out += L"<pre class=\"text\">" + HtmlEscape(text.substr(0, end)) + L"</pre>\n";
+            out += L"<pre class=\"text\"" + scroll + HtmlEscape(text.substr(0, end)) + L"</pre>\n";
             if (end < text.size()) note = L"Cut after " + std::to_wstring(options.maxDocumentLines) + L" lines.";
         } catch (const platform::Exception& read) {
             out += L"<p class=\"note\">" + HtmlEscape(read.Message()) + L"</p>\n";
@@ -147,15 +149,10 @@ std::wstring DocumentPane(const wchar_t* title, const std::wstring& path, const 
 
 }  // namespace
 
-// The list of differences, then the two documents side by side (when `documents`).
-std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
-                              const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
-                              const std::wstring& right, const HtmlOptions& options, bool twoEngines) {
-    std::wstring out;
-    std::set<std::wstring> marked;
-    out += L"<ol class=\"paths\">\n";
+// The list of differences, with a note when it is cut.
+std::wstring DifferenceList(const std::vector<Difference>& differences, size_t total, bool twoEngines) {
+    std::wstring out = L"<ol class=\"paths\">\n";
     for (const Difference& d : differences) {
-        marked.insert(d.path);
         out += L"<li><code class=\"p\">" + HtmlEscape(d.path) + L"</code>: " + (twoEngines ? L"A" : L"expected") +
                L" <q>" + HtmlEscape(d.expected) + L"</q>, " + (twoEngines ? L"B" : L"actual") + L" <q>" +
                HtmlEscape(d.actual) + L"</q></li>\n";
@@ -166,14 +163,20 @@ std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t
         out += L"<p class=\"note\">" + cut + L".</p>\n";
     else if (differences.size() >= 10)
         out += L"<p class=\"note\">Only the first ten differences are listed.</p>\n";
-    if (!documents) {
-        out += L"<p class=\"note\">The documents are shown for the first " + std::to_wstring(options.maxDocuments) +
-               L" differing cases only.</p>\n";
-        return out;
-    }
-    out += L"<div class=\"sbs\">\n" + DocumentPane(leftTitle, left, marked, options) +
-           DocumentPane(rightTitle, right, marked, options) + L"</div>\n";
     return out;
+}
+
+// The two documents side by side, or (when not `documents`) a note why not.
+std::wstring DocumentsBlock(const std::vector<Difference>& differences, bool documents, const std::wstring& id,
+                            const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
+                            const std::wstring& right, const HtmlOptions& options) {
+    if (!documents)
+        return L"<p class=\"note\">The documents are shown for the first " + std::to_wstring(options.maxDocuments) +
+               L" differing cases only.</p>\n";
+    std::set<std::wstring> marked;
+    for (const Difference& d : differences) marked.insert(d.path);
+    return L"<div class=\"sbs\">\n" + DocumentPane(leftTitle, left, marked, options, id + L"-a") +
+           DocumentPane(rightTitle, right, marked, options, id + L"-b") + L"</div>\n";
 }
 
 }  // namespace batch::html

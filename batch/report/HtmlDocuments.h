@@ -13,9 +13,13 @@ namespace batch::html {
 // page shows the markup of a document.
 std::wstring XmlForm(const std::wstring& s, bool attribute);
 
-// The list of differences, then the two documents side by side (when `documents`).
-std::wstring DifferencesBlock(const std::vector<Difference>& differences, size_t total, bool documents,
-                              const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
-                              const std::wstring& right, const HtmlOptions& options, bool twoEngines = false);
+// The list of differences, with a note when it is cut.
+std::wstring DifferenceList(const std::vector<Difference>& differences, size_t total, bool twoEngines = false);
+
+// The two documents side by side with the lines of the differing paths marked,
+// or (when not `documents`) a note why not. `id` names the panes' headings.
+std::wstring DocumentsBlock(const std::vector<Difference>& differences, bool documents, const std::wstring& id,
+                            const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
+                            const std::wstring& right, const HtmlOptions& options);
 
 }  // namespace batch::html

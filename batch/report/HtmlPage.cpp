@@ -23,6 +23,11 @@ const std::wstring& Style() {
     return text;
 }
 
+const std::wstring& NoScriptStyle() {
+    static const std::wstring text = PageText(kNoScriptStyle, sizeof kNoScriptStyle);
+    return text;
+}
+
 const std::wstring& Script() {
     static const std::wstring text = PageText(kPageScript, sizeof kPageScript);
     return text;
@@ -44,20 +49,26 @@ bool Timed(const CaseResult& r) {
     return r.finished && r.outcome != Outcome::NotRun && r.outcome != Outcome::InputUnreadable;
 }
 
-// The policy allows the page's own style and script by their hashes and nothing else:
+// The policy allows the page's own styles and script by their hashes and nothing else:
 // no style attribute, no other script, no request.
 std::wstring PageStart(const std::wstring& title) {
     return L"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            L"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src '" +
-           std::wstring(kPageStyleHash) + L"'; script-src '" + kPageScriptHash +
+           std::wstring(kPageStyleHash) + L"' '" + kNoScriptStyleHash + L"'; script-src '" + kPageScriptHash +
            L"'; img-src data:\">\n"
            L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           HtmlEscape(title) + L"</title>\n<style>" + Style() + L"</style>\n</head>\n<body>\n";
+           HtmlEscape(title) + L"</title>\n<style>" + Style() + L"</style>\n<noscript><style>" + NoScriptStyle() +
+           L"</style></noscript>\n</head>\n<body>\n";
+}
+
+std::wstring PageHeader(const std::wstring& heading, const std::wstring& verdict, bool ok) {
+    return L"<header>\n<h1>" + heading + L"</h1>\n<p class=\"verdict " + (ok ? L"ok" : L"bad") + L"\" id=\"verdict\">" +
+           verdict + L"</p>\n</header>\n<main>\n";
 }
 
 std::wstring PageEnd(const std::wstring& json) {
-    return L"<script type=\"application/json\" id=\"report-data\">" + json + L"</script>\n<script>" + Script() +
-           L"</script>\n</body>\n</html>\n";
+    return L"</main>\n<script type=\"application/json\" id=\"report-data\">" + json + L"</script>\n<script>" +
+           Script() + L"</script>\n</body>\n</html>\n";
 }
 
 std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix) {
@@ -94,7 +105,11 @@ std::wstring JsonFacts(const RunFacts& f) {
 }
 
 std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
-    std::wstring out = L"<div id=\"filter\">\n";
+    std::wstring out =
+        L"<noscript><p class=\"note\" id=\"no-script\">Without JavaScript this page lists every case, with no "
+        L"filter; a case's \u201Cdetails\u201D show its message and differences. Filtering and the documents side by "
+        L"side with their differing lines marked need JavaScript.</p></noscript>\n"
+        L"<div id=\"filter\" role=\"search\" aria-label=\"Filter the cases\">\n";
     for (const FilterItem& i : items) {
         if (i.count == 0) continue;
         out += L"<label><input type=\"checkbox\" value=\"" + i.key + L"\" checked> <span class=\"tag\">" + i.tag +
@@ -103,17 +118,18 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
     out +=
         L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
     out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";
-    out += L"<span id=\"shown\">" + std::to_wstring(total) + L" cases</span>\n<button type=\"button\" id=\"more\"" +
-           (total > kListLimit ? L"" : L" hidden") + L">list " + std::to_wstring(kListLimit) +
-           L" more</button>\n</div>\n";
+    out += L"<span id=\"shown\" role=\"status\">" + std::to_wstring(total) +
+           L" cases</span>\n<button type=\"button\" id=\"more\"" + (total > kListLimit ? L"" : L" hidden") + L">list " +
+           std::to_wstring(kListLimit) + L" more</button>\n</div>\n";
     return out;
 }
 
 std::wstring CountsTable(const std::vector<FilterItem>& items) {
-    std::wstring out = L"<table class=\"counts\" id=\"counts\">\n";
+    std::wstring out = L"<table class=\"counts\" id=\"counts\">\n<caption class=\"vh\">Cases per outcome</caption>\n";
     for (const FilterItem& i : items)
         out += L"<tr data-o=\"" + i.key + L"\"" + (i.count == 0 ? L" class=\"zero\"" : L"") + L"><td class=\"tag\">" +
-               i.tag + L"</td><td>" + i.words + L"</td><td class=\"n\">" + std::to_wstring(i.count) + L"</td></tr>\n";
+               i.tag + L"</td><th scope=\"row\">" + i.words + L"</th><td class=\"n\">" + std::to_wstring(i.count) +
+               L"</td></tr>\n";
     return out + L"</table>\n";
 }
 
@@ -127,6 +143,10 @@ std::wstring JsonCounts(const std::vector<FilterItem>& items) {
 std::wstring DetailButton(size_t i) {
     return L"<button type=\"button\" class=\"more\" data-d=\"d" + std::to_wstring(i) +
            L"\" aria-expanded=\"false\">details</button>";
+}
+
+std::wstring NoScriptDetails(const std::wstring& plain) {
+    return L"<noscript><details><summary>details</summary>" + plain + L"</details></noscript>";
 }
 
 std::wstring Template(size_t i, const std::wstring& body) {

@@ -2,7 +2,9 @@
 // What both pages share: the page's head and end, with the style and script
 // of batch/page.css and batch/page.js inlined and allowed by their hashes
 // alone; the summary, the filter bar and the
-// pieces of the case table.
+// pieces of the case table. Without the script (a mail viewer, a locked-down
+// browser) batch/report/noscript.css hides what only the script works and
+// every case's row carries its details but the documents.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,8 @@ bool Timed(const CaseResult& r);
 inline constexpr size_t kListLimit = 1000;
 
 std::wstring PageStart(const std::wstring& title);
+// The page's heading and verdict; opens the main part that PageEnd closes.
+std::wstring PageHeader(const std::wstring& heading, const std::wstring& verdict, bool ok);
 std::wstring PageEnd(const std::wstring& json);
 
 std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix);
@@ -55,7 +59,20 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total);
 std::wstring CountsTable(const std::vector<FilterItem>& items);
 std::wstring JsonCounts(const std::vector<FilterItem>& items);
 
+// A case's details: `page` for the row that the script opens, `plain` the
+// same without the documents, for a reader without the script.
+struct CaseDetail {
+    std::wstring page, plain;
+    bool Empty() const { return page.empty(); }
+    void Add(const std::wstring& both) {
+        page += both;
+        plain += both;
+    }
+};
+
 std::wstring DetailButton(size_t i);
+// The details inside the row, closed; read only where no script runs.
+std::wstring NoScriptDetails(const std::wstring& plain);
 std::wstring Template(size_t i, const std::wstring& body);
 std::wstring MessageBlock(const std::wstring& label, const std::wstring& message);
 

@@ -20,35 +20,39 @@ CaseResult Settled(const CaseResult& r) {
 }
 
 // What a case's details hold: empty for a case that passed as it stood.
-std::wstring SingleDetail(const Case& c, const CaseResult& r, const HtmlOptions& options, DocumentBudget& budget) {
-    if (r.outcome == Outcome::Passed && r.accepted == Accepted::No) return L"";
-    std::wstring detail = MessageBlock(L"", r.message);
+CaseDetail SingleDetail(size_t i, const Case& c, const CaseResult& r, const HtmlOptions& options,
+                        DocumentBudget& budget) {
+    CaseDetail detail;
+    if (r.outcome == Outcome::Passed && r.accepted == Accepted::No) return detail;
+    detail.Add(MessageBlock(L"", r.message));
     if (!r.rawOutput.empty())
-        detail += L"<p>The engine's text is kept in <code>" + HtmlEscape(r.rawOutput) + L"</code></p>\n";
+        detail.Add(L"<p>The engine's text is kept in <code>" + HtmlEscape(r.rawOutput) + L"</code></p>\n");
     if (r.accepted == Accepted::Created || r.accepted == Accepted::Changed)
-        detail += L"<p>Expected output " + std::wstring(r.accepted == Accepted::Created ? L"created" : L"changed") +
-                  L": <code>" + HtmlEscape(c.expected) + L"</code></p>\n";
+        detail.Add(L"<p>Expected output " + std::wstring(r.accepted == Accepted::Created ? L"created" : L"changed") +
+                   L": <code>" + HtmlEscape(c.expected) + L"</code></p>\n");
     if (!r.differences.empty()) {
         const bool show = budget.Take(r.outcome == Outcome::Differs, options.maxDocuments);
-        detail += DifferencesBlock(r.differences, r.differenceTotal, show, L"Expected", c.expected, L"Actual", c.output,
-                                   options);
+        detail.Add(DifferenceList(r.differences, r.differenceTotal));
+        detail.page += DocumentsBlock(r.differences, show, L"d" + std::to_wstring(i), L"Expected", c.expected,
+                                      L"Actual", c.output, options);
     }
     return detail;
 }
 
-std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, bool details) {
+std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, const CaseDetail& detail) {
     const OutcomeRow<Outcome>& w = RowOf(r.outcome);
     std::wstring tag = w.tag;
     if (r.accepted == Accepted::Created) tag = L"CREATED";
     if (r.accepted == Accepted::Changed) tag = L"CHANGED";
     std::wstring first = FirstDifference(r.differences, r.differenceTotal, L"expected", L"actual");
     if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
+    const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(w.kind)) + L"\" data-o=\"" + w.key + L"\"" +
            (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + L"</td><td class=\"name\">" +
            HtmlEscape(c.name) + L"</td><td class=\"t\">" +
            (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
-           L"</td><td class=\"first\">" + HtmlEscape(first) + L"</td><td>" + (details ? DetailButton(i) : L"") +
-           L"</td></tr>\n";
+           L"</td><td class=\"first\">" + HtmlEscape(first) + (details ? NoScriptDetails(detail.plain) : L"") +
+           L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
 }
 
 }  // namespace
@@ -66,9 +70,8 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     std::wstring title = L"RekenBatch " + facts.identity + L": " + std::to_wstring(passed) + L" passed, " +
                          std::to_wstring(failed) + L" failed";
     std::wstring h = PageStart(title);
-    h += L"<h1>RekenBatch " + HtmlEscape(facts.identity) + L"</h1>\n";
-    h += L"<p class=\"verdict " + std::wstring(failed == 0 ? L"ok" : L"bad") + L"\" id=\"verdict\">" +
-         std::to_wstring(passed) + L" passed, " + std::to_wstring(failed) + L" failed</p>\n";
+    h += PageHeader(L"RekenBatch " + HtmlEscape(facts.identity),
+                    std::to_wstring(passed) + L" passed, " + std::to_wstring(failed) + L" failed", failed == 0);
     h += L"<div class=\"summary\">\n<table class=\"facts\" id=\"facts\">\n" + EngineFacts(facts, L"") +
          RunFactRows(facts) + L"</table>\n" + CountsTable(items) + L"</div>\n";
     h += FilterBar(items, cases.size());
@@ -78,11 +81,11 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     h += L"<table id=\"cases\">\n<colgroup><col class=\"w-outcome\"><col class=\"w-case\"><col "
          L"class=\"w-time\"><col><col class=\"w-button\"></colgroup>\n"
          L"<thead><tr><th>Outcome</th><th>Case</th><th>Engine time</th>"
-         L"<th>First difference or message</th><th></th></tr></thead>\n<tbody>\n";
+         L"<th>First difference or message</th><th><span class=\"vh\">Details</span></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < cases.size() && i < settled.size(); ++i) {
-        const std::wstring detail = SingleDetail(cases[i], settled[i], options, budget);
-        h += SingleRow(i, cases[i], settled[i], !detail.empty());
-        if (!detail.empty()) templates += Template(i, detail);
+        const CaseDetail detail = SingleDetail(i, cases[i], settled[i], options, budget);
+        h += SingleRow(i, cases[i], settled[i], detail);
+        if (!detail.Empty()) templates += Template(i, detail.page);
     }
     h += TableEnd(budget, L"documents", L"cases", options, templates);
     const std::wstring json = L"{\"kind\":\"single\",\"cases\":" + std::to_wstring(cases.size()) + L",\"passed\":" +

@@ -3,8 +3,9 @@
 // case with a filter by outcome and by name, and for the cases whose outputs
 // differ the two documents side by side with the differing lines marked.
 // Everything is inline (CSS, script, the chart); the page loads nothing.
-// The style and script are batch/page.css and page.js, built in; the page's
-// policy allows those two by their hashes and nothing else inline.
+// The style and script are batch/report/page.css and page.js, built in, with
+// noscript.css for a browser that runs no script; the page's policy allows
+// those three by their hashes and nothing else inline.
 // Reading the documents needs COM on the calling thread (MSXML); a document
 // that cannot be read or parsed is shown as its text, or as the reason.
 #include <cstddef>

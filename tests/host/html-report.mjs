@@ -2,7 +2,10 @@
 // driven by playwright-core. Each page is loaded from a file:// URL; the
 // checks read the DOM after the page's script has run and after clicks and
 // typing in the filter, and fail on any console error, uncaught exception or
-// request that leaves the file.
+// request that leaves the file. axe-core checks each page against WCAG 2.1 A
+// and AA as it loads, filtered and with a case's documents open; each page is
+// also read with JavaScript off, as a mail viewer or a locked-down browser
+// shows it.
 // Usage: node html-report.mjs PAGES_DIR SCREENSHOT_DIR
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -10,6 +13,7 @@ import fs from "node:fs";
 
 const require = createRequire(path.resolve(process.env.PLAYWRIGHT_MODULES) + "/");
 const { chromium } = require("playwright-core");
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 const [pages, shots] = process.argv.slice(2);
 fs.mkdirSync(shots, { recursive: true });
@@ -44,6 +48,18 @@ async function open(file) {
   return { page, problems, context, loadMs: Date.now() - started };
 }
 
+// axe-core's findings at WCAG 2.1 A and AA on the page as it stands. Evaluated
+// by the driver, which the page's Content-Security-Policy does not bind: the
+// page keeps its policy, so a breach of it still shows as a console error.
+async function accessible(page, what) {
+  if (await page.evaluate(() => typeof window.axe) === "undefined") await page.evaluate(axeSource);
+  const violations = await page.evaluate(() => window.axe.run(document, {
+    runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
+    resultTypes: ["violations"],
+  }).then(r => r.violations.map(v => ({ id: v.id, impact: v.impact, targets: v.nodes.map(n => n.target.join(" ")) }))));
+  check(violations.length === 0, what + ": no axe-core violation of WCAG 2.1 A/AA", violations);
+}
+
 const visibleNames = page => page.$$eval("#cases tr.case", rows =>
   rows.filter(r => !r.hidden && r.offsetParent !== null).map(r => r.querySelector(".name").textContent));
 const shown = page => page.$eval("#shown", e => Number(e.getAttribute("data-shown")));
@@ -72,12 +88,15 @@ async function only(page, key) {
        "outcomes: the hostile version read back from the page's data as it was");
   same((await visibleNames(page)).length, 13, "outcomes: every row visible at first");
   same(await page.$eval("#verdict", e => e.textContent), "2 passed, 11 failed", "outcomes: verdict");
+  same(await page.isVisible("#no-script"), false, "outcomes: no note on a missing script");
+  await accessible(page, "outcomes");
 
   await page.click("#failed");
   same(await shown(page), 11, "outcomes: 'not passed' shows 11");
   same((await visibleNames(page)).length, 11, "outcomes: 11 rows visible");
   await only(page, "differs");
   same(await visibleNames(page), ["sub\\b_anders.xml"], "outcomes: the box 'differs' alone shows the differing case");
+  await accessible(page, "outcomes, filtered");
   await page.click("#all");
   await page.fill("#name", "MELDING");
   same(await visibleNames(page), ["d_melding.xml"], "outcomes: the name box (any letter case)");
@@ -99,6 +118,12 @@ async function only(page, key) {
   same(await page.$$eval("tr.det .doc", ds => ds.length), 2, "outcomes: side by side");
   const markBox = await page.locator("tr.det mark.d").first().boundingBox();
   check(markBox && markBox.width > 0 && markBox.height > 0, "outcomes: the mark is rendered", markBox);
+  // Each document scrolls on its own: the keyboard reaches it, and it is named by its heading.
+  for (const side of ["Expected", "Actual"]) {
+    const region = page.getByRole("region", { name: new RegExp("^" + side + " .*b_anders") });
+    same([await region.count(), await region.getAttribute("tabindex")], [1, "0"], `outcomes: the ${side} document is a named, focusable region`);
+  }
+  await accessible(page, "outcomes, the documents open");
 
   // The hostile texts read as text and ran nothing, also once every detail is open.
   const names = await page.$$eval("#cases td.name", ts => ts.map(t => t.textContent));
@@ -109,6 +134,7 @@ async function only(page, key) {
   check(melding.startsWith('</script><img src=x onerror="window.pwned=1"> (HRESULT'), "outcomes: hostile engine message as text", melding);
   for (const button of await page.$$("#cases button.more[aria-expanded=false]")) await button.click();
   same(await page.$$eval("tr.det", ds => ds.length), 11, "outcomes: every failed case has details");
+  await accessible(page, "outcomes, every detail open");
   await page.waitForTimeout(300);
   same(await inert(page), { images: 0, scripts: 2, pwned: "undefined" }, "outcomes: nothing hostile ran or rendered");
   for (const button of await page.$$("#cases button.more[aria-expanded=true]")) await button.click();
@@ -131,15 +157,18 @@ if (fs.existsSync(path.join(pages, "against-handmade.html"))) {
   same(await page.$$eval("#chart #diagonal", ls => ls.length), 1, "against: the diagonal");
   const chart = await page.locator("#chart").boundingBox();
   check(chart && chart.width > 300 && chart.height > 300, "against: the chart is drawn", chart);
+  await accessible(page, "against");
   await page.click("#failed");
   same(await shown(page), 6, "against: 'not passed' shows all but SAME");
   await only(page, "differ");
   const visible = await visibleNames(page);
   same(visible.length, 1, "against: the box 'differ' alone");
+  await accessible(page, "against, filtered");
   await page.click("#all");
   await page.locator("#cases tr.case", { hasText: "DIFFER" }).locator("button.more").click();
   same(await page.$$eval("tr.det mark.d", ms => ms.map(m => m.textContent.trim())), ['<uit v="1"/>', '<uit v="2"/>'],
        "against: A's and B's outputs side by side, marked");
+  await accessible(page, "against, the documents open");
   for (const button of await page.$$("#cases button.more[aria-expanded=false]")) await button.click();
   same(await inert(page), { images: 0, scripts: 2, pwned: "undefined" }, "against: nothing hostile ran or rendered");
   for (const button of await page.$$("#cases button.more[aria-expanded=true]")) await button.click();
@@ -157,6 +186,7 @@ if (fs.existsSync(path.join(pages, "single-10000.html"))) {
   const listed = () => page.$eval("#shown", e => Number(e.getAttribute("data-listed")));
   same(await shown(page), 10000, "10000: all rows match");
   same(await listed(page), 1000, "10000: the first 1000 listed");
+  await accessible(page, "10000");
   same((await visibleNames(page)).length, 1000, "10000: 1000 rows visible");
   await page.click("#more");
   same(await listed(page), 2000, "10000: 'list more' lists 1000 more");
@@ -178,9 +208,73 @@ if (fs.existsSync(path.join(pages, "single-10000.html"))) {
   same([await shown(page), await listed(page)], [10000, 1000], "10000: 'all' again");
   console.log(`     10000 cases: loaded in ${loadMs} ms, three filters by the driver in ${filterMs} ms, one in the page ${oneMs} ms`);
   check(loadMs < 20000 && filterMs < 20000 && oneMs < 5000, "10000: usable speed", { loadMs, filterMs, oneMs });
+  await page.click("#failed");
+  await page.locator("#cases tr.case:not([hidden])").first().locator("button.more").click();
+  await accessible(page, "10000, filtered, a case open");
   same(problems, [], "10000: no console error, exception or request");
   await context.close();
 }
+
+// ---- without JavaScript ---------------------------------------------------
+// As a mail viewer or a locked-down browser shows a page: every case listed,
+// no filter, each case's details (all but the documents) in its row, and a
+// note on what needs the script. `open`: how many details to open by a click.
+async function withoutScript(file, what, { rows, details, open, contains }) {
+  if (!fs.existsSync(path.join(pages, file))) return;
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, javaScriptEnabled: false });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", m => { if (m.type() === "error") problems.push(m.type() + ": " + m.text()); });
+  page.on("request", r => { if (!/^(file|data):/.test(r.url())) problems.push("request: " + r.url()); });
+  await page.goto("file://" + path.resolve(pages, file), { waitUntil: "load" });
+  same(await page.evaluate(() => document.documentElement.hasAttribute("data-ready")), false,
+       what + ", no script: the page's script did not run");
+  check(await page.isVisible("#no-script"), what + ", no script: the note on what needs the script shows");
+  same([await page.isVisible("#filter"), await page.locator("#cases button.more").first().isVisible()], [false, false],
+       what + ", no script: neither the filter nor a control that needs the script shows");
+  same(await page.$$eval("#cases tr.case", rs => rs.filter(r => r.checkVisibility()).length), rows,
+       what + ", no script: every case listed");
+  // A row's details hold what the script's would, but the documents.
+  const differing = await page.$$eval("#cases tr.case", rs => rs.flatMap(r => {
+    const name = r.querySelector(".name").textContent;
+    const button = r.querySelector("button.more"), detail = r.querySelector("td.first details");
+    if (!button !== !detail) return [name + ": details for one way of reading only"];
+    if (!detail) return [];
+    const want = document.getElementById(button.getAttribute("data-d")).content.cloneNode(true);
+    want.querySelectorAll(".sbs").forEach(e => e.remove());
+    want.querySelectorAll("p.note").forEach(e => { if (e.textContent.includes("documents are shown")) e.remove(); });
+    const words = t => t.replace(/\s+/g, " ").trim();
+    const got = words(Array.from(detail.childNodes).filter(n => n.nodeName !== "SUMMARY").map(n => n.textContent).join(""));
+    return got === words(want.textContent) ? [] : [{ name, got, want: words(want.textContent) }];
+  }));
+  same(differing, [], what + ", no script: each row's details as the script's, without the documents");
+  const summaries = page.locator("#cases td.first details > summary");
+  same(await summaries.count(), details, what + ", no script: details in each row that has them");
+  const picked = open === "all" ? [...Array(details).keys()] : [0, details - 1];
+  for (const i of picked) await summaries.nth(i).click();
+  same(await page.$$eval("#cases td.first details[open]", ds =>
+    ds.filter(d => Array.from(d.children).slice(1).every(c => c.checkVisibility())).length), picked.length,
+       what + ", no script: a click on \"details\" shows them");
+  const shownText = await page.locator("#cases").innerText();
+  for (const text of contains) check(shownText.includes(text), what + ", no script: shows " + JSON.stringify(text));
+  same(await inert(page), { images: 0, scripts: 2, pwned: "undefined" }, what + ", no script: nothing hostile rendered");
+  if (open === "all")
+    await page.screenshot({ path: path.join(shots, file.replace(/\.html$/, "-noscript.png")), fullPage: true });
+  same(problems, [], what + ", no script: no console error (the policy allows its style) or request");
+  await context.close();
+}
+
+await withoutScript("outcomes.html", "outcomes", {
+  rows: 13, details: 11, open: "all",
+  contains: ["/kopie/a/regel[2]/@b: expected 3, actual 2", "The engine's text is kept in",
+             '</script><img src=x onerror="window.pwned=1"> (HRESULT'],
+});
+await withoutScript("against-handmade.html", "against", {
+  rows: 7, details: 5, open: "all", contains: ["/uit/@v: A 1, B 2", "Result code: A 0, B 7", "A: engine crashed"],
+});
+await withoutScript("single-10000.html", "10000", {
+  rows: 10000, details: 1000, open: "ends", contains: ["/a/@b: expected 1, actual 2"],
+});
 
 await browser.close();
 console.log(failures === 0 ? "all browser checks passed" : `${failures} browser checks failed`);

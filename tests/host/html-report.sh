@@ -3,8 +3,9 @@
 # driven by playwright-core from the npm registry, locked beside this script): the
 # report of a run with every outcome that the batch test program leaves, and
 # the pages that the report's unit test builds from hand-made results (two
-# engines, 10,000 cases). Screenshots go to SCREENSHOT_DIR. A console error
-# fails it, and so a breach of the page's Content-Security-Policy does.
+# engines, 10,000 cases), each checked by axe-core against WCAG 2.1 A/AA and
+# read again with JavaScript off. Screenshots go to SCREENSHOT_DIR. A console
+# error fails it, and so a breach of the page's Content-Security-Policy does.
 # Usage: html-report.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR SCREENSHOT_DIR
 set -euo pipefail
 wine_exec=$1 prefix=$2 arch=$3 bin=$4 work=$5 shots=$6

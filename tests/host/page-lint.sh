@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The HTML report's style and script (batch/report/page.css, batch/report/page.js) through
+# The HTML report's styles and script (batch/report/page.css, noscript.css, page.js) through
 # checks we did not write: node --check, ESLint and Stylelint (from the npm
 # registry, versions in the lock beside this script), failing on any error
 # or warning.
@@ -16,6 +16,6 @@ node --check batch/report/page.js || status=1
 NODE_PATH=$tools/node_modules "$tools/node_modules/.bin/eslint" --config "$here/eslint.config.cjs" \
   --max-warnings 0 batch/report/page.js || status=1
 "$tools/node_modules/.bin/stylelint" --config "$here/stylelint.config.json" --config-basedir "$tools" \
-  --max-warnings 0 batch/report/page.css || status=1
-[ "$status" -eq 0 ] && echo "batch/report/page.js and batch/report/page.css: no findings"
+  --max-warnings 0 batch/report/page.css batch/report/noscript.css || status=1
+[ "$status" -eq 0 ] && echo "batch/report/page.js, page.css and noscript.css: no findings"
 exit "$status"

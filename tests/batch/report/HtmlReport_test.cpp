@@ -85,18 +85,22 @@ std::wstring ElementText(const std::wstring& page, const std::wstring& open, con
     return page.substr(from, page.find(close, from) - from);
 }
 
-// The policy allows the page's own style and script by their hashes and
-// nothing inline besides: a style attribute or another script would be refused.
+// The policy allows the page's own styles (the one for a browser without
+// script too) and script by their hashes and nothing inline besides: a style
+// attribute or another script would be refused.
 void ExpectPolicyAllowsOnlyThePagesOwnStyleAndScript(const std::wstring& page) {
     const std::wstring policy = ElementText(page, L"Content-Security-Policy\" content=\"", L"\"");
     EXPECT_FALSE(Contains(policy, L"unsafe")) << policy;
     const std::wstring style = ElementText(page, L"<style>", L"</style>");
+    const std::wstring noScriptStyle = ElementText(page, L"<noscript><style>", L"</style>");
     const std::wstring script = ElementText(page, L"<script>", L"</script>");
     EXPECT_GT(style.size(), 1000u);
+    EXPECT_GT(noScriptStyle.size(), 50u);
     EXPECT_GT(script.size(), 1000u);
-    EXPECT_EQ(L"default-src 'none'; style-src '" + PolicyHash(style) + L"'; script-src '" + PolicyHash(script) +
-                  L"'; img-src data:",
+    EXPECT_EQ(L"default-src 'none'; style-src '" + PolicyHash(style) + L"' '" + PolicyHash(noScriptStyle) +
+                  L"'; script-src '" + PolicyHash(script) + L"'; img-src data:",
               policy);
+    EXPECT_LT(page.find(L"<noscript><style>"), page.find(L"</head>")) << "in the head, where a style may stand";
     EXPECT_FALSE(Contains(page, L" style=")) << "a style attribute";
 }
 
@@ -198,10 +202,12 @@ TEST_F(HtmlReportTest, SingleEngineShowsEveryCaseAndMarksTheDifferingLines) {
     ExpectScriptsClosedOnlyByThemselves(page);
     EXPECT_EQ(4u, CountOf(page, L"<tr class=\"case ")) << "a row per case";
     EXPECT_TRUE(Contains(page, L"<p class=\"verdict bad\" id=\"verdict\">1 passed, 3 failed</p>"));
-    EXPECT_TRUE(
-        Contains(page, L"<tr data-o=\"differs\"><td class=\"tag\">FAIL</td><td>differs</td><td class=\"n\">1</td>"));
-    EXPECT_TRUE(
-        Contains(page, L"<tr data-o=\"not-run\"><td class=\"tag\">NOTRUN</td><td>not run</td><td class=\"n\">1</td>"));
+    EXPECT_TRUE(Contains(
+        page,
+        L"<tr data-o=\"differs\"><td class=\"tag\">FAIL</td><th scope=\"row\">differs</th><td class=\"n\">1</td>"));
+    EXPECT_TRUE(Contains(
+        page,
+        L"<tr data-o=\"not-run\"><td class=\"tag\">NOTRUN</td><th scope=\"row\">not run</th><td class=\"n\">1</td>"));
     EXPECT_TRUE(Contains(page, L"<input type=\"checkbox\" value=\"engine-error\" checked>"));
     EXPECT_FALSE(Contains(page, L"value=\"crashed\"")) << "a box only for outcomes that occur";
     EXPECT_TRUE(Contains(page, L"<input type=\"search\" id=\"name\""));
@@ -215,26 +221,30 @@ TEST_F(HtmlReportTest, SingleEngineShowsEveryCaseAndMarksTheDifferingLines) {
     const std::wstring escaped =
         L"&lt;/script&gt;&lt;img src=x onerror=&quot;window.pwned=1&quot;&gt;&amp;amp;\u2028&#39;";
     EXPECT_TRUE(Contains(page, L"<td class=\"name\">c_" + escaped + L"</td>"));
-    EXPECT_TRUE(Contains(page, L"<td class=\"first\">" + escaped + L" \u2026</td>")) << "the message's first line";
-    EXPECT_TRUE(Contains(page, L"<div class=\"msg\">" + escaped + L"\nline two</div>"));
+    EXPECT_TRUE(Contains(page, L"<td class=\"first\">" + escaped + L" \u2026<noscript>")) << "the message's first line";
+    EXPECT_EQ(2u, CountOf(page, L"<div class=\"msg\">" + escaped + L"\nline two</div>")) << "with and without script";
     EXPECT_TRUE(Contains(page, L"<code>DovReken.DovData</code> " + escaped + L"</td>"));
     EXPECT_TRUE(Contains(page,
                          L"\"version\":\"\\u003c/script\\u003e\\u003cimg src=x onerror=\\\"window.pwned=1\\\"\\u003e"
                          L"\\u0026amp;\\u2028'\""));
     // The differing case: its first difference in the row, the paths and both documents in its details.
     EXPECT_TRUE(Contains(
-        page, L"<td class=\"first\">/uit/regel[2]/@b: expected &quot;3&quot;, actual &quot;2&quot; (and 1 more)</td>"));
+        page,
+        L"<td class=\"first\">/uit/regel[2]/@b: expected &quot;3&quot;, actual &quot;2&quot; (and 1 more)<noscript>"));
     EXPECT_TRUE(Contains(page, L"<button type=\"button\" class=\"more\" data-d=\"d1\""));
     const size_t start = page.find(L"<template id=\"d1\">");
     ASSERT_NE(std::wstring::npos, start);
     const std::wstring detail = page.substr(start, page.find(L"</template>", start) - start);
     EXPECT_TRUE(
         Contains(detail, L"<li><code class=\"p\">/uit/regel[2]/@b</code>: expected <q>3</q>, actual <q>2</q></li>"));
-    EXPECT_TRUE(Contains(detail, L"<h4>Expected <code>" + batch::HtmlEscape(cases[1].expected) + L"</code></h4>"));
-    EXPECT_TRUE(Contains(detail, L"<h4>Actual <code>" + batch::HtmlEscape(cases[1].output) + L"</code></h4>"));
+    EXPECT_TRUE(
+        Contains(detail, L"<h4 id=\"d1-a\">Expected <code>" + batch::HtmlEscape(cases[1].expected) + L"</code></h4>"));
+    EXPECT_TRUE(
+        Contains(detail, L"<h4 id=\"d1-b\">Actual <code>" + batch::HtmlEscape(cases[1].output) + L"</code></h4>"));
     // Pretty-printed, the differing lines marked in both, the others not.
     EXPECT_TRUE(Contains(detail,
-                         L"<pre class=\"xml\">&lt;uit&gt;\n  &lt;regel b=&quot;1&quot;/&gt;\n"
+                         L"<pre class=\"xml\" tabindex=\"0\" role=\"region\" aria-labelledby=\"d1-a\">"
+                         L"&lt;uit&gt;\n  &lt;regel b=&quot;1&quot;/&gt;\n"
                          L"<mark class=\"d\" data-p=\"/uit/regel[2]/@b\" title=\"/uit/regel[2]/@b\">"
                          L"  &lt;regel b=&quot;3&quot;/&gt;</mark>\n"
                          L"<mark class=\"d\" data-p=\"/uit/t/text()\" title=\"/uit/t/text()\">"
@@ -247,7 +257,52 @@ TEST_F(HtmlReportTest, SingleEngineShowsEveryCaseAndMarksTheDifferingLines) {
     EXPECT_FALSE(Contains(page, L"data-d=\"d0\""));
     EXPECT_TRUE(Contains(page,
                          L"<td class=\"tag\">NOTRUN</td><td class=\"name\">d_notrun</td><td class=\"t\">\u2013</td>"
-                         L"<td class=\"first\">not run: the run was interrupted</td>"));
+                         L"<td class=\"first\">not run: the run was interrupted<noscript>"));
+}
+
+// Where no script runs, each row holds its details but the documents, closed;
+// escaped like the rest, so nothing from a case ends them early.
+TEST_F(HtmlReportTest, RowsCarryTheirDetailsForABrowserWithoutScript) {
+    TempFolder folder(L"htmlnoscript");
+    std::vector<Case> cases;
+    std::vector<CaseResult> results;
+    cases.push_back(CaseIn(folder, L"a_anders"));
+    folder.MakeFile(L"a_anders.expected.xml", "<uit v=\"1\"/>");
+    folder.MakeFile(L"a_anders_out.xml", "<uit v=\"2\"/>");
+    CaseResult differs = Result(Outcome::Differs, 5);
+    differs.differences = {{L"/uit/@v", L"1", L"</noscript><b>2"}};
+    results.push_back(differs);
+    cases.push_back(CaseIn(folder, L"b_tekst"));
+    CaseResult notXml = Result(Outcome::OutputNotXml, 5, L"not XML </noscript>");
+    notXml.rawOutput = folder / L"b_tekst_out.txt";
+    results.push_back(notXml);
+    cases.push_back(CaseIn(folder, L"c_pass"));
+    results.push_back(Result(Outcome::Passed, 5));
+    const std::wstring page = batch::HtmlReport(cases, results, Facts(L"1.0"));
+
+    std::vector<std::wstring> rows;
+    const std::wstring open = L"<noscript><details><summary>details</summary>";
+    for (size_t at = page.find(open); at != std::wstring::npos; at = page.find(open, at + 1))
+        rows.push_back(page.substr(at, page.find(L"</noscript>", at) - at));
+    ASSERT_EQ(2u, rows.size()) << "none for the case that passed";
+    EXPECT_TRUE(Contains(rows[0],
+                         L"<li><code class=\"p\">/uit/@v</code>: expected <q>1</q>, actual "
+                         L"<q>&lt;/noscript&gt;&lt;b&gt;2</q></li>"));
+    EXPECT_TRUE(Contains(rows[1], L"<div class=\"msg\">not XML &lt;/noscript&gt;</div>"));
+    EXPECT_TRUE(Contains(rows[1], L"<p>The engine's text is kept in <code>" +
+                                      batch::HtmlEscape(folder / L"b_tekst_out.txt") + L"</code></p>"));
+    for (const std::wstring& row : rows) {
+        EXPECT_TRUE(Contains(row, L"</details>"));
+        EXPECT_FALSE(Contains(row, L"<pre")) << "no documents";
+        EXPECT_FALSE(Contains(row, L"documents are shown")) << "nor a note on them";
+    }
+    EXPECT_TRUE(Contains(page, L"<h4 id=\"d0-a\">Expected")) << "the documents are the script's";
+    EXPECT_EQ(4u, CountOf(page, L"<noscript>")) << "the style, the note, two rows";
+    EXPECT_EQ(4u, CountOf(page, L"</noscript>"));
+    EXPECT_EQ(1u, CountOf(page, L"<p class=\"note\" id=\"no-script\">Without JavaScript"));
+    // The landmarks: the heading, then the main part up to the scripts.
+    EXPECT_LT(page.find(L"<header>\n<h1>"), page.find(L"</header>\n<main>\n"));
+    EXPECT_LT(page.find(L"</main>\n<script"), page.find(L"</body>"));
 }
 
 TEST_F(HtmlReportTest, DocumentsAreBoundedAndShownAsTextWhenNotXml) {
@@ -271,9 +326,11 @@ TEST_F(HtmlReportTest, DocumentsAreBoundedAndShownAsTextWhenNotXml) {
     options.maxDocumentLines = 10;
     const std::wstring page = batch::HtmlReport(cases, results, Facts(L"1.0"), options);
     EXPECT_EQ(3u, CountOf(page, L"<template id=\"d"));
-    EXPECT_EQ(3u, CountOf(page, L"<pre class=\"xml\">")) << "c0 both, c1 expected; c2 none";
+    EXPECT_EQ(3u, CountOf(page, L"<pre class=\"xml\"")) << "c0 both, c1 expected; c2 none";
     EXPECT_EQ(3u, CountOf(page, L"<p class=\"note\">Cut after 10 lines.</p>"));
-    EXPECT_EQ(1u, CountOf(page, L"<pre class=\"text\">geen &lt;xml</pre>"));
+    EXPECT_EQ(1u, CountOf(page,
+                          L"<pre class=\"text\" tabindex=\"0\" role=\"region\" aria-labelledby=\"d1-b\">"
+                          L"geen &lt;xml</pre>"));
     EXPECT_TRUE(Contains(page, L"<p class=\"note\">Not XML ("));
     EXPECT_EQ(1u, CountOf(page, L"The documents are shown for the first 2 differing cases only."));
     EXPECT_TRUE(Contains(page, L"in the details of the first 2 differing cases only"));
@@ -370,12 +427,13 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
     EXPECT_TRUE(Contains(page,
                          L"<td class=\"name\">a_same</td><td class=\"t\">0.100 s</td><td class=\"t\">0.250 s</td>"
                          L"<td class=\"r\">2.50</td><td class=\"x\">yes</td>"));
-    EXPECT_TRUE(Contains(page,
-                         L"<td class=\"t\">0.040 s</td><td class=\"t\">0.020 s</td><td class=\"r\">0.50</td>"
-                         L"<td class=\"x\">no</td><td class=\"first\">/uit/@v: A &quot;1&quot;, B &quot;2&quot;</td>"));
+    EXPECT_TRUE(
+        Contains(page,
+                 L"<td class=\"t\">0.040 s</td><td class=\"t\">0.020 s</td><td class=\"r\">0.50</td>"
+                 L"<td class=\"x\">no</td><td class=\"first\">/uit/@v: A &quot;1&quot;, B &quot;2&quot;<noscript>"));
     EXPECT_TRUE(Contains(page, L"<td class=\"x\">\u2013</td><td class=\"first\">B: &lt;/script&gt;"))
         << "A had no expected file";
-    EXPECT_TRUE(Contains(page, L"<td class=\"first\">result code A 0, B 7</td>"));
+    EXPECT_TRUE(Contains(page, L"<td class=\"first\">result code A 0, B 7<noscript>"));
     EXPECT_TRUE(Contains(page,
                          L"<td class=\"name\">g_notrun</td><td class=\"t\">\u2013</td><td class=\"t\">\u2013</td>"
                          L"<td class=\"r\">\u2013</td><td class=\"x\">\u2013</td>"));
@@ -390,8 +448,8 @@ TEST_F(HtmlReportTest, AgainstShowsBothEnginesEveryPairOutcomeAndTheChart) {
     const size_t start = page.find(L"<template id=\"d1\">");
     ASSERT_NE(std::wstring::npos, start);
     const std::wstring detail = page.substr(start, page.find(L"</template>", start) - start);
-    EXPECT_TRUE(Contains(detail, L"<h4>A: <code>" + cases[1].output + L"</code></h4>"));
-    EXPECT_TRUE(Contains(detail, L"<h4>B: <code>" + casesB[1].output + L"</code></h4>"));
+    EXPECT_TRUE(Contains(detail, L"<h4 id=\"d1-a\">A: <code>" + cases[1].output + L"</code></h4>"));
+    EXPECT_TRUE(Contains(detail, L"<h4 id=\"d1-b\">B: <code>" + casesB[1].output + L"</code></h4>"));
     EXPECT_TRUE(Contains(
         detail, L"<mark class=\"d\" data-p=\"/uit/@v\" title=\"/uit/@v\">&lt;uit v=&quot;1&quot;/&gt;</mark>"));
     EXPECT_TRUE(Contains(

@@ -33,9 +33,9 @@ const std::wstring& Script() {
     return text;
 }
 
-std::wstring FactRow(const wchar_t* name, const std::wstring& value) {
+std::wstring FactRow(const std::wstring& name, const std::wstring& value) {
     if (value.empty()) return L"";
-    return L"<tr><th>" + std::wstring(name) + L"</th><td>" + HtmlEscape(value) + L"</td></tr>\n";
+    return L"<tr><th>" + name + L"</th><td>" + HtmlEscape(value) + L"</td></tr>\n";
 }
 
 }  // namespace
@@ -93,6 +93,10 @@ std::wstring RunFactRows(const RunFacts& f) {
     out += FactRow(L"Decimal separator", L"\u201C" + std::wstring(1, f.decimalSeparator) + L"\u201D");
     out += FactRow(L"Started", f.startTime);
     out += FactRow(L"Run time", Seconds(f.runMilliseconds));
+    // A merge of shards: where and when each ran.
+    for (const ShardRun& s : f.merged)
+        out += FactRow(L"Shard " + std::to_wstring(s.shard) + L"/" + std::to_wstring(f.merged.size()),
+                       s.machine + L", started " + s.startTime + L", run time " + Seconds(s.runMilliseconds));
     return out;
 }
 

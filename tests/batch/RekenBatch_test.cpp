@@ -1914,7 +1914,12 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         for (unsigned k = 1; k <= row.shards; ++k)
             EXPECT_TRUE(Contains(b.properties, L"shard." + std::to_wstring(k) + L".machine=")) << Utf8(b.properties);
         KeepForOtherReaders(merged, std::wstring(row.shards == 4 ? L"one" : L"two") + L"-merged.junit");
-        EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html")), row.aCase));
+        const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html"));
+        EXPECT_TRUE(Contains(page, row.aCase));
+        EXPECT_TRUE(
+            Contains(page, L"<th>Shard " + std::to_wstring(row.shards) + L"/" + std::to_wstring(row.shards) + L"</th>"))
+            << "each shard's run named";
+        KeepForTheBrowser(out / L"merged.html", std::wstring(row.shards == 4 ? L"one" : L"two") + L"-merged.html");
     }
 }
 

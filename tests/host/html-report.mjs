@@ -80,7 +80,7 @@ async function only(page, key) {
   const { page, problems, context } = await open("outcomes.html");
   same(await counts(page), {
     "passed": 2, "differs": 1, "wrong-code": 1, "no-expected": 1, "no-output": 1, "bad-expected": 1, "not-xml": 1,
-    "bad-input": 1, "engine-error": 1, "not-saved": 1, "crashed": 1, "timeout": 1, "not-run": 0,
+    "unstable": 0, "bad-input": 1, "engine-error": 1, "not-saved": 1, "crashed": 1, "timeout": 1, "not-run": 0,
   }, "outcomes: counts per outcome");
   const data = await page.evaluate(() => window.rekenReport.data);
   same([data.cases, data.passed, data.failed], [13, 2, 11], "outcomes: the page's data agrees");
@@ -264,6 +264,24 @@ async function withoutScript(file, what, { rows, details, open, contains }) {
   await context.close();
 }
 
+// ---- the shards of a run merged into one page ----------------------------
+if (fs.existsSync(path.join(pages, "one-merged.html"))) {
+  const { page, problems, context } = await open("one-merged.html");
+  const c = await counts(page);
+  same([c["passed"], c["differs"], c["wrong-code"], c["no-expected"], c["engine-error"], c["crashed"]],
+       [2, 1, 1, 1, 1, 1], "merged: the counts of the whole run");
+  same(await page.$$eval("#facts th", ths => ths.map(t => t.textContent).filter(t => t.startsWith("Shard"))),
+       ["Shard 1/4", "Shard 2/4", "Shard 3/4", "Shard 4/4"], "merged: each shard's run named");
+  await accessible(page, "merged");
+  await page.click("#failed");
+  same(await shown(page), 5, "merged: 'not passed' shows the five that did not");
+  same(problems, [], "merged: no console error, exception or request");
+  await context.close();
+} else {
+  check(false, "merged: the page was not written");
+}
+
+await withoutScript("one-merged.html", "merged", { rows: 7, details: 5, open: "all", contains: ["b_anders.xml"] });
 await withoutScript("outcomes.html", "outcomes", {
   rows: 13, details: 11, open: "all",
   contains: ["/kopie/a/regel[2]/@b: expected 3, actual 2", "The engine's text is kept in",

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,9 +134,17 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     RunFacts a = FactsFor(plan, plan.options.dll, plan.dllVersion), b = FactsFor(plan, plan.dllB, plan.dllBVersion);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
-    const TwoEngineRuns runs =
-        RunTwoEngines(setting, plan.options.dll, plan.cases, ProgressReporter(out, plan.cases, nullptr, L"A"),
-                      plan.dllB, plan.casesB, ProgressReporter(out, plan.casesB, nullptr, L"B"));
+    // The two engines' passes run at once: one console line between them.
+    std::mutex console;
+    auto shown = [&console](Finished progress) {
+        return [&console, progress](const std::vector<CaseResult>& results, size_t i) {
+            std::lock_guard<std::mutex> guard(console);
+            progress(results, i);
+        };
+    };
+    const TwoEngineRuns runs = RunTwoEngines(setting, plan.options.dll, plan.cases,
+                                             shown(ProgressReporter(out, plan.cases, nullptr, L"A")), plan.dllB,
+                                             plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");

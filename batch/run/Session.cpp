@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "batch/run/WorkerProcess.h"
@@ -88,18 +89,33 @@ TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& d
             return runs;
         }
     }
-    runs.a = Pass(setting, dllA, casesA, finishedA, std::move(readyA));
-    if (!runs.a.engineFailure.empty()) {
+    // Both engines at once, each with half the workers, each taking the cases
+    // in the same order: A's case k runs beside B's case k, so that a change
+    // of the machine's load hits both alike.
+    SessionSetting half = setting;
+    half.jobs = std::max(1u, setting.jobs / 2);
+    std::wstring failureB;
+    std::thread passB([&] {
+        try {
+            runs.b = Pass(half, dllB, casesB, finishedB, std::move(readyB));
+        } catch (const platform::Exception& e) {
+            failureB = e.Message();
+        } catch (const std::exception&) {
+            failureB = L"RekenBatch: engine B's pass failed";
+        }
+    });
+    try {
+        runs.a = Pass(half, dllA, casesA, finishedA, std::move(readyA));
+    } catch (...) {
+        passB.join();
+        throw;
+    }
+    passB.join();
+    if (!failureB.empty()) throw platform::Exception(failureB);
+    if (!runs.a.engineFailure.empty())
         runs.engineFailure = L"Engine A: " + runs.a.engineFailure;
-        return runs;
-    }
-    if (runs.a.interrupted) {
-        runs.b.results.resize(casesB.size());
-        runs.b.interrupted = true;
-        return runs;
-    }
-    runs.b = Pass(setting, dllB, casesB, finishedB, std::move(readyB));
-    if (!runs.b.engineFailure.empty()) runs.engineFailure = L"Engine B: " + runs.b.engineFailure;
+    else if (!runs.b.engineFailure.empty())
+        runs.engineFailure = L"Engine B: " + runs.b.engineFailure;
     return runs;
 }
 

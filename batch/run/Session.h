@@ -48,10 +48,10 @@ struct TwoEngineRuns {
     std::wstring engineFailure;  // "Engine A: ..." or "Engine B: ...": nothing to report
 };
 
-// Engine A takes every case, then engine B. A worker of each greets first,
-// so that an engine that cannot be created ends the session before any case;
-// each then takes its engine's first cases. Interrupted in A's pass, B's
-// results are all unfinished.
+// Engines A and B take the cases side by side, each with half the workers
+// (at least one). A worker of each greets first, so that an engine that
+// cannot be created ends the session before any case; each then takes its
+// engine's first cases.
 TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& dllA, const std::vector<Case>& casesA,
                             const Finished& finishedA, const std::wstring& dllB, const std::vector<Case>& casesB,
                             const Finished& finishedB);

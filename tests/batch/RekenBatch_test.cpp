@@ -1523,21 +1523,28 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
          {L"b_out.xml", L"c_out.xml"},
          {L"PASS     b.xml", L"PASS     c.xml"},
          {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 1 failed\n"}},
-        {"two engines, in B's pass",
+        // Two engines run side by side, two workers each: one hangs, the other takes the rest.
+        {"two engines, B hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapB=\"60000\"")},
           {L"b.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")},
           {L"c.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")}},
-         L" --against " + Quoted(releaseB),
+         L" --against " + Quoted(releaseB) + L" -j 4",
          {L"B\\b_out.xml", L"B\\c_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml", L"SAME     c.xml"},
          {L"times A's time over the 2 cases both engines answered (median per case ",
           L"\nInterrupted: 1 case not run\n"}},
-        {"two engines, in A's pass",
+        {"two engines, A hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapA=\"60000\"")}, {L"b.xml", TwinInput(same + "slaapA=\"30\"")}},
+         L" --against " + Quoted(releaseB) + L" -j 4",
+         {L"A\\b_out.xml", L"B\\a_out.xml", L"B\\b_out.xml"},
+         {L"NOTRUN   a.xml", L"SAME     b.xml"},
+         {L"times A's time over the 1 case both engines answered", L"\nInterrupted: 1 case not run\n"}},
+        {"two engines, neither answering yet",
+         {{L"a.xml", TwinInput(same + "slaapA=\"60000\" slaapB=\"60000\"")}},
          L" --against " + Quoted(releaseB),
-         {L"A\\b_out.xml"},
-         {L"NOTRUN   a.xml", L"NOTRUN   b.xml"},
-         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 2 cases not run\n"}},
+         {},
+         {L"NOTRUN   a.xml"},
+         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 1 case not run\n"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -1548,7 +1555,7 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
         for (const std::wstring& name : row.finished) finished.push_back(out / name);
         bool pressed = false;
         const BatchRun run =
-            RunBatch(L"Dov " + Quoted(cases.Path()) + row.options + L" -j 2 --out " + Quoted(out.Path()), 0,
+            RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 2" + row.options + L" --out " + Quoted(out.Path()), 0,
                      [&](const platform::Process& batch, const std::wstring&) {
                          // The worker reports a case just after it has saved the output.
                          if (!WaitForFiles(finished, 120000)) return;

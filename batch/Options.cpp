@@ -61,6 +61,8 @@ void CheckMerge(Options& o) {
         {o.rerunFailed, L"--rerun-failed"},
         {o.repeats != 1, L"--repeat"},
         {o.maxSlowdown.has_value(), L"--max-slowdown"},
+        {!o.saveTimes.empty(), L"--save-times"},
+        {!o.baseline.empty(), L"--baseline"},
         {!o.against.empty(), L"--against"},
         {!o.results.empty(), L"--results"},
     };
@@ -121,6 +123,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--max-slowdown") {
             o.maxSlowdown = Number(a, value(a));
             if (*o.maxSlowdown < 1) Usage(L"--max-slowdown needs a ratio of at least 1 (1.10: 10 % slower)");
+        } else if (a == L"--save-times") {
+            o.saveTimes = value(a);
+        } else if (a == L"--baseline") {
+            o.baseline = value(a);
         } else if (a == L"--merge") {
             o.merge = true;
         } else if (a == L"--filter") {
@@ -147,8 +153,12 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (o.identity.empty()) Usage(L"Name the engine: Qel, Dov or Zep");
     if (o.targets.empty()) Usage(L"Name at least one folder, input file or case list");
     if (!o.against.empty()) CheckAgainst(o);
-    if (o.maxSlowdown && o.against.empty())
-        Usage(L"--max-slowdown compares engine B's times with A's: it needs --against");
+    if (o.maxSlowdown && o.against.empty() && o.baseline.empty())
+        Usage(L"--max-slowdown compares engine B's times with A's: it needs --against or --baseline");
+    if (!o.against.empty() && !o.baseline.empty())
+        Usage(L"--baseline stands in for engine A: it does not go with --against");
+    if (!o.against.empty() && !o.saveTimes.empty())
+        Usage(L"--save-times keeps one engine's times: it does not go with --against");
     return o;
 }
 
@@ -229,6 +239,12 @@ Options:
                        is slower than R times A, significantly, over the
                        suite or on a case (those cases are named); a
                        difference that is not significant never fails it
+  --save-times FILE    keeps this engine's times per case (with --repeat:
+                       every call's), the engine and the machine
+  --baseline FILE      compares this run's times with the kept ones as A,
+                       without running that engine: the speed report and,
+                       with --max-slowdown, the gate (a baseline of another
+                       machine or bitness is said to be a weaker comparison)
   --results FILE       also writes the run's results (one JSON object a
                        line) for --merge
   --merge FILE...      instead of running: merges the results files of the

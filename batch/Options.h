@@ -29,6 +29,8 @@ struct Options {
     bool merge = false;                 // --merge: targets are the results files of a run's shards
     unsigned repeats = 1;               // --repeat N: each case's counted engine calls
     std::optional<double> maxSlowdown;  // --max-slowdown R: B slower than R times A fails the run
+    std::wstring saveTimes;             // --save-times FILE: this engine's times per case, kept
+    std::wstring baseline;              // --baseline FILE: kept times to compare this run's with, as A
 };
 
 // "registered" names the registered engine as engine B.

@@ -9,6 +9,7 @@
 #include "batch/run/EngineIdentity.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
+#include "platform/base/TextFile.h"
 
 namespace batch {
 namespace {
@@ -152,6 +153,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
         plan.found = NamesOf(found);
         plan.runText = RunTextOf(plan);
+        if (!options.baseline.empty()) {
+            const std::wstring path = FullPath(options.baseline);
+            plan.baseline = ParseStoredTimes(platform::ReadUtf8File(path), path);
+        }
         plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());

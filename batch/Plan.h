@@ -10,6 +10,7 @@
 #include "batch/Options.h"
 #include "batch/cases/Cases.h"
 #include "batch/cases/RerunState.h"
+#include "batch/report/TimesFile.h"
 #include "harness/run/RunIdentity.h"
 
 namespace batch {
@@ -32,6 +33,7 @@ struct Plan {
     std::wstring statePath;                // the rerun state; empty: none kept
     StateOwner owner;                      // whose results the state holds
     std::wstring runText;                  // what makes shards parts of one run, for --results
+    std::optional<StoredTimes> baseline;   // --baseline: the kept times this run's are compared with
 };
 
 // Reads the command line and finds the cases. Returns the exit code, the

@@ -16,6 +16,7 @@
 #include "batch/report/Progress.h"
 #include "batch/report/Report.h"
 #include "batch/report/ResultsFile.h"
+#include "batch/report/TimesFile.h"
 #include "batch/run/Session.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
@@ -99,6 +100,51 @@ bool SaveResults(const Plan& plan, RunResults& results) {
     return SaveReport(plan.options.results, ResultsText(results));
 }
 
+std::wstring EngineName(const RunFacts& f) {
+    return f.progId + L" " + f.version + (f.dll.empty() ? L" (registered)" : L" from " + f.dll + L" " + f.dllVersion);
+}
+
+// --save-times: this engine's calls per case; false (the reason written) when the file cannot be written.
+bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+    if (plan.options.saveTimes.empty()) return true;
+    StoredTimes times;
+    times.engine = EngineName(facts);
+    times.machine = facts.machine;
+    times.bitness = facts.bitness;
+    times.repeats = plan.options.repeats;
+    times.startTime = facts.startTime;
+    for (size_t i = 0; i < plan.cases.size(); ++i) {
+        if (results[i].microseconds.empty()) continue;
+        times.names.push_back(plan.cases[i].name);
+        times.byName[plan.cases[i].name] = results[i].microseconds;
+    }
+    return SaveReport(plan.options.saveTimes, StoredTimesText(times));
+}
+
+// --baseline: this run's times (B) against the kept ones (A), said before the
+// closing report; true when the gate fails.
+bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+    const StoredTimes& base = *plan.baseline;
+    std::vector<std::vector<std::uint64_t>> timesA, timesB;
+    for (size_t i = 0; i < plan.cases.size(); ++i) {
+        const auto found = base.byName.find(plan.cases[i].name);
+        timesA.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+        timesB.push_back(results[i].microseconds);
+    }
+    SuiteSpeed speed = CompareSpeed(timesA, timesB, plan.options.maxSlowdown);
+    speed.repeats = plan.options.repeats;
+    std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
+                        std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
+    std::wstring other;
+    if (base.machine != facts.machine) other = L"on another machine (" + base.machine + L")";
+    if (base.bitness != facts.bitness)
+        other +=
+            (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
+    if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
+    Out().Write(text + SpeedSection(plan.cases, speed, speed.repeats));
+    return speed.GateFailed();
+}
+
 int RunOne(const Plan& plan, const SessionSetting& setting) {
     RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion);
     ConsoleStream& out = Out();
@@ -123,10 +169,12 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     results.results = run.results;
     results.a = facts;
     results.interrupted = run.interrupted;
-    const bool saved = SaveResults(plan, results);
+    bool saved = SaveResults(plan, results);
+    saved = SaveTimes(plan, run.results, facts) && saved;
+    const bool slower = plan.baseline && CompareWithBaseline(plan, run.results, facts);
     const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
     KeepRerunState(plan, Verdicts(plan.cases, run.results));
-    return saved ? code : kFailed;
+    return saved && !slower ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
@@ -142,9 +190,9 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
             progress(results, i);
         };
     };
-    const TwoEngineRuns runs = RunTwoEngines(setting, plan.options.dll, plan.cases,
-                                             shown(ProgressReporter(out, plan.cases, nullptr, L"A")), plan.dllB,
-                                             plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
+    const TwoEngineRuns runs =
+        RunTwoEngines(setting, plan.options.dll, plan.cases, shown(ProgressReporter(out, plan.cases, nullptr, L"A")),
+                      plan.dllB, plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");

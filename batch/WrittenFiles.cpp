@@ -111,6 +111,7 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     for (const std::wstring& target : options.targets)
         if (EndsWithNoCase(target, L".tsv")) files.Keep(target, {nullptr, L"the case list"});
     if (!options.dll.empty()) files.Keep(options.dll, {nullptr, L"the --dll engine"});
+    files.Keep(options.baseline, {nullptr, L"the --baseline file"});
     if (!options.against.empty() && !AgainstRegistered(options))
         files.Keep(options.against, {nullptr, L"the --against engine"});
 
@@ -119,6 +120,7 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     files.Write(options.junit, {nullptr, L"the --junit report"});
     files.Write(options.html, {nullptr, L"the --html report"});
     files.Write(options.results, {nullptr, L"the --results file"});
+    files.Write(options.saveTimes, {nullptr, L"the --save-times file"});
     files.Write(StateFilePath(options.outFolder, options.junit),
                 {nullptr, L"the list of failed cases (--rerun-failed)"});
 }

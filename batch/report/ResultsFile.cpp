@@ -7,28 +7,13 @@
 #include "batch/judge/Outcomes.h"
 #include "batch/report/Escape.h"
 #include "batch/report/JsonReader.h"
+#include "batch/report/JsonWriter.h"
 #include "platform/base/Exception.h"
 
 namespace batch {
 namespace {
 
 const wchar_t kForm[] = L"RekenBatch results 1";
-
-// One JSON object, its members in the order added.
-class JsonObject {
-public:
-    JsonObject& Text(const wchar_t* name, const std::wstring& value) { return Raw(name, JsonString(value)); }
-    JsonObject& Number(const wchar_t* name, long long value) { return Raw(name, std::to_wstring(value)); }
-    JsonObject& Flag(const wchar_t* name, bool value) { return Raw(name, value ? L"true" : L"false"); }
-    JsonObject& Raw(const wchar_t* name, const std::wstring& json) {
-        s_ += (s_.size() > 1 ? L"," : L"") + JsonString(name) + L":" + json;
-        return *this;
-    }
-    std::wstring Done() const { return s_ + L"}"; }
-
-private:
-    std::wstring s_ = L"{";
-};
 
 template <class E>
 const wchar_t* KeyOf(E outcome) {
@@ -61,12 +46,6 @@ std::wstring DifferencesJson(const std::vector<Difference>& differences) {
     return s + L"]";
 }
 
-std::wstring MicrosecondsJson(const std::vector<std::uint64_t>& us) {
-    std::wstring s = L"[";
-    for (std::uint64_t t : us) s += (s.size() > 1 ? L"," : L"") + std::to_wstring(t);
-    return s + L"]";
-}
-
 const wchar_t* const kAccepted[] = {L"no", L"created", L"changed"};
 const wchar_t* const kCodeFile[] = {L"none", L"written", L"removed"};
 
@@ -84,7 +63,7 @@ std::wstring ResultJson(const CaseResult& r) {
         .Text(L"accepted", kAccepted[static_cast<int>(r.accepted)])
         .Text(L"codeFile", kCodeFile[static_cast<int>(r.codeFile)])
         .Text(L"raw", r.rawOutput)
-        .Raw(L"us", MicrosecondsJson(r.microseconds))
+        .Raw(L"us", NumbersJson(r.microseconds))
         .Done();
 }
 

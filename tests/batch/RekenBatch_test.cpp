@@ -2079,4 +2079,55 @@ TEST_F(RekenBatchTest, AnAnswerThatChangesBetweenRepeatsIsAFailure) {
     EXPECT_TRUE(Contains(run.out, L"1 unstable")) << Utf8(run.out);
 }
 
+// --save-times keeps one engine's times; --baseline compares a later run of
+// another engine with them, with the same gate, without running the first.
+TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
+    TempFolder copies(L"batchbasis kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    TempFolder cases(L"batchbasis");
+    for (const auto& [name, attrs] : {std::pair<std::wstring, std::string>{L"a", "slaapA=\"15\" slaapB=\"15\""},
+                                      {L"b_traag", "slaapA=\"15\" slaapB=\"21\""},
+                                      {L"c", "slaapA=\"20\" slaapB=\"19\""}}) {
+        cases.MakeFile(name + L".xml", TwinInput("waardeA=\"1\" waardeB=\"1\" " + attrs));
+        cases.MakeFile(name + L".expected.xml", "<tweeling waarde=\"1\"/>");
+    }
+    TempFolder kept(L"batchbasis tijden");
+    const std::wstring base = kept / L"basis.jsonl";
+    const BatchRun first = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --repeat 5 --save-times " + Quoted(base));
+    EXPECT_EQ(0u, first.exitCode) << Utf8(first.out) << Utf8(first.err);
+    const std::string stored = testsupport::ReadBytes(base);
+    EXPECT_EQ(0u, stored.find("{\"times\":\"RekenBatch times 1\",\"engine\":\"DovReken.DovData RekenTest 1.0"))
+        << stored;
+
+    const std::wstring later = L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(releaseB) + L" --repeat 5";
+    const BatchRun gated = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10");
+    EXPECT_EQ(1u, gated.exitCode) << Utf8(gated.out) << Utf8(gated.err);
+    EXPECT_TRUE(Contains(gated.out, L"\nBaseline (A): DovReken.DovData RekenTest 1.0 (registered), "))
+        << Utf8(gated.out);
+    EXPECT_FALSE(Contains(gated.out, L"weaker comparison")) << "the same machine and bitness";
+    EXPECT_TRUE(Contains(gated.out, L"Significantly slower than 1.10 times A:\n")) << Utf8(gated.out);
+    EXPECT_TRUE(
+        std::regex_search(gated.out, std::wregex(L"\n  1\\.[3-5]\\dx +[0-9.]+ ms -> [0-9.]+ ms  b_traag\\.xml\n")))
+        << Utf8(gated.out);
+    EXPECT_TRUE(
+        Contains(gated.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"));
+    EXPECT_TRUE(Contains(gated.out, L"\n3 passed, 0 failed\n")) << "the answers are right";
+
+    // The same times as if kept on another machine: said, and still compared.
+    std::string elsewhere = stored;
+    const size_t machine = elsewhere.find("\"machine\":\"") + 11;
+    elsewhere.replace(machine, elsewhere.find('"', machine) - machine, "ANDERE-PC");
+    const std::wstring other = kept.MakeFile(L"elders.jsonl", elsewhere);
+    const BatchRun weaker = RunBatch(later + L" --baseline " + Quoted(other));
+    EXPECT_EQ(0u, weaker.exitCode) << "no gate: " << Utf8(weaker.err);
+    EXPECT_TRUE(Contains(weaker.out, L"The baseline ran on another machine (ANDERE-PC): a weaker comparison"))
+        << Utf8(weaker.out);
+
+    const std::wstring bad = kept.MakeFile(L"geen.jsonl", "{\"results\":\"RekenBatch results 1\"}\n");
+    const BatchRun refused = RunBatch(later + L" --baseline " + Quoted(bad));
+    EXPECT_EQ(2u, refused.exitCode);
+    EXPECT_TRUE(Contains(refused.err, L"not a times file of this RekenBatch")) << Utf8(refused.err);
+}
+
 }  // namespace

@@ -253,7 +253,7 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     int code = CountPairs(pairs).NotSame() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
     if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b, verdict)))
         code = kFailed;
-    if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB)))
+    if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB, {}, verdict)))
         code = kFailed;
     return code;
 }

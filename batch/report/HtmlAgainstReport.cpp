@@ -60,13 +60,30 @@ CaseDetail PairDetail(size_t i, const Case& c, const std::wstring& outputB, cons
     return detail;
 }
 
-std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDetail& detail) {
+// B/A over the suite and, under a gate, its verdict.
+std::wstring SpeedRows(const SuiteSpeed& s) {
+    std::wstring text = s.counted == 0 ? std::wstring(L"no case could be timed on both engines")
+                                       : RatioText(s.ratio) + L" over " + std::to_wstring(s.counted) + L" timed cases";
+    if (s.counted >= 2) text += L" (95 % interval " + RatioText(s.low) + L" to " + RatioText(s.high) + L")";
+    std::wstring rows = L"<tr><th>Speed B/A, the median of " + std::to_wstring(s.repeats) + L" calls a case</th><td>" +
+                        HtmlEscape(text) + L"</td></tr>\n";
+    if (s.gate)
+        rows += L"<tr><th>Speed gate " + RatioText(s.limit) + L"</th><td class=\"" +
+                (s.GateFailed() ? L"gate-bad\">failed: " + std::to_wstring(s.slowerCases.size()) +
+                                      L" cases significantly slower" + (s.suiteSlower ? L", and the suite" : L"")
+                                : std::wstring(L"gate-ok\">passed")) +
+                L"</td></tr>\n";
+    return rows;
+}
+
+std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDetail& detail, bool slower) {
     const OutcomeRow<PairOutcome>& row = RowOf(p.outcome);
     const std::optional<bool> matched = p.a.finished ? AMatchedExpected(p) : std::nullopt;
     const wchar_t* expected = !matched ? L"\u2013" : *matched ? L"yes" : L"no";
     const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(row.kind)) + L"\" data-o=\"" + row.key + L"\"" +
-           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag + L"</td><td class=\"name\">" +
+           (slower ? L" data-slower=\"1\"" : L"") + (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" +
+           row.tag + (slower ? L" <span class=\"slow\">SLOWER</span>" : L"") + L"</td><td class=\"name\">" +
            HtmlEscape(c.name) + L"</td><td class=\"t\">" + (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") +
            L"</td><td class=\"t\">" + (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") +
            L"</td><td class=\"r\">" + Ratio(p.a, p.b) + L"</td><td class=\"x\">" + expected +
@@ -77,7 +94,8 @@ std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDet
 }  // namespace
 
 std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
-                               const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options) {
+                               const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options,
+                               const SuiteSpeed* speed) {
     const PairCounts n = CountPairs(pairs);
     const std::vector<FilterItem> items = FilterItems(n);
     std::uint64_t totalA = 0, totalB = 0;
@@ -95,9 +113,10 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     h += L"<div class=\"summary\">\n<table class=\"facts\" id=\"facts\">\n" + EngineFacts(a, L"A: ") +
          EngineFacts(b, L"B: ") + RunFactRows(a);
     h += L"<tr><th>Engine time, both ran</th><td>A " + Seconds(totalA) + L", B " + Seconds(totalB) +
-         (totalA > 0 ? L" (B/A " + Ratio(totalA, totalB) + L")" : std::wstring()) + L"</td></tr>\n</table>\n" +
-         CountsTable(items) + Chart(cases, pairs) + L"</div>\n";
-    h += FilterBar(items, cases.size());
+         (totalA > 0 ? L" (B/A " + Ratio(totalA, totalB) + L")" : std::wstring()) + L"</td></tr>\n";
+    if (speed) h += SpeedRows(*speed);
+    h += L"</table>\n" + CountsTable(items) + Chart(cases, pairs, speed) + L"</div>\n";
+    h += FilterBar(items, cases.size(), speed && speed->gate ? speed->slowerCases.size() : 0);
 
     std::wstring templates;
     DocumentBudget budget;
@@ -110,7 +129,8 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     for (size_t i = 0; i < cases.size() && i < pairs.size(); ++i) {
         const std::wstring outputB = i < casesB.size() ? casesB[i].output : std::wstring();
         const CaseDetail detail = PairDetail(i, cases[i], outputB, pairs[i], options, budget);
-        h += PairRow(i, cases[i], pairs[i], detail);
+        const bool slower = speed && speed->gate && i < speed->cases.size() && speed->cases[i].slower;
+        h += PairRow(i, cases[i], pairs[i], detail, slower);
         if (!detail.Empty()) templates += Template(i, detail.page);
     }
     h += TableEnd(budget, L"outputs", L"pairs", options, templates);

@@ -28,7 +28,7 @@ std::wstring TimeLabel(int decade) {
 
 // B's time against A's, each case a point, on logarithmic axes from 1 ms,
 // with the diagonal where both take as long.
-std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
+std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const SuiteSpeed* speed) {
     std::vector<size_t> timed;
     std::uint64_t most = 1;
     for (size_t i = 0; i < pairs.size() && i < cases.size(); ++i) {
@@ -68,7 +68,8 @@ std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>
          Number(top + size / 2) + L")\">engine B</text>\n";
     for (size_t i : timed) {
         const PairResult& p = pairs[i];
-        s += L"<circle class=\"p-" + std::wstring(RowOf(p.outcome).key) + L"\" cx=\"" +
+        const bool slower = speed && i < speed->cases.size() && speed->cases[i].slower;
+        s += L"<circle class=\"p-" + std::wstring(RowOf(p.outcome).key) + (slower ? L" slow" : L"") + L"\" cx=\"" +
              Number(left + pos(p.a.elapsedMilliseconds)) + L"\" cy=\"" +
              Number(top + size - pos(p.b.elapsedMilliseconds)) + L"\" r=\"3\"><title>" + HtmlEscape(cases[i].name) +
              L": A " + Seconds(p.a.elapsedMilliseconds) + L", B " + Seconds(p.b.elapsedMilliseconds) +

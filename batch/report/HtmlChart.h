@@ -5,9 +5,12 @@
 
 #include "batch/cases/Cases.h"
 #include "batch/judge/Pairs.h"
+#include "batch/judge/Speed.h"
 
 namespace batch::html {
 
-std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>& pairs);
+// `speed`: the cases significantly slower on B are ringed.
+std::wstring Chart(const std::vector<Case>& cases, const std::vector<PairResult>& pairs,
+                   const SuiteSpeed* speed = nullptr);
 
 }  // namespace batch::html

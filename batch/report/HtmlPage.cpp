@@ -108,7 +108,7 @@ std::wstring JsonFacts(const RunFacts& f) {
            JsonString(f.startTime) + L",\"runMilliseconds\":" + std::to_wstring(f.runMilliseconds) + L"}";
 }
 
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower) {
     std::wstring out =
         L"<noscript><p class=\"note\" id=\"no-script\">Without JavaScript this page lists every case, with no "
         L"filter; a case's \u201Cdetails\u201D show its message and differences. Filtering and the documents side by "
@@ -119,6 +119,11 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total) {
         out += L"<label><input type=\"checkbox\" value=\"" + i.key + L"\" checked> <span class=\"tag\">" + i.tag +
                L"</span> " + i.words + L" (" + std::to_wstring(i.count) + L")</label>\n";
     }
+    if (slower > 0)
+        out +=
+            L"<label><input type=\"checkbox\" id=\"slower-only\"> <span class=\"tag slow\">SLOWER</span> only "
+            L"those significantly slower on B (" +
+            std::to_wstring(slower) + L")</label>\n";
     out +=
         L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
     out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";

@@ -55,7 +55,8 @@ std::vector<FilterItem> FilterItems(const OutcomeCounts<E>& n) {
     return items;
 }
 
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total);
+// `slower`: the cases significantly slower on B, with a box that shows only them.
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower = 0);
 std::wstring CountsTable(const std::vector<FilterItem>& items);
 std::wstring JsonCounts(const std::vector<FilterItem>& items);
 

@@ -15,6 +15,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/report/Escape.h"
 #include "batch/judge/Pairs.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/Report.h"
 #include "batch/judge/Results.h"
 
@@ -36,8 +37,12 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
 
 // The page of a run on two engines (--against): engine A's facts `a`, B's `b`;
 // `cases` are A's (their outputs A's outputs), `casesB` the same cases in the
-// same order with B's outputs; `pairs` go with them by index.
+// same order with B's outputs; `pairs` go with them by index. With `speed`
+// (--repeat, --max-slowdown) the facts give B/A over the suite and the gate's
+// verdict, and the cases significantly slower on B are marked in their rows
+// and the chart, with a filter of their own.
 std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector<PairResult>& pairs, const RunFacts& a,
-                               const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options = {});
+                               const RunFacts& b, const std::vector<Case>& casesB, const HtmlOptions& options = {},
+                               const SuiteSpeed* speed = nullptr);
 
 }  // namespace batch

@@ -9,6 +9,8 @@
   var search = document.getElementById("name");
   var shown = document.getElementById("shown");
   var more = document.getElementById("more");
+  // Under a speed gate: a box that shows only the cases significantly slower on B.
+  var slowerOnly = document.getElementById("slower-only");
   // At most `limit` rows are listed at once, so that a run of many cases stays light.
   var limit = data.listLimit;
   function apply() {
@@ -17,7 +19,8 @@
     var q = search.value.trim().toLowerCase();
     var n = 0, listed = 0;
     rows.forEach(function (r, i) {
-      var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0);
+      var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0) &&
+        (!slowerOnly || !slowerOnly.checked || r.hasAttribute("data-slower"));
       if (match) n++;
       var visible = match && listed < limit;
       if (visible) listed++;
@@ -56,6 +59,7 @@
   }
   boxes.forEach(function (b) { b.addEventListener("change", filter); });
   search.addEventListener("input", filter);
+  if (slowerOnly) slowerOnly.addEventListener("change", filter);
   document.getElementById("all").addEventListener("click", function () { boxes.forEach(function (b) { b.checked = true; }); filter(); });
   document.getElementById("failed").addEventListener("click", function () {
     boxes.forEach(function (b) { b.checked = data.good.indexOf(b.value) < 0; });

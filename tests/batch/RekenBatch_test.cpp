@@ -2027,9 +2027,9 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
             cases.MakeFile(name + L".xml", TwinInput("waardeA=\"1\" waardeB=\"1\" " + attrs));
         TempFolder out(L"batchsnel uit");
         const std::wstring junit = out / L"snel.junit";
-        const BatchRun run =
-            RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " +
-                     Quoted(out.Path()) + L" --repeat 5 --max-slowdown 1.10 -j 2 --junit " + Quoted(junit));
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " +
+                                      Quoted(out.Path()) + L" --repeat 5 --max-slowdown 1.10 -j 2 --junit " +
+                                      Quoted(junit) + L" --html " + Quoted(out / L"snel.html"));
         EXPECT_EQ(row.exitCode, run.exitCode) << Utf8(run.out) << Utf8(run.err);
         const auto lines = Lines(run.out);
         std::vector<std::wstring> named;
@@ -2057,6 +2057,14 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
         EXPECT_EQ(std::to_wstring(row.slower.size()), suite.failures);
         for (const std::wstring& name : row.slower)
             EXPECT_TRUE(Contains(suite.cases, name + L" failure:B takes ")) << Utf8(suite.cases);
+        // The page marks them: tests/host/html-report.mjs reads it in Chromium.
+        const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"snel.html"));
+        size_t marked = 0;
+        for (size_t at = page.find(L"data-slower=\"1\""); at != std::wstring::npos;
+             at = page.find(L"data-slower=\"1\"", at + 1))
+            ++marked;
+        EXPECT_EQ(row.slower.size(), marked);
+        if (row.exitCode) KeepForTheBrowser(out / L"snel.html", L"speed.html");
     }
 }
 

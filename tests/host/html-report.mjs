@@ -281,6 +281,23 @@ if (fs.existsSync(path.join(pages, "one-merged.html"))) {
   check(false, "merged: the page was not written");
 }
 
+// ---- a speed gate that failed: the slower cases marked and filtered --------
+if (fs.existsSync(path.join(pages, "speed.html"))) {
+  const { page, problems, context } = await open("speed.html");
+  same(await page.$$eval("#cases tr[data-slower] .name", ns => ns.map(n => n.textContent)),
+       ["b_traag.xml", "d_traag.xml"], "speed: the slower cases marked in their rows");
+  same(await page.$$eval("#chart circle.slow", cs => cs.length), 2, "speed: and ringed in the chart");
+  check((await page.locator("#facts").innerText()).includes("failed: 2 cases significantly slower"),
+        "speed: the gate's verdict in the facts");
+  await page.click("#slower-only");
+  same(await visibleNames(page), ["b_traag.xml", "d_traag.xml"], "speed: the box shows only them");
+  await accessible(page, "speed, filtered");
+  same(problems, [], "speed: no console error, exception or request");
+  await context.close();
+} else {
+  check(false, "speed: the page was not written");
+}
+
 await withoutScript("one-merged.html", "merged", { rows: 7, details: 5, open: "all", contains: ["b_anders.xml"] });
 await withoutScript("outcomes.html", "outcomes", {
   rows: 13, details: 11, open: "all",

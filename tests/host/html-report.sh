@@ -18,7 +18,7 @@ command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh 
 tools=$(dirname "$bin")/npm-host
 "$here/npm-tools.sh" "$tools"
 keep=$(winpath "$(cd "$work/keep" && pwd)")
-for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*:RekenBatchTest.ShardsMerge*" "HtmlReport_test.exe HtmlReportTest.*"; do
+for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*:RekenBatchTest.ShardsMerge*:RekenBatchTest.TheSpeedGate*" "HtmlReport_test.exe HtmlReportTest.*"; do
   set -- $run
   REKENBATCH_KEEP_HTML=$keep "$wine_exec" "$prefix" "$arch" "$bin/$1" --gtest_filter="$2" </dev/null \
     >"$work/$1.txt" 2>&1 || { cat "$work/$1.txt"; exit 1; }

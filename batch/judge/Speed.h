@@ -9,8 +9,10 @@
 
 namespace batch {
 
-// Cases whose median is under this on either side are too short to time.
-constexpr double kShortestTimedMicroseconds = 10;
+// Cases whose median is under this on either side are too short to time:
+// below it the call's own overhead and the system's scheduling, not the
+// engine, decide the time.
+constexpr double kShortestTimedMicroseconds = 200;
 // A case is significantly slower when its one-sided test says so at this level.
 constexpr double kCaseSignificance = 0.01;
 

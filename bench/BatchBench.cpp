@@ -13,10 +13,12 @@
 //     documents, their copy into trees and the comparison, each on its own;
 //  7. finding the cases of one folder of many files: FindCases alone, and
 //     RekenBatch over the folder filtered to one case.
+//  8. the speed gate's false alarms with two identical engines, and the
+//     smallest slowdown it finds.
 // "batch_bench.exe against [cases]" runs only 4., "batch_bench.exe dll-start
 // [starts]" only 5., "batch_bench.exe siblings [counts]" only 6. (default
 // 10000 100000), "batch_bench.exe discover [files]" only 7. (default 1000
-// 10000 30000).
+// 10000 30000), "batch_bench.exe gate [runs] [cases]" only 8. (default 20 50).
 #include <windows.h>
 #include <psapi.h>
 #include <winternl.h>
@@ -27,6 +29,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/cases/Cases.h"
@@ -41,6 +44,7 @@
 #include "platform/com/ComInit.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
@@ -383,6 +387,70 @@ void Discover(int files) {
     std::fflush(stdout);
 }
 
+// 8. The speed gate: `runs` runs of two identical engines (the test engine
+// and a copy, B) over `cases` cases of 20 ms, --repeat 5 --max-slowdown 1.10:
+// each run that fails is a false alarm. Then B slowed on every case by 5 to
+// 30 %: which slowdowns the gate finds.
+std::string JUnitProperty(const std::string& junit, const std::string& name) {
+    const std::string key = "name=\"" + name + "\" value=\"";
+    const size_t at = junit.find(key);
+    if (at == std::string::npos) return "?";
+    return junit.substr(at + key.size(), junit.find('"', at + key.size()) - at - key.size());
+}
+
+void Gate(int runs, int cases) {
+    testsupport::TempFolder copy(L"bench_gate_b"), out(L"bench_gate_out");
+    const std::wstring b = copy / L"RekenTest-B.dll";
+    if (!CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), b.c_str(), FALSE)) {
+        std::printf("cannot copy the test engine\n");
+        return;
+    }
+    auto folderFor = [cases](const testsupport::TempFolder& folder, int slowB) {
+        for (int i = 0; i < cases; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "g%03d.xml", i);
+            folder.MakeFile(std::wstring(name, name + std::strlen(name)),
+                            "<t rekentest=\"tweeling\" waardeA=\"1\" waardeB=\"1\" slaapA=\"20\" slaapB=\"" +
+                                std::to_string(slowB) + "\"/>");
+        }
+    };
+    auto run = [&](const testsupport::TempFolder& folder, std::string& ratio, std::string& interval) {
+        const std::wstring junit = out / L"gate.junit";
+        DWORD code = 0;
+        const double seconds =
+            RunBatch(L"Dov " + Q(folder.Path()) + L" --against " + Q(b) + L" --out " + Q(out.Path()) +
+                         L" -j 2 --repeat 5 --max-slowdown 1.10 --junit " + Q(junit),
+                     [](DWORD, int) {}, &code);
+        const std::string text = testsupport::ReadBytes(junit);
+        ratio = JUnitProperty(text, "speed.ratio");
+        interval = JUnitProperty(text, "speed.interval");
+        return std::make_pair(code, seconds);
+    };
+    {
+        testsupport::TempFolder same(L"bench_gate_same");
+        folderFor(same, 20);
+        int alarms = 0;
+        for (int r = 0; r < runs; ++r) {
+            std::string ratio, interval;
+            const auto [code, seconds] = run(same, ratio, interval);
+            if (code != 0) ++alarms;
+            std::printf("gate, identical engines, run %d: exit %lu, B/A %s (%s), %.1f s\n", r + 1, code, ratio.c_str(),
+                        interval.c_str(), seconds);
+            std::fflush(stdout);
+        }
+        std::printf("gate, identical engines: %d false alarms in %d runs of %d cases\n", alarms, runs, cases);
+    }
+    for (int slowB : {21, 22, 23, 24, 25, 26}) {
+        testsupport::TempFolder slower(L"bench_gate_slow");
+        folderFor(slower, slowB);
+        std::string ratio, interval;
+        const auto [code, seconds] = run(slower, ratio, interval);
+        std::printf("gate, B sleeps %d ms against A's 20 (%+d %%): %s, B/A %s (%s), %.1f s\n", slowB,
+                    (slowB - 20) * 5, code == 1 ? "found" : "not found", ratio.c_str(), interval.c_str(), seconds);
+        std::fflush(stdout);
+    }
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wstring(argv[1]) == L"siblings") {
         std::vector<int> counts;
@@ -401,6 +469,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc > 1 && std::wstring(argv[1]) == L"against") {
         TwoEngines(argc > 2 ? _wtoi(argv[2]) : 500);
+        return 0;
+    }
+    if (argc > 1 && std::wstring(argv[1]) == L"gate") {
+        Gate(argc > 2 ? _wtoi(argv[2]) : 20, argc > 3 ? _wtoi(argv[3]) : 50);
         return 0;
     }
     if (argc > 1 && std::wstring(argv[1]) == L"dll-start") {

@@ -149,13 +149,18 @@ int MergeShards(const Options& options) {
             results.push_back(e.from->results[e.index]);
         }
     }
+    // The shards' speed settings are one run's (the run text holds them): the
+    // merge gives the verdict over the whole suite.
+    Options merged = options;
+    merged.repeats = shards.front().results.repeats;
+    merged.maxSlowdown = shards.front().results.maxSlowdown;
     ConsoleStream& out = Out();
     if (!against) {
         if (!out.IsConsole())
             for (size_t i = 0; i < cases.size(); ++i) out.Write(CaseLine(cases[i], results[i]));
         return ReportOneEngine(options, cases, results, MergedFacts(shards, false), interrupted);
     }
-    return ReportTwoEngines(options, cases, casesB, pairs, MergedFacts(shards, false), MergedFacts(shards, true),
+    return ReportTwoEngines(merged, cases, casesB, pairs, MergedFacts(shards, false), MergedFacts(shards, true),
                             interrupted);
 }
 

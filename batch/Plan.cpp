@@ -62,7 +62,9 @@ std::wstring RunTextOf(const Plan& plan) {
     return L"engine " + std::wstring(plan.identity->shortName) + L"; folders " + FoldersText(o) + L"; filters " +
            (filters.empty() ? L"none" : filters) + L"; tolerance " +
            (o.tolerance ? std::to_wstring(*o.tolerance) : L"none") + L"; code " +
-           (o.expectedCode ? std::to_wstring(*o.expectedCode) : L"none") + (o.accept ? L"; accept" : L"");
+           (o.expectedCode ? std::to_wstring(*o.expectedCode) : L"none") + (o.accept ? L"; accept" : L"") +
+           (o.repeats > 1 ? L"; repeat " + std::to_wstring(o.repeats) : L"") +
+           (o.maxSlowdown ? L"; max-slowdown " + std::to_wstring(*o.maxSlowdown) : L"");
 }
 
 std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {

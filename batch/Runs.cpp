@@ -97,6 +97,8 @@ bool SaveResults(const Plan& plan, RunResults& results) {
     if (plan.options.results.empty()) return true;
     results.run = plan.runText;
     results.found = plan.found.size();
+    results.repeats = plan.options.repeats;
+    results.maxSlowdown = plan.options.maxSlowdown;
     return SaveReport(plan.options.results, ResultsText(results));
 }
 

@@ -210,8 +210,10 @@ std::wstring ResultsText(const RunResults& results) {
         .Number(L"found", static_cast<long long>(results.found))
         .Flag(L"interrupted", results.interrupted)
         .Flag(L"against", results.against)
+        .Number(L"repeats", results.repeats)
         .Raw(L"a", FactsJson(results.a));
     if (results.against) head.Raw(L"b", FactsJson(results.b));
+    if (results.maxSlowdown) head.Raw(L"maxSlowdown", std::to_wstring(*results.maxSlowdown));
     std::wstring text = head.Done() + L"\n";
     for (size_t i = 0; i < results.cases.size(); ++i) {
         JsonObject line = CaseJson(results.cases[i]);
@@ -258,6 +260,11 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             out.found = f.Count(L"found");
             out.interrupted = f.Flag(L"interrupted");
             out.against = f.Flag(L"against");
+            out.repeats = static_cast<unsigned>(f.Count(L"repeats"));
+            if (f.Has(L"maxSlowdown")) {
+                const std::wstring& limit = f.Member(L"maxSlowdown", JsonValue::Type::Number).text;
+                out.maxSlowdown = std::wcstod(limit.c_str(), nullptr);
+            }
             out.a = ReadFacts(f.Object(L"a"));
             if (out.against) out.b = ReadFacts(f.Object(L"b"));
             head = false;

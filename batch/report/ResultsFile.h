@@ -4,6 +4,7 @@
 // line holds the run (what ran, on which engines, which shard, when and where),
 // each further line one case with its files and its result, on one engine or
 // on both.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct RunResults {
     size_t found = 0;  // the cases of the folders, filtered or not
     bool interrupted = false;
     bool against = false;
+    unsigned repeats = 1;               // --repeat
+    std::optional<double> maxSlowdown;  // --max-slowdown: a merge gates the whole suite alike
     RunFacts a, b;  // b: with two engines
     std::vector<Case> cases;
     std::vector<Case> casesB;         // two engines: the same cases with B's outputs

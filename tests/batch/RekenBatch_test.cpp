@@ -237,7 +237,7 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     EXPECT_EQ(L"1 passed, 8 failed", all.back());
     EXPECT_EQ(
         L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output, 0 no output, "
-        L"0 unreadable expected output, 0 output not XML; errors: 0 unreadable input, 1 engine error, "
+        L"0 unreadable expected output, 0 output not XML, 0 unstable; errors: 0 unreadable input, 1 engine error, "
         L"0 output not saved, 2 crashed, 2 time-out, 0 not run",
         all[all.size() - 2]);
     EXPECT_TRUE(testsupport::ReadBytes(cases / (unicodeName + L"_out.xml")).size() > 0) << "output beside the input";
@@ -627,8 +627,8 @@ TEST_F(RekenBatchTest, DifferencesBeyondTheListedTenAreCounted) {
     const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(html));
     EXPECT_TRUE(Contains(page, L"<p class=\"note\">10 of 25 differences shown.</p>")) << "veel";
     EXPECT_TRUE(Contains(page, L"<p class=\"note\">Only the first ten differences are listed.</p>")) << "tien";
-    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 24 more)</td>"));
-    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 9 more)</td>"));
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 24 more)<noscript>"));
+    EXPECT_TRUE(Contains(page, L"actual &quot;0&quot; (and 9 more)<noscript>"));
 }
 
 // A searched folder's companions are found in its listing, in any letter
@@ -957,7 +957,7 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
     }
     EXPECT_TRUE(Contains(run.out,
                          L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
-                         L"0 unreadable expected output, 1 output not XML; errors: 3 unreadable input, "
+                         L"0 unreadable expected output, 1 output not XML, 0 unstable; errors: 3 unreadable input, "
                          L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
         << Utf8(run.out);
     EXPECT_EQ("dit is geen xml", testsupport::ReadBytes(cases / L"f_antwoord_out.raw.txt"));
@@ -1862,7 +1862,8 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         const wchar_t* aCase;  // shown on the merged page
     } rows[] = {
         {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml"},
-        {"two engines", L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB), 3,
+        {"two engines, gated on speed",
+         L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 3 --max-slowdown 1.5", 3,
          L"RekenBatch Dov against", L"verschil.xml"},
     };
     for (const auto& row : rows) {
@@ -1908,6 +1909,9 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         };
         EXPECT_EQ(untimed(whole.out), untimed(merge.out)) << Utf8(merge.out);
         EXPECT_EQ(row.shards == 4 ? 7u : 5u, CaseLines(merge.out).size()) << Utf8(merge.out);
+        if (row.shards == 3) {
+            EXPECT_TRUE(Contains(merge.out, L"\nSpeed gate --max-slowdown 1.50: passed")) << Utf8(merge.out);
+        }
 
         platform::ComInit com;
         platform::XmlDocument one, all;

@@ -2,6 +2,7 @@
 // of every kind included, and a line that is not of this form is named.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         run.found = 7;
         run.interrupted = true;
         run.against = against;
+        run.repeats = 5;
+        if (against) run.maxSlowdown = 1.25;
         run.a.identity = L"Dov";
         run.a.version = kAwkward;
         run.a.decimalSeparator = L',';
@@ -93,6 +96,8 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(7u, back.found);
         EXPECT_TRUE(back.interrupted);
         EXPECT_EQ(against, back.against);
+        EXPECT_EQ(5u, back.repeats);
+        EXPECT_EQ(against ? std::optional<double>(1.25) : std::nullopt, back.maxSlowdown);
         EXPECT_EQ(kAwkward, back.a.version);
         EXPECT_EQ(L',', back.a.decimalSeparator);
         EXPECT_EQ(2u, back.a.shard);
@@ -122,7 +127,7 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
 TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
     const std::wstring head =
         L"{\"results\":\"RekenBatch results 1\",\"run\":\"x\",\"found\":1,\"interrupted\":false,"
-        L"\"against\":false,\"a\":{\"identity\":\"Dov\",\"progId\":\"\",\"version\":\"\","
+        L"\"against\":false,\"repeats\":1,\"a\":{\"identity\":\"Dov\",\"progId\":\"\",\"version\":\"\","
         L"\"decimalSeparator\":\".\",\"bitness\":64,\"windowFailure\":\"\",\"dll\":\"\","
         L"\"dllVersion\":\"\",\"ms\":1,\"start\":\"\",\"machine\":\"\",\"shard\":0,\"shards\":0}}\n";
     const struct {

@@ -417,10 +417,10 @@ void Gate(int runs, int cases) {
     auto run = [&](const testsupport::TempFolder& folder, std::string& ratio, std::string& interval) {
         const std::wstring junit = out / L"gate.junit";
         DWORD code = 0;
-        const double seconds =
-            RunBatch(L"Dov " + Q(folder.Path()) + L" --against " + Q(b) + L" --out " + Q(out.Path()) +
-                         L" -j 2 --repeat 5 --max-slowdown 1.10 --junit " + Q(junit),
-                     [](DWORD, int) {}, &code);
+        const double seconds = RunBatch(
+            L"Dov " + Q(folder.Path()) + L" --against " + Q(b) + L" --out " + Q(out.Path()) +
+                L" -j 2 --repeat 5 --max-slowdown 1.10 --junit " + Q(junit),
+            [](DWORD, int) {}, &code);
         const std::string text = testsupport::ReadBytes(junit);
         ratio = JUnitProperty(text, "speed.ratio");
         interval = JUnitProperty(text, "speed.interval");
@@ -445,8 +445,8 @@ void Gate(int runs, int cases) {
         folderFor(slower, slowB);
         std::string ratio, interval;
         const auto [code, seconds] = run(slower, ratio, interval);
-        std::printf("gate, B sleeps %d ms against A's 20 (%+d %%): %s, B/A %s (%s), %.1f s\n", slowB,
-                    (slowB - 20) * 5, code == 1 ? "found" : "not found", ratio.c_str(), interval.c_str(), seconds);
+        std::printf("gate, B sleeps %d ms against A's 20 (%+d %%): %s, B/A %s (%s), %.1f s\n", slowB, (slowB - 20) * 5,
+                    code == 1 ? "found" : "not found", ratio.c_str(), interval.c_str(), seconds);
         std::fflush(stdout);
     }
 }

@@ -24,7 +24,7 @@ struct RunResults {
     bool against = false;
     unsigned repeats = 1;               // --repeat
     std::optional<double> maxSlowdown;  // --max-slowdown: a merge gates the whole suite alike
-    RunFacts a, b;  // b: with two engines
+    RunFacts a, b;                      // b: with two engines
     std::vector<Case> cases;
     std::vector<Case> casesB;         // two engines: the same cases with B's outputs
     std::vector<CaseResult> results;  // one engine

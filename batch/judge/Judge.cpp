@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 
 #include "platform/base/TextFile.h"
+#include "batch/judge/Speed.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/xml/XmlDocument.h"
@@ -183,6 +185,9 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
     r.accepted = d.acceptOutput;
     if (d.acceptCode) r.codeFile = CodeFileChangeFor(c, reply.resultCode, code.withoutFile);
     r.microseconds = reply.microseconds;
+    // With --repeat a case's time is the median of its calls.
+    if (reply.microseconds.size() > 1)
+        r.elapsedMilliseconds = static_cast<std::uint64_t>(Median(reply.microseconds) / 1000.0 + 0.5);
     if (!reply.unstable.empty()) {
         // An answer that changes between calls is none to rely on, nor to accept.
         r.outcome = Outcome::Unstable;

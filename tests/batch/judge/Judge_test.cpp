@@ -152,4 +152,35 @@ TEST(JudgeTest, TheDecisionWritesNothingApplyingItWritesWhatItSaid) {
     EXPECT_EQ("4\r\n", testsupport::ReadBytes(c.codeFile));
 }
 
+// With --repeat: a case's time is its calls' median, and an answer that
+// changed between them is a failure of its own that --accept does not take.
+TEST(JudgeTest, RepeatedCallsGiveTheMedianAndAChangedAnswerIsUnstable) {
+    const platform::ComInit com;
+    testsupport::TempFolder folder(L"judgerepeat");
+    folder.MakeFile(L"c_out.xml", "<a>1</a>");
+    folder.MakeFile(L"c.expected.xml", "<a>1</a>");
+    batch::Case c;
+    c.name = L"c.xml";
+    c.expected = folder / L"c.expected.xml";
+    c.codeFile = folder / L"c.expected-code";
+    c.output = folder / L"c_out.xml";
+    batch::EngineReply reply;
+    reply.outputWritten = c.output;
+    reply.elapsedMilliseconds = 5;
+    reply.microseconds = {5000, 20000, 7400};
+    batch::JudgeOptions options;
+    batch::CaseResult r = batch::Judge(c, reply, options);
+    EXPECT_EQ(Outcome::Passed, r.outcome);
+    EXPECT_EQ(7u, r.elapsedMilliseconds);
+    EXPECT_EQ(reply.microseconds, r.microseconds);
+
+    reply.unstable = L"call 2 of 3 gave another output than call 1";
+    options.accept = true;
+    r = batch::Judge(c, reply, options);
+    EXPECT_EQ(Outcome::Unstable, r.outcome);
+    EXPECT_EQ(L"the answer changed between calls: call 2 of 3 gave another output than call 1", r.message);
+    EXPECT_EQ(Accepted::No, r.accepted);
+    EXPECT_EQ(batch::CodeFileChange::None, r.codeFile);
+}
+
 }  // namespace

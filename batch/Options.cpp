@@ -58,6 +58,7 @@ void CheckMerge(Options& o) {
         {!o.filters.empty(), L"--filter"},
         {o.shards != 0, L"--shard"},
         {!o.dll.empty(), L"--dll"},
+        {o.bits != 0, L"--bits"},
         {o.rerunFailed, L"--rerun-failed"},
         {o.repeats != 1, L"--repeat"},
         {o.maxSlowdown.has_value(), L"--max-slowdown"},
@@ -114,6 +115,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         } else if (a == L"--against") {
             o.against = value(a);
             if (o.against.empty()) Usage(L"--against needs a DLL path or \"registered\"");
+        } else if (a == L"--bits") {
+            const std::wstring bits = value(a);
+            if (bits != L"32" && bits != L"64") Usage(L"--bits needs 32 or 64, not \"" + bits + L"\"");
+            o.bits = bits == L"32" ? 32 : 64;
         } else if (a == L"--results") {
             o.results = value(a);
         } else if (a == L"--repeat") {
@@ -159,6 +164,11 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         Usage(L"--baseline stands in for engine A: it does not go with --against");
     if (!o.against.empty() && !o.saveTimes.empty())
         Usage(L"--save-times keeps one engine's times: it does not go with --against");
+    // A DLL's own bitness decides its workers'.
+    if (o.bits != 0 && !o.dll.empty() && (o.against.empty() || !AgainstRegistered(o)))
+        Usage(
+            L"--bits chooses the registry view of a registered engine: an engine from a DLL runs in workers of the "
+            L"DLL's bitness");
     return o;
 }
 
@@ -217,7 +227,14 @@ Options:
                        DLL path as for --dll, or "registered"), in workers
                        of its own, and compares the two answers with each
                        other instead of with the expected outputs; needs
-                       --out DIR: A's outputs go to DIR\A, B's to DIR\B
+                       --out DIR: A's outputs go to DIR\A, B's to DIR\B.
+                       Each engine runs in workers of its own bitness: a
+                       DLL's, or the registered engine's (--bits), so a
+                       32-bit engine and its 64-bit port compare in one run
+  --bits 32|64         the registered engine as registered for processes of
+                       this bitness, where it is registered for both
+                       (default: where it is registered; for both, this
+                       RekenBatch's own)
   --filter PATTERN     runs only the cases whose name (the path shown in the
                        report) matches; * and ? as wildcards, \ and / alike,
                        letter case aside; may be given more than once

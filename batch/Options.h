@@ -23,6 +23,7 @@ struct Options {
     unsigned shard = 0, shards = 0;     // --shard K/N (1-based); 0: all
     unsigned durations = 0;             // list this many slowest cases
     std::wstring dll;                   // the engine straight from this DLL
+    unsigned bits = 0;                  // --bits: the registered engine's view, 32 or 64; 0: not chosen
     bool rerunFailed = false;           // only what did not pass on this engine (batch/RerunState.h)
     std::wstring against;               // engine B: a DLL path or "registered"; empty: one engine
     std::wstring results;               // the run's results for a merge of shards (batch/report/ResultsFile.h)

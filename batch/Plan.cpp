@@ -7,6 +7,7 @@
 #include "batch/cases/Selection.h"
 #include "batch/report/Console.h"
 #include "batch/run/EngineIdentity.h"
+#include "batch/run/WorkerProgram.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
 #include "platform/base/TextFile.h"
@@ -20,15 +21,31 @@ int UsageError(const std::wstring& message) {
 }
 
 // Checks an engine DLL before anything runs; false (the reason written) when it cannot be one.
-bool CheckDll(std::wstring& dll, std::wstring& version) {
+bool CheckDll(std::wstring& dll, std::wstring& version, unsigned& bits) {
     try {
         dll = FullPath(dll);
-        version = engine::InspectDll(dll).fileVersion;  // once, for the report and the rerun state
+        const engine::DllFacts facts = engine::InspectDll(dll);
+        version = facts.fileVersion;  // once, for the report and the rerun state
+        bits = facts.bits;
         return true;
     } catch (const platform::Exception& e) {
         Err().Write(e.Message() + L"\n");
         return false;
     }
+}
+
+// The bitness of the registered engine's workers: the view asked for, else
+// the one it is registered in, this RekenBatch's own where both hold it (or
+// neither: the workers then say it is not registered).
+unsigned RegisteredBits(const std::wstring& progId, unsigned asked) {
+    if (asked != 0) {
+        if (!IsRegistered(progId, asked))
+            throw platform::Exception(progId + L" is not registered for " + std::to_wstring(asked) +
+                                      L"-bit processes (--bits " + std::to_wstring(asked) + L")");
+        return asked;
+    }
+    const unsigned own = OwnBitness(), other = own == 64 ? 32 : 64;
+    return !IsRegistered(progId, own) && IsRegistered(progId, other) ? other : own;
 }
 
 // The run's arguments as full paths, sorted: the same folders named otherwise are the same.
@@ -44,11 +61,11 @@ std::wstring FoldersText(const Options& options) {
 StateOwner OwnerOf(const Plan& plan) {
     const std::wstring progId = plan.identity->progId;
     StateOwner owner;
-    owner.engine = plan.options.dll.empty() ? RegisteredEngineText(progId)
+    owner.engine = plan.options.dll.empty() ? RegisteredEngineText(progId, plan.bits)
                                             : DllEngineText(progId, plan.options.dll, plan.dllVersion);
     if (!plan.options.against.empty())
-        owner.against =
-            plan.dllB.empty() ? RegisteredEngineText(progId) : DllEngineText(progId, plan.dllB, plan.dllBVersion);
+        owner.against = plan.dllB.empty() ? RegisteredEngineText(progId, plan.bitsB)
+                                          : DllEngineText(progId, plan.dllB, plan.dllBVersion);
     owner.folders = FoldersText(plan.options);
     return owner;
 }
@@ -146,9 +163,13 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (found.empty()) return UsageError(L"No cases found");
         // Every case found, run or not: a filtered case's files are the user's all the same.
         CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
-        if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion)) return kUsage;
+        if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion, plan.bits)) return kUsage;
         plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();
-        if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion)) return kUsage;
+        if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion, plan.bitsB)) return kUsage;
+        if (options.dll.empty()) plan.bits = RegisteredBits(plan.identity->progId, options.bits);
+        if (two && plan.dllB.empty()) plan.bitsB = RegisteredBits(plan.identity->progId, options.bits);
+        plan.worker = CheckedWorkerProgram(plan.bits);
+        if (two) plan.workerB = CheckedWorkerProgram(plan.bitsB);
         plan.statePath = StateFilePath(options.outFolder, options.junit);
         if (options.rerunFailed && plan.statePath.empty())
             return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");

@@ -29,6 +29,8 @@ struct Plan {
     std::vector<Case> casesB;              // --against: the same cases with engine B's outputs
     std::wstring dllB;                     // --against: B's DLL; empty: the registered engine
     std::wstring dllVersion, dllBVersion;  // read once, for the reports and the rerun state
+    unsigned bits = 0, bitsB = 0;          // each engine's workers' bitness: its DLL's or its registration's
+    std::wstring worker, workerB;          // the program each engine's workers run
     std::vector<std::wstring> found;       // the names of every case of the folders
     std::wstring statePath;                // the rerun state; empty: none kept
     StateOwner owner;                      // whose results the state holds

@@ -25,7 +25,7 @@
 namespace batch {
 namespace {
 
-RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring& dllVersion) {
+RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring& dllVersion, unsigned bits) {
     const harness::RunIdentity& identity = *plan.identity;
     RunFacts facts;
     facts.shard = plan.options.shard;
@@ -35,7 +35,7 @@ RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring&
     facts.identity = identity.shortName;
     facts.progId = identity.progId;
     facts.decimalSeparator = platform::DecimalSeparator();
-    facts.bitness = sizeof(void*) * 8;
+    facts.bitness = bits;
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t text[32];
@@ -148,12 +148,12 @@ bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& result
 }
 
 int RunOne(const Plan& plan, const SessionSetting& setting) {
-    RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion);
+    RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     size_t written = 0;
     const RunOutcome run =
-        RunOneEngine(setting, plan.options.dll, plan.cases, ProgressReporter(out, plan.cases, &written));
+        RunOneEngine(setting, {plan.options.dll, plan.worker}, plan.cases, ProgressReporter(out, plan.cases, &written));
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         Err().Write(run.engineFailure + L"\n");
@@ -181,7 +181,8 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
 
 // Every case is listed with its pair outcome once both engines are done.
 int RunTwo(const Plan& plan, const SessionSetting& setting) {
-    RunFacts a = FactsFor(plan, plan.options.dll, plan.dllVersion), b = FactsFor(plan, plan.dllB, plan.dllBVersion);
+    RunFacts a = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits),
+             b = FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     // The two engines' passes run at once: one console line between them.
@@ -192,9 +193,9 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
             progress(results, i);
         };
     };
-    const TwoEngineRuns runs =
-        RunTwoEngines(setting, plan.options.dll, plan.cases, shown(ProgressReporter(out, plan.cases, nullptr, L"A")),
-                      plan.dllB, plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
+    const TwoEngineRuns runs = RunTwoEngines(
+        setting, {plan.options.dll, plan.worker}, plan.cases, shown(ProgressReporter(out, plan.cases, nullptr, L"A")),
+        {plan.dllB, plan.workerB}, plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");

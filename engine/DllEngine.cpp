@@ -86,12 +86,14 @@ std::wstring FileVersion(const std::wstring& path) {
     return text;
 }
 
-DllFacts CheckDll(const std::wstring& path) {
+namespace {
+
+// The headers' facts; an engine of either bitness.
+DllFacts ReadHeaders(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Fail(L"The engine DLL \"" + path + L"\" does not exist");
     const std::string head = Head(path);
-    const std::wstring name = FileNameOf(path);
     const size_t pe = head.size() >= 0x40 && head.compare(0, 2, "MZ") == 0
                           ? (Word(head, 0x3C) | static_cast<size_t>(Word(head, 0x3E)) << 16)
                           : std::string::npos;
@@ -109,15 +111,22 @@ DllFacts CheckDll(const std::wstring& path) {
         facts.bits = 64;
     else
         Fail(L"\"" + path + L"\" is a DLL for another processor");
+    return facts;
+}
+
+}  // namespace
+
+DllFacts CheckDll(const std::wstring& path) {
+    const DllFacts facts = ReadHeaders(path);
     const unsigned own = sizeof(void*) * 8;
     if (facts.bits != own)
-        Fail(name + L" is a " + std::to_wstring(facts.bits) + L"-bit DLL; this RekenBatch is " + std::to_wstring(own) +
-             L"-bit: use the " + std::to_wstring(facts.bits) + L"-bit RekenBatch");
+        Fail(FileNameOf(path) + L" is a " + std::to_wstring(facts.bits) + L"-bit DLL; this process is " +
+             std::to_wstring(own) + L"-bit: it loads only " + std::to_wstring(own) + L"-bit DLLs");
     return facts;
 }
 
 DllFacts InspectDll(const std::wstring& path) {
-    DllFacts facts = CheckDll(path);
+    DllFacts facts = ReadHeaders(path);
     facts.fileVersion = FileVersion(path);
     return facts;
 }

@@ -16,10 +16,11 @@ struct DllFacts {
 // Reads the file's headers; the facts without the file version. Throws
 // platform::Exception with a text for the user when it is missing, not a DLL
 // (a program is an engine that exists only as a local server, which needs
-// registration) or of the other bitness.
+// registration) or of the other bitness, which this process cannot load.
 DllFacts CheckDll(const std::wstring& path);
 
-// CheckDll and the file version. Reading the version maps the file once more
+// CheckDll's checks but the bitness (a process of the DLL's own bitness may
+// load it), and the file version. Reading the version maps the file once more
 // (a few milliseconds under Wine): only where it is shown.
 DllFacts InspectDll(const std::wstring& path);
 

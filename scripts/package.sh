@@ -37,13 +37,19 @@ export TZ=UTC LC_ALL=C SOURCE_DATE_EPOCH=$epoch
 crlf() { sed 's/\r*$/\r/' "$1"; }
 
 mkdir -p "$out"
-for arch in "${archs[@]}"; do
-  bits=$(bits_of "$arch")
+# Each zip ships the other bitness's RekenBatch too (its workers run engines of
+# that bitness): both are built whichever zips are asked for.
+for arch in i686 x86_64; do
   build=$build_root/$arch
   echo "=== $arch: build the shipped programs and engines in $build"
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target shipped -j"${JOBS:-$(nproc)}"
+done
+for arch in "${archs[@]}"; do
+  bits=$(bits_of "$arch")
+  build=$build_root/$arch
+  case $arch in i686) other=x86_64 otherfolder=x64 ;; *) other=i686 otherfolder=x86 ;; esac
 
   version=$(awk '$1 == "version" { print $2 }' "$build/shipped.txt")
   name=RekenTest-$version-win$bits
@@ -58,10 +64,16 @@ for arch in "${archs[@]}"; do
         cp "$file" "$top/"
         if [ "$(basename "$file")" = RekenBatch.exe ]; then
           batch="  RekenBatch.exe     runs the engines over case folders (demo\\cases); RekenBatch --help"
+          batch+=$'\r\n'"  $otherfolder\\RekenBatch.exe its workers for $(bits_of "$other")-bit engines, so that a $bits-bit"
+          batch+=$'\r\n'"                     engine and its $(bits_of "$other")-bit port compare in one run (--against)"
         fi ;;
       engine) cp "$file" "$top/demo/" ;;
     esac
   done < "$build/shipped.txt"
+  mkdir -p "$top/$otherfolder"
+  otherbatch=$(awk '$1 == "program" && $2 ~ /RekenBatch\.exe$/ { print $2 }' "$build_root/$other/shipped.txt")
+  [ -n "$otherbatch" ] || { echo "$other's build ships no RekenBatch.exe" >&2; exit 1; }
+  cp "$otherbatch" "$top/$otherfolder/RekenBatch.exe"
   cp demo/examples/*.xml "$top/demo/examples/"
   [ -d demo/cases ] && cp -r demo/cases "$top/demo/cases"
   for f in register-demo-engines.cmd unregister-demo-engines.cmd; do

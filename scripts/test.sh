@@ -74,7 +74,7 @@ fi
 # give the same bytes.
 echo "=== release zips"
 started=$(date +%s)
-zip32=""
+zip32="" zip64=""
 if scripts/package.sh "${archs[@]}"; then
   version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt")
   zips=()
@@ -89,6 +89,7 @@ if scripts/package.sh "${archs[@]}"; then
     result x86_64 "64-bit zip end to end" "$(date +%s)" tests/package/e2e.sh "dist/RekenTest-$version-win64.zip" build/x86_64
   fi
   [ -f "dist/RekenTest-$version-win32.zip" ] && zip32=dist/RekenTest-$version-win32.zip
+  [ -f "dist/RekenTest-$version-win64.zip" ] && zip64=dist/RekenTest-$version-win64.zip
   result both "zips byte-identical from a fresh clone" "$(date +%s)" tests/package/reproducible.sh "${zips[@]}"
 else
   echo "FAIL: scripts/package.sh"
@@ -100,7 +101,7 @@ echo "=== release zips: $(( $(date +%s) - started )) s"
 if has i686; then
   # The i686 test programs, demo engines, RekenBatch and the 32-bit zip.
   code=0
-  scripts/test32.sh ${zip32:+--zip "$zip32"} || code=$?
+  scripts/test32.sh ${zip32:+--zip "$zip32"} ${zip64:+--zip64 "$zip64"} || code=$?
   [ $code = 0 ] || status=1
   if [ -f build/i686/test32/job.env ]; then
     scripts/vm32/summary.sh build/i686/test32 >>"$summary" || true

@@ -8,7 +8,10 @@
 # Results go to build/i686/test32/ (NAME.xml, NAME.log, steps.tsv,
 # console.log); the exit code is 0 only when every check ran and passed.
 #
-# Usage: scripts/test32.sh [--zip dist/RekenTest-<version>-win32.zip] [TEST_PROGRAM ...]
+# Usage: scripts/test32.sh [--zip dist/RekenTest-<version>-win32.zip] [--zip64 ...-win64.zip] [TEST_PROGRAM ...]
+#   With the x86_64 build's CrossBitness_test, it runs too (in a 64-bit prefix,
+#   which runs both bitnesses), and with both zips each zip's RekenBatch runs
+#   the other's demo engine.
 #   Without test programs, the default list below. The i686 build must exist
 #   (cmake --preset i686 && cmake --build --preset i686).
 #   env: VM32_BUDGET (s, default 1800): test programs that would start later
@@ -20,12 +23,13 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 build=$root/build/i686
 results=$build/test32
-zip=""
+zip="" zip64=""
 tests=()
 while [ $# -gt 0 ]; do
   case $1 in
     --zip) zip=$(realpath "$2"); shift 2 ;;
-    -*) echo "usage: scripts/test32.sh [--zip ZIP] [TEST_PROGRAM ...]" >&2; exit 2 ;;
+    --zip64) zip64=$(realpath "$2"); shift 2 ;;
+    -*) echo "usage: scripts/test32.sh [--zip ZIP] [--zip64 ZIP] [TEST_PROGRAM ...]" >&2; exit 2 ;;
     *) tests+=("$1"); shift ;;
   esac
 done
@@ -40,6 +44,10 @@ for t in "${tests[@]}"; do
   [ -f "$build/$folder/$t.exe" ] || { echo "missing $build/$folder/$t.exe: build the i686 tree first" >&2; exit 2; }
 done
 
+# The cross-bitness checks: the x86_64 build's, where it has them.
+cross=""
+[ -f "$root/build/x86_64/bin/CrossBitness_test.exe" ] && [ -f "$root/build/x86_64/bin/RekenTest.dll" ] &&
+  cross=$root/build/x86_64/bin
 rm -rf "$results"; mkdir -p "$results"
 cat >"$results/job.env" <<ENV
 ROOT='$root'
@@ -48,6 +56,8 @@ ZIP='$zip'
 TESTS='${tests[*]}'
 PROGRAMS='$programs'
 BUDGET=${VM32_BUDGET:-1800}
+CROSS='$cross'
+ZIP64='$zip64'
 ENV
 started=$(date +%s)
 

@@ -112,6 +112,8 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
                     same == cases.size());
     h += L"<div class=\"summary\">\n<table class=\"facts\" id=\"facts\">\n" + EngineFacts(a, L"A: ") +
          EngineFacts(b, L"B: ") + RunFactRows(a);
+    const std::wstring bitness = BitnessLine(a, b);
+    if (!bitness.empty()) h += FactRow(L"Bitness", bitness.substr(0, bitness.size() - 1));
     h += L"<tr><th>Engine time, both ran</th><td>A " + Seconds(totalA) + L", B " + Seconds(totalB) +
          (totalA > 0 ? L" (B/A " + Ratio(totalA, totalB) + L")" : std::wstring()) + L"</td></tr>\n";
     if (speed) h += SpeedRows(*speed);

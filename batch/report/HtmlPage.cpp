@@ -33,12 +33,12 @@ const std::wstring& Script() {
     return text;
 }
 
+}  // namespace
+
 std::wstring FactRow(const std::wstring& name, const std::wstring& value) {
     if (value.empty()) return L"";
     return L"<tr><th>" + name + L"</th><td>" + HtmlEscape(value) + L"</td></tr>\n";
 }
-
-}  // namespace
 
 std::wstring Attribute(const wchar_t* name, const std::wstring& value) {
     return std::wstring(L" ") + name + L"=\"" + HtmlEscape(value) + L"\"";
@@ -81,6 +81,7 @@ std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix) {
                (f.dllVersion.empty() ? L"" : L", file version " + HtmlEscape(f.dllVersion)) +
                L", not registered</td></tr>\n";
     }
+    out += FactRow(p + L"Bitness", f.bitness ? std::to_wstring(f.bitness) + L"-bit" : std::wstring());
     if (!f.windowFailure.empty())
         out += L"<tr><th>" + p + L"Note</th><td>" + HtmlEscape(f.windowFailure) + L"</td></tr>\n";
     return out;
@@ -89,7 +90,6 @@ std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix) {
 std::wstring RunFactRows(const RunFacts& f) {
     std::wstring out;
     out += FactRow(L"Machine", f.machine);
-    out += FactRow(L"Bitness", f.bitness ? std::to_wstring(f.bitness) + L"-bit" : std::wstring());
     out += FactRow(L"Decimal separator", L"\u201C" + std::wstring(1, f.decimalSeparator) + L"\u201D");
     out += FactRow(L"Started", f.startTime);
     out += FactRow(L"Run time", Seconds(f.runMilliseconds));

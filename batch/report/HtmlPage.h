@@ -34,6 +34,8 @@ std::wstring PageStart(const std::wstring& title);
 std::wstring PageHeader(const std::wstring& heading, const std::wstring& verdict, bool ok);
 std::wstring PageEnd(const std::wstring& json);
 
+// A row of the facts table; none for an empty value.
+std::wstring FactRow(const std::wstring& name, const std::wstring& value);
 std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix);
 std::wstring RunFactRows(const RunFacts& f);
 std::wstring JsonFacts(const RunFacts& f);

@@ -113,10 +113,10 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
         if (pairs[i].outcome != PairOutcome::Same && pairs[i].outcome != PairOutcome::NotRun)
             notSame += L"  " + cases[i].name + L"\n" + Details(pairs[i]);
     if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
-    out += TimesSection(cases, pairs);
+    out += TimesSection(cases, pairs) + BitnessLine(a, b);
     if (speed) out += SpeedSection(cases, *speed, speed->repeats);
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
-    out += L"\n" + EngineLines(a, L"A") + EngineLines(b, L"B");
+    out += L"\n" + EnginesLine(a, b) + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
     const PairCounts n = CountPairs(pairs);
     if (interrupted) out += L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n";
@@ -234,6 +234,7 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
         const std::wstring prefix = L"engine." + std::wstring(side);
         property(prefix + L".version", f->version);
         property(prefix + L".dll", f->dll.empty() ? L"registered" : f->dll);
+        property(prefix + L".bitness", std::to_wstring(f->bitness));
         if (!f->dll.empty()) property(prefix + L".dll.version", f->dllVersion);
     }
     property(L"decimal.separator", std::wstring(1, a.decimalSeparator));

@@ -27,16 +27,34 @@ std::wstring EngineLines(const RunFacts& f, const wchar_t* side) {
     const std::wstring engine = f.progId + L" " + PrintableLine(f.version) + L"\n";
     const std::wstring dll =
         f.dll + (f.dllVersion.empty() ? L"" : L" (file version " + f.dllVersion + L")") + L", not registered\n";
+    const std::wstring bits = f.bitness ? std::to_wstring(f.bitness) + L"-bit" : std::wstring();
     if (!side) {
         std::wstring out = L"Engine: " + engine;
         if (!f.dll.empty()) out += L"From: " + dll;
+        if (!bits.empty()) out += L"Bitness: " + bits + L"\n";
         if (!f.windowFailure.empty()) out += L"Note: " + f.windowFailure + L"\n";
         return out;
     }
     std::wstring out = L"Engine " + std::wstring(side) + L": " + engine;
     out += f.dll.empty() ? L"  the registered engine\n" : L"  from " + dll;
+    if (!bits.empty()) out += L"  in " + bits + L" workers\n";
     if (!f.windowFailure.empty()) out += L"  note: " + f.windowFailure + L"\n";
     return out;
+}
+
+std::wstring EnginesLine(const RunFacts& a, const RunFacts& b) {
+    auto side = [](const RunFacts& f) {
+        std::wstring where = f.dll.empty() ? L"registered" : f.dll;
+        if (f.bitness) where = std::to_wstring(f.bitness) + L"-bit, " + where;
+        return f.progId + L" " + PrintableLine(f.version) + L" (" + where + L")";
+    };
+    return L"A: " + side(a) + L" against B: " + side(b) + L"\n";
+}
+
+std::wstring BitnessLine(const RunFacts& a, const RunFacts& b) {
+    if (a.bitness == b.bitness || !a.bitness || !b.bitness) return std::wstring();
+    return L"A and B ran in processes of different bitness (A " + std::to_wstring(a.bitness) + L"-bit, B " +
+           std::to_wstring(b.bitness) + L"-bit): their times include what each bitness costs\n";
 }
 
 std::wstring CaseLine(const Case& c, const CaseResult& r) {

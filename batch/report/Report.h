@@ -18,6 +18,12 @@ Counts Count(const std::vector<CaseResult>& results);
 // with a `side` ("A"), as one of two engines.
 std::wstring EngineLines(const RunFacts& f, const wchar_t* side = nullptr);
 
+// "A: DovReken.DovData 4.2 (32-bit, C:\R42\DovReken.dll) against B: ... (64-bit, registered)"
+std::wstring EnginesLine(const RunFacts& a, const RunFacts& b);
+
+// Said where the two engines ran in processes of different bitness; empty otherwise.
+std::wstring BitnessLine(const RunFacts& a, const RunFacts& b);
+
 // "PASS     sub\Run.xml"
 std::wstring CaseLine(const Case& c, const CaseResult& r);
 

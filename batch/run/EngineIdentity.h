@@ -10,8 +10,12 @@ namespace batch {
 std::wstring DllEngineText(const std::wstring& progId, const std::wstring& dll, const std::wstring& version);
 
 // "DovReken.DovData registered C:\e\DovReken.dll 2.1.0.0": the server of the
-// ProgID's class in this bitness's registry view, the in-process one where
-// there is one (as the engine is made); "... registered nowhere" without one.
-std::wstring RegisteredEngineText(const std::wstring& progId);
+// ProgID's class in the registry view of a process of `bits` (32 or 64), the
+// in-process one where there is one (as the engine is made); "... registered
+// nowhere" without one.
+std::wstring RegisteredEngineText(const std::wstring& progId, unsigned bits);
+
+// Whether a process of `bits` finds a server of the ProgID's class.
+bool IsRegistered(const std::wstring& progId, unsigned bits);
 
 }  // namespace batch

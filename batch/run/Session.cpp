@@ -12,12 +12,12 @@
 namespace batch {
 namespace {
 
-WorkerStart StartFor(const SessionSetting& setting, const std::wstring& dll) {
+WorkerStart StartFor(const SessionSetting& setting, const EngineSide& engine) {
     WorkerStart start;
-    start.exe = platform::ProgramFileName();
+    start.exe = engine.worker.empty() ? platform::ProgramFileName() : engine.worker;
     start.identity = setting.identity;
     start.decimalSeparator = setting.decimalSeparator;
-    start.dll = dll;
+    start.dll = engine.dll;
     start.job = setting.job;
     start.repeats = setting.repeats;
     return start;
@@ -25,10 +25,10 @@ WorkerStart StartFor(const SessionSetting& setting, const std::wstring& dll) {
 
 // A worker of the engine, once it has greeted; none when the engine cannot be
 // created (`failure` says why) or Ctrl+C came first (`failure` stays empty).
-std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const std::wstring& dll,
+std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
                                              std::wstring& failure) {
     try {
-        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, dll), setting.cancel);
+        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, engine), setting.cancel);
         if (worker->Ready()) return worker;
         failure = worker->EngineFailure();
     } catch (const platform::Exception& e) {
@@ -37,9 +37,9 @@ std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, cons
     return nullptr;
 }
 
-RunOutcome Pass(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
                 const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
-    return RunCases(cases, setting.jobs, StartFor(setting, dll), setting.timeoutMs, setting.judge, setting.cancel,
+    return RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge, setting.cancel,
                     finished, std::move(ready));
 }
 
@@ -66,24 +66,24 @@ platform::UniqueKernelHandle MakeWorkerJob() {
     return job;
 }
 
-RunOutcome RunOneEngine(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
                         const Finished& finished) {
-    return Pass(setting, dll, cases, finished);
+    return Pass(setting, engine, cases, finished);
 }
 
-TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& dllA, const std::vector<Case>& casesA,
-                            const Finished& finishedA, const std::wstring& dllB, const std::vector<Case>& casesB,
+TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& engineA, const std::vector<Case>& casesA,
+                            const Finished& finishedA, const EngineSide& engineB, const std::vector<Case>& casesB,
                             const Finished& finishedB) {
     TwoEngineRuns runs;
     std::unique_ptr<WorkerProcess> readyA, readyB;
     if (!casesA.empty()) {
         std::wstring failure;
-        readyA = GreetedWorker(setting, dllA, failure);
+        readyA = GreetedWorker(setting, engineA, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine A: " + failure;
             return runs;
         }
-        readyB = GreetedWorker(setting, dllB, failure);
+        readyB = GreetedWorker(setting, engineB, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine B: " + failure;
             return runs;
@@ -97,7 +97,7 @@ TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& d
     std::wstring failureB;
     std::thread passB([&] {
         try {
-            runs.b = Pass(half, dllB, casesB, finishedB, std::move(readyB));
+            runs.b = Pass(half, engineB, casesB, finishedB, std::move(readyB));
         } catch (const platform::Exception& e) {
             failureB = e.Message();
         } catch (const std::exception&) {
@@ -105,7 +105,7 @@ TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& d
         }
     });
     try {
-        runs.a = Pass(half, dllA, casesA, finishedA, std::move(readyA));
+        runs.a = Pass(half, engineA, casesA, finishedA, std::move(readyA));
     } catch (...) {
         passB.join();
         throw;

@@ -39,8 +39,14 @@ DWORD TimeoutMilliseconds(double seconds);
 // owners then).
 platform::UniqueKernelHandle MakeWorkerJob();
 
-// The cases through the engine (`dll`, or the registered one when empty).
-RunOutcome RunOneEngine(const SessionSetting& setting, const std::wstring& dll, const std::vector<Case>& cases,
+// An engine and the program its workers run (batch/run/WorkerProgram.h).
+struct EngineSide {
+    std::wstring dll;     // empty: the registered engine
+    std::wstring worker;  // empty: this program
+};
+
+// The cases through the engine.
+RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
                         const Finished& finished);
 
 struct TwoEngineRuns {
@@ -52,8 +58,8 @@ struct TwoEngineRuns {
 // (at least one). A worker of each greets first, so that an engine that
 // cannot be created ends the session before any case; each then takes its
 // engine's first cases.
-TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const std::wstring& dllA, const std::vector<Case>& casesA,
-                            const Finished& finishedA, const std::wstring& dllB, const std::vector<Case>& casesB,
+TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& engineA, const std::vector<Case>& casesA,
+                            const Finished& finishedA, const EngineSide& engineB, const std::vector<Case>& casesB,
                             const Finished& finishedB);
 
 }  // namespace batch

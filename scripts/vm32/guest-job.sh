@@ -11,6 +11,8 @@
 #            GoogleTest filter of what it leaves to x86_64
 #   BUDGET   seconds for the whole job; a test program that would start after
 #            it is reported as not run
+#   CROSS    the x86_64 build's bin folder with CrossBitness_test.exe, or empty
+#   ZIP64    the 64-bit release zip, or empty (with ZIP: both zips crosswise)
 # Each step's output is RESULTS/NAME.log; RESULTS/steps.tsv lists
 # "name  exit-code  seconds" per step (exit code "-" when not run).
 set -uo pipefail
@@ -77,4 +79,24 @@ for t in $TESTS; do
     "--gtest_output=xml:$(winpath "$results/$t.xml")" "${args[@]}")
 done
 for p in "$BUILD/wineprefix" "$BUILD/demo/wineprefix"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
+
+# Engines of both bitnesses in one run, in a 64-bit prefix (which runs
+# programs of both): the x86_64 build's RekenBatch with this build's beside it,
+# and each zip's RekenBatch with the other zip's demo engine.
+if [ -n "${CROSS:-}" ]; then
+  if [ "$(elapsed)" -ge "$BUDGET" ]; then
+    printf 'CrossBitness_test\t-\t0\n' >>"$results/steps.tsv"
+    echo "vm32: CrossBitness_test: not run, the budget of $BUDGET s is spent"
+  else
+    prefix64=$BUILD/test32-prefix64
+    if step prefix64 900 scripts/wine-prefix.sh "$prefix64" win64 "$(wine_loader win64)"; then
+      if [ -n "${ZIP64:-}" ] && [ -n "${ZIP:-}" ]; then
+        step cross-zips 1200 tests/package/cross-zips.sh "$ZIP" "$ZIP64" "$BUILD/cross-zips" "$prefix64"
+      fi
+      (cd "$CROSS" && REKEN_OWN_PREFIX=1 step CrossBitness_test 1500 "$ROOT/scripts/wine-exec.sh" "$prefix64" win64 \
+        "$CROSS/CrossBitness_test.exe" "--gtest_output=xml:$(winpath "$results/CrossBitness_test.xml")")
+      WINEPREFIX=$prefix64 wineserver -k 2>/dev/null
+    fi
+  fi
+fi
 echo "vm32: done after $(elapsed) s"

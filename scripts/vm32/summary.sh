@@ -39,4 +39,32 @@ for t in $TESTS; do
     row "$t" - - 1 "$secs" "FAILED: no result (exit code $code; $t.log)"; status=1
   fi
 done
+if [ -n "${CROSS:-}" ]; then
+  code=$(code_of prefix64)
+  if [ -n "$code" ] && [ "$code" != 0 ] && [ "$code" != - ]; then
+    row "new win64 prefix for the cross-bitness checks" - - 1 "$(secs_of prefix64)" "FAILED (exit code $code)"
+    status=1
+  fi
+  if [ -n "${ZIP64:-}" ] && [ -n "$ZIP" ] && [ "$code" = 0 ]; then
+    c=$(code_of cross-zips)
+    if [ "$c" = 0 ]; then row "both zips crosswise: each RekenBatch with the other bitness's engine" 1 1 0 "$(secs_of cross-zips)" ""
+    else row "both zips crosswise" 1 0 1 "$(secs_of cross-zips)" "FAILED (exit code ${c:-none}; cross-zips.log)"; status=1; fi
+  fi
+  t=CrossBitness_test c=$(code_of CrossBitness_test) xml=$results/CrossBitness_test.xml
+  label="CrossBitness_test (x86_64 RekenBatch, 32-bit workers)"
+  if [ "$c" = - ]; then row "$label" - - - - "not run: time budget spent"
+  elif [ -z "$c" ]; then row "$label" - - 1 - "NOT RUN (win64 prefix: exit code ${code:-none})"; status=1
+  elif [ -f "$xml" ]; then
+    # One suite; its element, not the document's, counts the skipped ones.
+    read -r n f s < <(grep -o '<testsuite [^>]*>' "$xml" | head -1 |
+      sed -n 's/.*tests="\([0-9]*\)".*failures="\([0-9]*\)".*skipped="\([0-9]*\)".*/\1 \2 \3/p')
+    n=${n:-0} f=${f:-0} s=${s:-0}
+    note=""
+    [ "$s" != 0 ] && note="$s skipped"
+    [ "$c" != 0 ] && { note="FAILED (exit code $c; $t.log)"; status=1; [ "$f" = 0 ] && f=1; }
+    row "$label" $((n - s)) $((n - s - f)) "$f" "$(secs_of $t)" "$note"
+  else
+    row "$label" - - 1 "$(secs_of $t)" "FAILED: no result (exit code $c; $t.log)"; status=1
+  fi
+fi
 exit $status

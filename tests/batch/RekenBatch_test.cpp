@@ -18,6 +18,7 @@
 #include "platform/base/Process.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/ScopedEnv.h"
@@ -29,72 +30,9 @@ namespace {
 
 using testsupport::TempFolder;
 
-struct BatchRun {
-    DWORD exitCode = STILL_ACTIVE;
-    std::wstring out;
-    std::wstring err;
-};
-
-HANDLE InheritableFile(const std::wstring& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-// Under Wine 8, once RekenBatch has started a worker, its standard handles
-// stay open in the Wine server for a while after it has ended (not so when it
-// started none); what it wrote is complete, so read beside that writer.
-std::string ReadShared(const std::wstring& path) {
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
-// What a test does while RekenBatch runs, given the process and its output file.
-using WhileRunning = std::function<void(const platform::Process&, const std::wstring&)>;
-
-// Runs RekenBatch with `args`; its standard output and error are captured in files.
-BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const WhileRunning& whileRunning = nullptr) {
-    TempFolder streams(L"batchstreams");
-    const std::wstring outPath = streams / L"out.txt", errPath = streams / L"err.txt";
-    BatchRun run;
-    {
-        platform::Process batch;
-        {
-            const platform::UniqueFileHandle out(InheritableFile(outPath)), err(InheritableFile(errPath));
-            platform::ProcessStart start;
-            start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-            start.rawArgs = args;
-            start.flags = creationFlags;
-            start.stdHandles = start.inherit = true;
-            start.stdIn = GetStdHandle(STD_INPUT_HANDLE);
-            start.stdOut = out.Get();
-            start.stdErr = err.Get();
-            try {
-                batch = platform::Process(start);
-            } catch (const platform::Exception&) {
-                ADD_FAILURE() << "RekenBatch did not start";
-                return run;
-            }
-        }
-        if (whileRunning) whileRunning(batch, outPath);
-        if (!batch.Wait(90000)) {
-            batch.Terminate(99);
-            ADD_FAILURE() << "RekenBatch did not end";
-        }
-        batch.Wait(5000);
-        run.exitCode = batch.ExitCode();
-    }
-    run.out = platform::FromUtf8(ReadShared(outPath));
-    run.err = platform::FromUtf8(ReadShared(errPath));
-    return run;
-}
+using testsupport::BatchRun;
+using testsupport::ReadShared;
+using testsupport::RunBatch;
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
@@ -382,6 +320,9 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
         {L"Dov " + Quoted(empty.Path()) + L" --wat", 2, L"", L"Unknown option --wat"},
         {L"Dov " + Quoted(empty.Path()) + L" --shard 3/2", 2, L"", L"--shard needs K/N with 1 <= K <= N"},
         {L"Dov " + Quoted(empty.Path()) + L" --shard 2", 2, L"", L"--shard needs K/N"},
+        {L"Dov " + Quoted(empty.Path()) + L" --bits 16", 2, L"", L"--bits needs 32 or 64, not \"16\""},
+        {L"Dov " + Quoted(empty.Path()) + L" --dll e.dll --bits 32", 2, L"",
+         L"--bits chooses the registry view of a registered engine"},
         {L"--help", 0, L"Usage: RekenBatch <Qel|Dov|Zep>", L""},
         {L"--version", 0, L"RekenBatch ", L""},
     };
@@ -398,6 +339,33 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
     for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--html", L"--accept", L"--out",
                                 L"--code", L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
+}
+
+// --bits takes the registered engine as a process of that bitness finds it:
+// here it is registered for this bitness only, so the other is refused before
+// anything runs, naming the view.
+TEST_F(RekenBatchTest, BitsChoosesTheRegisteredEnginesView) {
+    TempFolder cases(L"batchbits");
+    cases.MakeFile(L"een.xml", KopieInput("<e/>"));
+    cases.MakeFile(L"een.expected.xml", KopieOutput("<e/>"));
+    const std::wstring own = std::to_wstring(sizeof(void*) * 8), other = sizeof(void*) == 8 ? L"32" : L"64";
+    const struct {
+        std::wstring bits;
+        DWORD exitCode;
+        std::wstring out, err;
+    } rows[] = {
+        {L"", 0, L"\nBitness: " + own + L"-bit\n", L""},
+        {L" --bits " + own, 0, L"\nBitness: " + own + L"-bit\n", L""},
+        {L" --bits " + other, 2, L"",
+         L"DovReken.DovData is not registered for " + other + L"-bit processes (--bits " + other + L")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.bits));
+        const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + row.bits);
+        EXPECT_EQ(row.exitCode, run.exitCode) << Utf8(run.err);
+        EXPECT_TRUE(Contains(run.out, row.out)) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.err, row.err)) << Utf8(run.err);
+    }
 }
 
 // Every line of a case list is a case: lines that would write one output are
@@ -1077,9 +1045,10 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
     } rows[] = {
         {L"Dov", copy / L"weg.dll", L"The engine DLL \"" + (copy / L"weg.dll") + L"\" does not exist", false},
         {L"Dov", copy / L"tekst.dll", L"\"" + (copy / L"tekst.dll") + L"\" is not a DLL", false},
+        // Without the other bitness's RekenBatch beside this one, nothing runs.
         {L"Dov", copy / L"Ander.dll",
-         L"Ander.dll is a " + other + L"-bit DLL; this RekenBatch is " + own + L"-bit: use the " + other +
-             L"-bit RekenBatch",
+         L"A " + other + L"-bit engine runs in " + other + L"-bit workers, and their program \"" +
+             testsupport::ExeFolder() + (other == L"32" ? L"x86" : L"x64") + L"\\RekenBatch.exe\" is missing",
          false},
         {L"Dov", testsupport::ExeFolder() + L"RekenTestServer.exe",
          L"is a program, not a DLL: an engine that exists only as a local server must be registered", false},

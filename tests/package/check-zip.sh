@@ -8,8 +8,8 @@ set -euo pipefail
 zip=$1
 name=$(basename "$zip" .zip)
 case $name in
-  RekenTest-*-win32) triple=i686-w64-mingw32 format=pei-i386 ;;
-  RekenTest-*-win64) triple=x86_64-w64-mingw32 format=pei-x86-64 ;;
+  RekenTest-*-win32) triple=i686-w64-mingw32 format=pei-i386 other=x64 othertriple=x86_64-w64-mingw32 otherformat=pei-x86-64 ;;
+  RekenTest-*-win64) triple=x86_64-w64-mingw32 format=pei-x86-64 other=x86 othertriple=i686-w64-mingw32 otherformat=pei-i386 ;;
   *) echo "not a release zip name: $zip" >&2; exit 2 ;;
 esac
 version=${name#RekenTest-}; version=${version%-win??}
@@ -33,7 +33,7 @@ fail() { echo "FAIL $name: $*"; failures=$((failures + 1)); }
 for f in TestQelReken.exe TestDovReken.exe TestZepReken.exe demo/QelReken.dll demo/DovReken.dll \
          demo/ZepReken.dll register-demo-engines.cmd unregister-demo-engines.cmd README.txt LICENSE.txt \
          THIRD-PARTY-NOTICES.txt licences/mingw-w64.txt licences/gcc.txt licences/GPL-3.txt \
-         demo/examples/DovInvoer.xml; do
+         demo/examples/DovInvoer.xml RekenBatch.exe "$other/RekenBatch.exe"; do
   [ -f "$top/$f" ] || fail "missing $f"
 done
 grep -q "RekenTest $version for ${name#*-win}-bit" "$top/README.txt" || fail "README.txt does not name version $version"
@@ -42,8 +42,13 @@ grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$top/licences/gcc.txt" || fail "licence
 check_binary() {
   local file=$1 rel=${1#$top/} base
   base=$(basename "$file")
-  local headers; headers=$("$objdump" -p "$file" 2>&1) || { fail "$rel: not $format ($objdump cannot read it)"; return; }
-  "$objdump" -f "$file" | grep -q "file format $format\$" || fail "$rel: not $format"
+  # RekenBatch's workers of the other bitness, for engines of that bitness.
+  local want=$format objdump=$objdump windres=$windres
+  if [ "$rel" = "$other/RekenBatch.exe" ]; then
+    want=$otherformat objdump=$othertriple-objdump windres=$othertriple-windres
+  fi
+  local headers; headers=$("$objdump" -p "$file" 2>&1) || { fail "$rel: not $want ($objdump cannot read it)"; return; }
+  "$objdump" -f "$file" | grep -q "file format $want\$" || fail "$rel: not $want"
 
   local subsystem; subsystem=$(awk '$1 == "Subsystem" { print $2 }' <<<"$headers")
   case $base in

@@ -66,4 +66,61 @@ TEST(PairReport, DifferencesBeyondTheListedOnesAreCounted) {
     }
 }
 
+// Each side's bitness is named in every report; where the two differ, the
+// console and the page say that the times compare processes of different
+// bitness, and say nothing of it where they do not.
+TEST(PairReport, EachSidesBitnessIsNamed) {
+    platform::ComInit com;
+    batch::Case c;
+    c.name = L"een.xml";
+    c.output = L"C:\\nergens\\A\\een_out.xml";
+    batch::Case cB = c;
+    cB.output = L"C:\\nergens\\B\\een_out.xml";
+    batch::PairResult p;
+    p.outcome = batch::PairOutcome::Same;
+    p.a.finished = p.b.finished = true;
+    const std::wstring differ = L"A and B ran in processes of different bitness (A 32-bit, B 64-bit)";
+    const struct {
+        unsigned bitsA, bitsB;
+        const wchar_t* dllA;
+        const wchar_t* engines;
+        bool different;
+    } rows[] = {
+        {32, 64, L"C:\\R42\\DovReken.dll",
+         L"A: DovReken.DovData 4.2 (32-bit, C:\\R42\\DovReken.dll) against B: DovReken.DovData 5.0 (64-bit, "
+         L"registered)",
+         true},
+        {64, 64, L"",
+         L"A: DovReken.DovData 4.2 (64-bit, registered) against B: DovReken.DovData 5.0 (64-bit, registered)", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bitsA);
+        batch::RunFacts a, b;
+        a.identity = b.identity = L"Dov";
+        a.progId = b.progId = L"DovReken.DovData";
+        a.version = L"4.2";
+        b.version = L"5.0";
+        a.dll = row.dllA;
+        a.bitness = row.bitsA;
+        b.bitness = row.bitsB;
+        const std::wstring console = batch::PairFinalReport({c}, {p}, a, b, false);
+        EXPECT_TRUE(Contains(console, L"\n" + std::wstring(row.engines) + L"\n")) << testsupport::Utf8(console);
+        EXPECT_TRUE(Contains(console, L"Engine B: DovReken.DovData 5.0\n  the registered engine\n  in " +
+                                          std::to_wstring(row.bitsB) + L"-bit workers\n"))
+            << testsupport::Utf8(console);
+        EXPECT_EQ(row.different, Contains(console, differ)) << testsupport::Utf8(console);
+        const std::wstring junit = batch::PairJUnitReport({c}, {p}, a, b);
+        for (const auto& [name, bits] :
+             {std::pair<const wchar_t*, unsigned>{L"engine.a.bitness", row.bitsA}, {L"engine.b.bitness", row.bitsB}})
+            EXPECT_TRUE(Contains(
+                junit, L"<property name=\"" + std::wstring(name) + L"\" value=\"" + std::to_wstring(bits) + L"\"/>"))
+                << testsupport::Utf8(junit);
+        const std::wstring page = batch::HtmlAgainstReport({c}, {p}, a, b, {cB});
+        EXPECT_TRUE(Contains(page, L"<tr><th>A: Bitness</th><td>" + std::to_wstring(row.bitsA) + L"-bit</td></tr>"))
+            << testsupport::Utf8(page);
+        EXPECT_TRUE(Contains(page, L"<tr><th>B: Bitness</th><td>" + std::to_wstring(row.bitsB) + L"-bit</td></tr>"));
+        EXPECT_EQ(row.different, Contains(page, differ));
+    }
+}
+
 }  // namespace

@@ -35,8 +35,10 @@ public:
 
     // Counts a difference; true when it is still to be listed. Past the limit
     // the comparison goes on counting without building the difference's text.
-    bool Listed() {
+    // `numeric`: it is between two decimal numbers.
+    bool Listed(bool numeric = false) {
         ++total_;
+        allNumeric_ = allNumeric_ && numeric;
         return total_ <= options_.maxDifferences;
     }
 
@@ -44,12 +46,25 @@ public:
         if (Listed()) out_.push_back({path, expected, actual});
     }
 
-    bool SameText(const std::wstring& expected, const std::wstring& actual) const {
-        if (expected == actual) return true;
-        if (!options_.tolerance) return false;
+    // Two texts as the comparison takes them: equal, or else a difference of
+    // numbers or of texts.
+    enum class Texts { Same, NumbersDiffer, Differ };
+    Texts CompareTexts(const std::wstring& expected, const std::wstring& actual) const {
+        if (expected == actual) return Texts::Same;
+        // Read once a side: whether they are numbers decides both the
+        // tolerance and what kind of difference it is.
         const auto a = ParseDecimal(expected);
+        if (!a) return Texts::Differ;
         const auto b = ParseDecimal(actual);
-        return a && b && std::fabs(*a - *b) <= *options_.tolerance;
+        if (!b) return Texts::Differ;
+        if (options_.tolerance && std::fabs(*a - *b) <= *options_.tolerance) return Texts::Same;
+        return Texts::NumbersDiffer;
+    }
+
+    // Counts a difference of texts, if they differ; true when it is to be listed.
+    bool TextsDiffer(const std::wstring& expected, const std::wstring& actual) {
+        const Texts t = CompareTexts(expected, actual);
+        return t != Texts::Same && Listed(t == Texts::NumbersDiffer);
     }
 
     void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
@@ -57,7 +72,7 @@ public:
         Content(expected, actual, path);
     }
 
-    Comparison Take() { return {std::move(out_), total_}; }
+    Comparison Take() { return {std::move(out_), total_, total_ > 0 && allNumeric_}; }
 
 private:
     void Attributes(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
@@ -69,7 +84,7 @@ private:
             if (found == theirs.end()) {
                 if (Listed()) out_.push_back({path + L"/@" + a.name, a.value, L"(missing)"});
             } else {
-                if (!SameText(a.value, found->second->value) && Listed())
+                if (TextsDiffer(a.value, found->second->value))
                     out_.push_back({path + L"/@" + a.name, a.value, found->second->value});
                 theirs.erase(found);
             }
@@ -95,7 +110,7 @@ private:
                     out_.push_back({path + step[i], QualifiedForMessage(*e.element), QualifiedForMessage(*a.element)});
             } else if (!e.element && !a.element) {
                 const std::wstring et = TrimmedText(e.text), ac = TrimmedText(a.text);
-                if (!SameText(et, ac) && Listed()) out_.push_back({path + step[i], et, ac});
+                if (TextsDiffer(et, ac)) out_.push_back({path + step[i], et, ac});
             } else if (Listed()) {
                 out_.push_back({path + step[i], Describe(e), Describe(a)});
             }
@@ -111,6 +126,7 @@ private:
     const CompareOptions& options_;
     std::vector<Difference> out_;
     size_t total_ = 0;
+    bool allNumeric_ = true;  // every difference counted so far is one of numbers
 };
 
 }  // namespace

@@ -26,6 +26,10 @@ struct CompareOptions {
 struct Comparison {
     std::vector<Difference> differences;  // the first maxDifferences, in document order
     std::size_t total = 0;                // all of them, counted to the end
+    // There are differences, and every one of them, listed or not, is between
+    // two texts that are both decimal numbers (ParseDecimal): what a port to
+    // another compiler or bitness typically changes.
+    bool numericOnly = false;
 };
 
 // The first differences and how many there are; none when the trees are equal.

@@ -84,6 +84,7 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
     Comparison found = Compare(expected, ReadComparable(reply.outputWritten), compare);
     r.differences = std::move(found.differences);
     r.differenceTotal = found.total;
+    r.numericOnly = found.numericOnly;
     return r.differences.empty() ? Expected::Equal : Expected::Different;
 }
 
@@ -170,6 +171,8 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         r.differences.clear();
         r.differenceTotal = 0;
     }
+    // A wrong code is more than a difference of numbers.
+    r.numericOnly = r.numericOnly && d.outcome == Outcome::Differs;
     switch (d.outcome) {
         case Outcome::WrongCode:
             r.message = CodeMessage(reply.resultCode, code.value);
@@ -195,6 +198,7 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
                     (r.message.empty() ? std::wstring() : L"; " + r.message);
         r.accepted = Accepted::No;
         r.codeFile = CodeFileChange::None;
+        r.numericOnly = false;
     }
     return r;
 }

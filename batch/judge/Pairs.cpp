@@ -38,6 +38,7 @@ void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& 
         Comparison found = Compare(a, b, compare);
         p.differences = std::move(found.differences);
         p.differenceTotal = found.total;
+        p.numericOnly = found.numericOnly;
     } catch (const platform::Exception& e) {
         // Saved and checked by the worker, yet unreadable now: say so rather than call it the same.
         p.outcome = PairOutcome::Differ;

@@ -31,6 +31,9 @@ struct PairResult {
     std::vector<Difference> differences;  // A's output (expected) against B's (actual), the first ten
     std::size_t differenceTotal = 0;      // how many there are; where less than those listed, as many
     std::wstring message;                 // why the two could not be compared (an output unreadable)
+    // The outputs differ (Differ) in numbers only: every difference is between
+    // two decimal numbers (Comparison::numericOnly).
+    bool numericOnly = false;
 };
 
 // An engine failed a case when it gave no answer to compare: the call failed,

@@ -43,6 +43,9 @@ struct CaseResult {
     std::wstring message;
     std::vector<Difference> differences;  // the first ten
     std::size_t differenceTotal = 0;      // how many there are; where less than those listed, as many
+    // The case differs (Differs) from its expected output in numbers only:
+    // every difference is between two decimal numbers (Comparison::numericOnly).
+    bool numericOnly = false;
     Accepted accepted = Accepted::No;
     CodeFileChange codeFile = CodeFileChange::None;
     std::wstring rawOutput;  // where an answer that is not XML was kept

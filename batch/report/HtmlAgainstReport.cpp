@@ -82,13 +82,15 @@ std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDet
     const wchar_t* expected = !matched ? L"\u2013" : *matched ? L"yes" : L"no";
     const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(row.kind)) + L"\" data-o=\"" + row.key + L"\"" +
-           (slower ? L" data-slower=\"1\"" : L"") + (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" +
-           row.tag + (slower ? L" <span class=\"slow\">SLOWER</span>" : L"") + L"</td><td class=\"name\">" +
-           HtmlEscape(c.name) + L"</td><td class=\"t\">" + (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") +
-           L"</td><td class=\"t\">" + (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") +
-           L"</td><td class=\"r\">" + Ratio(p.a, p.b) + L"</td><td class=\"x\">" + expected +
-           L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) + (details ? NoScriptDetails(detail.plain) : L"") +
-           L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
+           (slower ? L" data-slower=\"1\"" : L"") + (p.numericOnly ? L" data-numeric=\"1\"" : L"") +
+           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag +
+           (slower ? L" <span class=\"slow\">SLOWER</span>" : L"") + NumericMark(p.numericOnly) +
+           L"</td><td class=\"name\">" + HtmlEscape(c.name) + L"</td><td class=\"t\">" +
+           (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
+           (Timed(p.b) ? Seconds(p.b.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"r\">" + Ratio(p.a, p.b) +
+           L"</td><td class=\"x\">" + expected + L"</td><td class=\"first\">" + HtmlEscape(PairFirst(p)) +
+           (details ? NoScriptDetails(detail.plain) : L"") + L"</td><td>" + (details ? DetailButton(i) : L"") +
+           L"</td></tr>\n";
 }
 
 }  // namespace
@@ -118,7 +120,9 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
          (totalA > 0 ? L" (B/A " + Ratio(totalA, totalB) + L")" : std::wstring()) + L"</td></tr>\n";
     if (speed) h += SpeedRows(*speed);
     h += L"</table>\n" + CountsTable(items) + Chart(cases, pairs, speed) + L"</div>\n";
-    h += FilterBar(items, cases.size(), speed && speed->gate ? speed->slowerCases.size() : 0);
+    size_t numeric = 0;
+    for (const PairResult& p : pairs) numeric += p.numericOnly ? 1 : 0;
+    h += FilterBar(items, cases.size(), speed && speed->gate ? speed->slowerCases.size() : 0, numeric);
 
     std::wstring templates;
     DocumentBudget budget;
@@ -138,8 +142,9 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     h += TableEnd(budget, L"outputs", L"pairs", options, templates);
     const std::wstring json = L"{\"kind\":\"against\",\"cases\":" + std::to_wstring(cases.size()) + L",\"same\":" +
                               std::to_wstring(same) + L",\"good\":[\"same\"],\"listLimit\":" +
-                              std::to_wstring(kListLimit) + L",\"counts\":" + JsonCounts(items) + L",\"engineA\":" +
-                              JsonFacts(a) + L",\"engineB\":" + JsonFacts(b) + L"}";
+                              std::to_wstring(kListLimit) + L",\"counts\":" + JsonCounts(items) + L",\"numericOnly\":" +
+                              std::to_wstring(numeric) + L",\"engineA\":" + JsonFacts(a) + L",\"engineB\":" +
+                              JsonFacts(b) + L"}";
     return h + PageEnd(json);
 }
 

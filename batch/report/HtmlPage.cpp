@@ -108,7 +108,7 @@ std::wstring JsonFacts(const RunFacts& f) {
            JsonString(f.startTime) + L",\"runMilliseconds\":" + std::to_wstring(f.runMilliseconds) + L"}";
 }
 
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower) {
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower, size_t numeric) {
     std::wstring out =
         L"<noscript><p class=\"note\" id=\"no-script\">Without JavaScript this page lists every case, with no "
         L"filter; a case's \u201Cdetails\u201D show its message and differences. Filtering and the documents side by "
@@ -124,6 +124,11 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_
             L"<label><input type=\"checkbox\" id=\"slower-only\"> <span class=\"tag slow\">SLOWER</span> only "
             L"those significantly slower on B (" +
             std::to_wstring(slower) + L")</label>\n";
+    if (numeric > 0)
+        out +=
+            L"<label><input type=\"checkbox\" id=\"numeric-only\"> <span class=\"tag num\">NUMERIC</span> Only "
+            L"numeric differences (" +
+            std::to_wstring(numeric) + L")</label>\n";
     out +=
         L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
     out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";
@@ -132,6 +137,8 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_
            std::to_wstring(kListLimit) + L" more</button>\n</div>\n";
     return out;
 }
+
+std::wstring NumericMark(bool numericOnly) { return numericOnly ? L" <span class=\"num\">NUMERIC</span>" : L""; }
 
 std::wstring CountsTable(const std::vector<FilterItem>& items) {
     std::wstring out = L"<table class=\"counts\" id=\"counts\">\n<caption class=\"vh\">Cases per outcome</caption>\n";

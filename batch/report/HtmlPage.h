@@ -57,8 +57,11 @@ std::vector<FilterItem> FilterItems(const OutcomeCounts<E>& n) {
     return items;
 }
 
-// `slower`: the cases significantly slower on B, with a box that shows only them.
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower = 0);
+// `slower`: the cases significantly slower on B, with a box that shows only them;
+// `numeric`: the cases whose every difference is one of numbers, likewise.
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower = 0, size_t numeric = 0);
+// The mark in a row's first cell of a case whose every difference is one of numbers.
+std::wstring NumericMark(bool numericOnly);
 std::wstring CountsTable(const std::vector<FilterItem>& items);
 std::wstring JsonCounts(const std::vector<FilterItem>& items);
 

@@ -60,6 +60,7 @@ std::wstring ResultJson(const CaseResult& r) {
         .Text(L"message", r.message)
         .Raw(L"differences", DifferencesJson(r.differences))
         .Number(L"differenceTotal", static_cast<long long>(r.differenceTotal))
+        .Flag(L"numericOnly", r.numericOnly)
         .Text(L"accepted", kAccepted[static_cast<int>(r.accepted)])
         .Text(L"codeFile", kCodeFile[static_cast<int>(r.codeFile)])
         .Text(L"raw", r.rawOutput)
@@ -175,6 +176,7 @@ CaseResult ReadResult(const Fields& f) {
     r.message = f.Text(L"message");
     r.differences = ReadDifferences(f, L"differences");
     r.differenceTotal = f.Count(L"differenceTotal");
+    r.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
     r.accepted = static_cast<Accepted>(f.OneOf(L"accepted", kAccepted));
     r.codeFile = static_cast<CodeFileChange>(f.OneOf(L"codeFile", kCodeFile));
     r.rawOutput = f.Text(L"raw");
@@ -226,6 +228,7 @@ std::wstring ResultsText(const RunResults& results) {
                 .Flag(L"hasExpected", p.hasExpected)
                 .Raw(L"differences", DifferencesJson(p.differences))
                 .Number(L"differenceTotal", static_cast<long long>(p.differenceTotal))
+                .Flag(L"numericOnly", p.numericOnly)
                 .Text(L"message", p.message)
                 .Raw(L"a", ResultJson(p.a))
                 .Raw(L"b", ResultJson(p.b));
@@ -279,6 +282,7 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             p.hasExpected = f.Flag(L"hasExpected");
             p.differences = ReadDifferences(f, L"differences");
             p.differenceTotal = f.Count(L"differenceTotal");
+            p.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
             p.message = f.Text(L"message");
             p.a = ReadResult(f.Object(L"a"));
             p.b = ReadResult(f.Object(L"b"));

@@ -5,12 +5,15 @@
   var table = document.getElementById("cases");
   var rows = Array.prototype.slice.call(table.tBodies[0].rows).filter(function (r) { return r.classList.contains("case"); });
   var names = rows.map(function (r) { return r.querySelector(".name").textContent.toLowerCase(); });
-  var boxes = Array.prototype.slice.call(document.querySelectorAll("#filter input[type=checkbox]"));
+  // The outcomes' boxes; "all" and "not passed" set these and leave the boxes of "only ..." alone.
+  var boxes = Array.prototype.slice.call(document.querySelectorAll("#filter input[type=checkbox][value]"));
   var search = document.getElementById("name");
   var shown = document.getElementById("shown");
   var more = document.getElementById("more");
   // Under a speed gate: a box that shows only the cases significantly slower on B.
   var slowerOnly = document.getElementById("slower-only");
+  // Where some cases differ in numbers only: a box that shows only them.
+  var numericOnly = document.getElementById("numeric-only");
   // At most `limit` rows are listed at once, so that a run of many cases stays light.
   var limit = data.listLimit;
   function apply() {
@@ -20,7 +23,8 @@
     var n = 0, listed = 0;
     rows.forEach(function (r, i) {
       var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0) &&
-        (!slowerOnly || !slowerOnly.checked || r.hasAttribute("data-slower"));
+        (!slowerOnly || !slowerOnly.checked || r.hasAttribute("data-slower")) &&
+        (!numericOnly || !numericOnly.checked || r.hasAttribute("data-numeric"));
       if (match) n++;
       var visible = match && listed < limit;
       if (visible) listed++;
@@ -60,6 +64,7 @@
   boxes.forEach(function (b) { b.addEventListener("change", filter); });
   search.addEventListener("input", filter);
   if (slowerOnly) slowerOnly.addEventListener("change", filter);
+  if (numericOnly) numericOnly.addEventListener("change", filter);
   document.getElementById("all").addEventListener("click", function () { boxes.forEach(function (b) { b.checked = true; }); filter(); });
   document.getElementById("failed").addEventListener("click", function () {
     boxes.forEach(function (b) { b.checked = data.good.indexOf(b.value) < 0; });

@@ -1795,6 +1795,87 @@ TEST_F(RekenBatchTest, HtmlReportOfEveryOutcome) {
     EXPECT_TRUE(Contains(unwritable.out, L"1 passed, 0 failed"));
 }
 
+// Rows marked as differing in numbers only, by case name, in the page's order.
+std::vector<std::wstring> NumericRows(const std::wstring& page) {
+    std::vector<std::wstring> names;
+    const std::wstring mark = L" data-numeric=\"1\"", name = L"<td class=\"name\">";
+    for (size_t at = page.find(mark); at != std::wstring::npos; at = page.find(mark, at + 1)) {
+        const size_t from = page.find(name, at) + name.size();
+        names.push_back(page.substr(from, page.find(L'<', from) - from));
+    }
+    return names;
+}
+
+// --html: the cases whose every difference is between two decimal numbers
+// (last digits of a port) are marked and get a box of their own, on one
+// engine and on two; a merge of the results file gives the same marks.
+// tests/host/html-report.sh reads the pages in Chromium.
+TEST_F(RekenBatchTest, HtmlReportFiltersTheCasesThatDifferInNumbersOnly) {
+    TempFolder one(L"batchgetal");
+    one.MakeFile(L"a_getal.xml", KopieInput("<w v=\"1.5\">2,75</w>"));
+    one.MakeFile(L"a_getal.expected.xml", KopieOutput("<w v=\"1.25\">2.7500001</w>"));
+    one.MakeFile(L"b_woord.xml", KopieInput("<w v=\"1.5\">x</w>"));
+    one.MakeFile(L"b_woord.expected.xml", KopieOutput("<w v=\"1.25\">2</w>"));
+    one.MakeFile(L"c_ontbreekt.xml", KopieInput("<w v=\"2\"/>"));
+    one.MakeFile(L"c_ontbreekt.expected.xml", KopieOutput("<w v=\"1\"/><x/>"));
+    one.MakeFile(L"d_goed.xml", KopieInput("<w v=\"1\"/>"));
+    one.MakeFile(L"d_goed.expected.xml", KopieOutput("<w v=\"1.0001\"/>"));
+    one.MakeFile(L"e_code.xml", KopieInput("<w v=\"2\"/>", " code=\"5\""));
+    one.MakeFile(L"e_code.expected.xml", KopieOutput("<w v=\"1\"/>", " code=\"5\""));
+    TempFolder two(L"batchgetal twee");
+    // Dov hands the engine its decimal marks as the user's separator: these become 1.25 and 1.5.
+    two.MakeFile(L"a_getal.xml", TwinInput("waardeA=\"1,25\" waardeB=\"1,5\""));
+    two.MakeFile(L"b_woord.xml", TwinInput("waardeA=\"1\" waardeB=\"een\""));
+    two.MakeFile(L"c_binnen.xml", TwinInput("waardeA=\"3.0001\" waardeB=\"3.0002\""));
+    two.MakeFile(L"d_code.xml", TwinInput("waardeA=\"1\" waardeB=\"1.5\" codeB=\"3\""));
+    two.MakeFile(L"e_getal.xml", TwinInput("waardeA=\"-7\" waardeB=\"-7.01\""));
+    TempFolder copies(L"batchgetal kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW(registered.c_str(), releaseB.c_str(), FALSE));
+
+    const struct {
+        const char* why;
+        std::wstring run;
+        std::vector<std::wstring> numeric;
+        const wchar_t* keep;
+    } rows[] = {
+        // d_goed is within the tolerance; e_code's code is wrong besides.
+        {"one engine", L"Dov " + Quoted(one.Path()) + L" --tolerance 0.001", {L"a_getal.xml"}, L"numeric-one.html"},
+        // c_binnen is within the tolerance; d_code's result codes differ.
+        {"two engines",
+         L"Dov " + Quoted(two.Path()) + L" --against " + Quoted(releaseB) + L" --tolerance 0.001",
+         {L"a_getal.xml", L"e_getal.xml"},
+         L"numeric-two.html"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder out(L"batchgetal uit");
+        const BatchRun run = RunBatch(row.run + L" --out " + Quoted(out.Path()) + L" --html " +
+                                      Quoted(out / L"run.html") + L" --results " + Quoted(out / L"run.jsonl"));
+        EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"run.html"));
+        EXPECT_EQ(row.numeric, NumericRows(page)) << Utf8(run.out);
+        EXPECT_TRUE(Contains(page,
+                             L"id=\"numeric-only\"> <span class=\"tag num\">NUMERIC</span> Only numeric "
+                             L"differences (" +
+                                 std::to_wstring(row.numeric.size()) + L")"));
+        // The merge of the run's results file marks the same cases.
+        const BatchRun merge =
+            RunBatch(L"--merge " + Quoted(out / L"run.jsonl") + L" --html " + Quoted(out / L"merged.html"));
+        EXPECT_EQ(1u, merge.exitCode) << Utf8(merge.err);
+        EXPECT_EQ(row.numeric, NumericRows(platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html"))));
+        KeepForTheBrowser(out / L"merged.html", row.keep);
+    }
+    // Where no case differs in numbers only there is no box for them.
+    TempFolder out(L"batchgetal geen");
+    const BatchRun none = RunBatch(L"Dov " + Quoted(one.Path()) + L" --out " + Quoted(out.Path()) + L" --html " +
+                                   Quoted(out / L"run.html") + L" --tolerance 1");
+    const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"run.html"));
+    EXPECT_TRUE(NumericRows(page).empty());
+    EXPECT_FALSE(Contains(page, L"id=\"numeric-only\""));
+}
+
 // The results files of N shards merged give the report of one run over every
 // case: its case lines, its closing report, its JUnit counts and messages and
 // its exit code; both engines' too.

@@ -292,11 +292,48 @@ if (fs.existsSync(path.join(pages, "speed.html"))) {
   await page.click("#slower-only");
   same(await visibleNames(page), ["b_traag.xml", "d_traag.xml"], "speed: the box shows only them");
   await accessible(page, "speed, filtered");
+  await page.click("#slower-only");
+  await page.click("#all");
+  same([await page.isChecked("#slower-only"), await shown(page)], [false, 6],
+       "speed: 'all' checks every outcome's box, not the box of the slower cases");
   same(problems, [], "speed: no console error, exception or request");
   await context.close();
 } else {
   check(false, "speed: the page was not written");
 }
+
+// ---- the cases that differ in numbers only, marked and filtered -----------
+// Pages of RekenBatch runs merged from their results files, on one engine and on two.
+async function numericPage(file, what, { rows, numeric }) {
+  if (!fs.existsSync(path.join(pages, file))) {
+    check(false, what + ": the page was not written");
+    return;
+  }
+  const { page, problems, context } = await open(file);
+  same(await page.$$eval("#cases tr[data-numeric] .name", ns => ns.map(n => n.textContent)), numeric,
+       what + ": the cases that differ in numbers only marked in their rows");
+  same(await page.evaluate(() => window.rekenReport.data.numericOnly), numeric.length, what + ": and counted in the data");
+  same((await page.locator("label", { has: page.locator("#numeric-only") }).innerText()).trim(),
+       `NUMERIC Only numeric differences (${numeric.length})`, what + ": the box named by its label");
+  await accessible(page, what);
+  await page.click("#numeric-only");
+  same([await visibleNames(page), await shown(page)], [numeric, numeric.length], what + ": the box shows exactly them");
+  await accessible(page, what + ", filtered");
+  await page.click("#failed");
+  same([await page.isChecked("#numeric-only"), await visibleNames(page)], [true, numeric],
+       what + ": 'not passed' leaves the box as it was");
+  await page.fill("#name", numeric[0].slice(0, 3));
+  same(await visibleNames(page), [numeric[0]], what + ": with the name box");
+  await page.fill("#name", "");
+  await page.screenshot({ path: path.join(shots, file.replace(/\.html$/, ".png")), fullPage: true });
+  await page.click("#numeric-only");
+  await page.click("#all");
+  same(await shown(page), rows, what + ": without the box every case again");
+  same(problems, [], what + ": no console error, exception or request");
+  await context.close();
+}
+await numericPage("numeric-two.html", "numbers, two engines", { rows: 5, numeric: ["a_getal.xml", "e_getal.xml"] });
+await numericPage("numeric-one.html", "numbers, one engine", { rows: 5, numeric: ["a_getal.xml"] });
 
 await withoutScript("one-merged.html", "merged", { rows: 7, details: 5, open: "all", contains: ["b_anders.xml"] });
 await withoutScript("outcomes.html", "outcomes", {
@@ -306,6 +343,12 @@ await withoutScript("outcomes.html", "outcomes", {
 });
 await withoutScript("against-handmade.html", "against", {
   rows: 7, details: 5, open: "all", contains: ["/uit/@v: A 1, B 2", "Result code: A 0, B 7", "A: engine crashed"],
+});
+await withoutScript("numeric-two.html", "numbers, two engines", {
+  rows: 5, details: 4, open: "all", contains: ["DIFFER NUMERIC", "/tweeling/@waarde: A 1.25, B 1.5"],
+});
+await withoutScript("numeric-one.html", "numbers, one engine", {
+  rows: 5, details: 4, open: "ends", contains: ["FAIL NUMERIC"],
 });
 await withoutScript("single-10000.html", "10000", {
   rows: 10000, details: 1000, open: "ends", contains: ["/a/@b: expected 1, actual 2"],

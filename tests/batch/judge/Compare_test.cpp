@@ -170,6 +170,65 @@ TEST(Compare, CountsEveryDifferenceBeyondTheListedOnes) {
     EXPECT_EQ(10u, ten.total);
 }
 
+// Whether every difference, the unlisted ones too, is between two decimal
+// numbers: a port's typical last digits, and nothing else.
+TEST(Compare, KnowsWhetherEveryDifferenceIsOneOfNumbers) {
+    platform::ComInit com;
+    struct NumericRow {
+        const char* what;
+        std::wstring expected, actual;
+        std::optional<double> tolerance;
+        size_t total;
+        bool numericOnly;
+    };
+    // Fifteen numbers that differ, and after them what the row adds.
+    auto many = [](const std::wstring& expectedTail, const std::wstring& actualTail) {
+        std::wstring e = L"<a>", a = L"<a>";
+        for (int i = 0; i < 15; ++i) {
+            e += L"<r v=\"" + std::to_wstring(i) + L".1\"/>";
+            a += L"<r v=\"" + std::to_wstring(i) + L".2\"/>";
+        }
+        return std::pair<std::wstring, std::wstring>{e + expectedTail + L"</a>", a + actualTail + L"</a>"};
+    };
+    const auto allNumbers = many(L"", L"");
+    const auto wordLast = many(L"<w>1</w>", L"<w>een</w>");
+    const auto extraLast = many(L"", L"<r/>");
+    const std::vector<NumericRow> rows = {
+        {"equal", L"<a v=\"1\">2</a>", L"<a v=\"1\">2</a>", {}, 0, false},
+        {"numbers only, attribute and text",
+         L"<a v=\"1.5\"><b>-2</b></a>",
+         L"<a v=\"1.6\"><b>-2.0001</b></a>",
+         {},
+         2,
+         true},
+        {"a number and a missing element", L"<a v=\"1\"><b/></a>", L"<a v=\"2\"/>", {}, 2, false},
+        {"a number and an extra element", L"<a v=\"1\"/>", L"<a v=\"2\"><b>3</b></a>", {}, 2, false},
+        {"a number and a missing attribute", L"<a v=\"1\" w=\"3\"/>", L"<a v=\"2\"/>", {}, 2, false},
+        {"a number and an extra attribute", L"<a v=\"1\"/>", L"<a v=\"2\" w=\"3\"/>", {}, 2, false},
+        {"a number against a word", L"<a>1</a>", L"<a>een</a>", {}, 1, false},
+        {"a number against an empty attribute", L"<a v=\"1\"/>", L"<a v=\"\"/>", {}, 1, false},
+        {"a number against an element", L"<a>1</a>", L"<a><b/></a>", {}, 1, false},
+        {"other element name", L"<a><b>1</b></a>", L"<a><c>1</c></a>", {}, 1, false},
+        {"other root", L"<a>1</a>", L"<b>2</b>", {}, 1, false},
+        {"numbers beyond the ten listed", allNumbers.first, allNumbers.second, {}, 15, true},
+        {"a word after the tenth", wordLast.first, wordLast.second, {}, 16, false},
+        {"an extra element after the tenth", extraLast.first, extraLast.second, {}, 16, false},
+        {"comma and point", L"<a v=\"12,50\">1,5</a>", L"<a v=\"12.5\">1.6</a>", {}, 2, true},
+        {"the tolerance passes one, the other is beyond it", L"<a v=\"1.000\" w=\"2.0\"/>",
+         L"<a v=\"1.004\" w=\"2.5\"/>", 0.01, 1, true},
+        {"the tolerance passes the numbers, a word stays", L"<a v=\"1.000\">x</a>", L"<a v=\"1.004\">y</a>", 0.01, 1,
+         false},
+        {"the tolerance passes every number", L"<a v=\"1.000\">2</a>", L"<a v=\"1.004\">2,001</a>", 0.01, 0, false},
+    };
+    for (const NumericRow& row : rows) {
+        batch::CompareOptions options;
+        options.tolerance = row.tolerance;
+        const batch::Comparison c = batch::Compare(Tree(row.expected), Tree(row.actual), options);
+        EXPECT_EQ(row.total, c.total) << row.what;
+        EXPECT_EQ(row.numericOnly, c.numericOnly) << row.what;
+    }
+}
+
 TEST(ParseDecimal, EitherMarkAndNothingElse) {
     EXPECT_EQ(std::optional<double>(-12.5), batch::ParseDecimal(L" -12,50 "));
     EXPECT_EQ(std::optional<double>(0.5), batch::ParseDecimal(L".5"));

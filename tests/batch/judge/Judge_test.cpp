@@ -183,4 +183,45 @@ TEST(JudgeTest, RepeatedCallsGiveTheMedianAndAChangedAnswerIsUnstable) {
     EXPECT_EQ(batch::CodeFileChange::None, r.codeFile);
 }
 
+// Only a case that fails by its differences alone, all of them numbers,
+// differs in numbers only: not with a wrong code, an accepted output or an
+// answer that changed between calls.
+TEST(JudgeTest, ACaseDiffersInNumbersOnlyWhereThatIsAllThatIsWrong) {
+    const platform::ComInit com;
+    testsupport::TempFolder folder(L"judgenumeric");
+    folder.MakeFile(L"c.expected.xml", "<a v=\"1.25\">3</a>");
+    folder.MakeFile(L"getal_out.xml", "<a v=\"1.2500001\">3</a>");
+    folder.MakeFile(L"woord_out.xml", "<a v=\"1.2500001\">drie</a>");
+    const struct {
+        const char* what;
+        const wchar_t* output;
+        long code;
+        bool accept, unstable;
+        Outcome outcome;
+        bool numericOnly;
+    } rows[] = {
+        {"a number differs", L"getal_out.xml", 0, false, false, Outcome::Differs, true},
+        {"a number and a word differ", L"woord_out.xml", 0, false, false, Outcome::Differs, false},
+        {"a number differs, the code is wrong", L"getal_out.xml", 4, false, false, Outcome::WrongCode, false},
+        {"a number differs, accepted", L"getal_out.xml", 0, true, false, Outcome::Passed, false},
+        {"a number differs, the answer changed", L"getal_out.xml", 0, false, true, Outcome::Unstable, false},
+    };
+    for (const auto& row : rows) {
+        batch::Case c;
+        c.name = L"c.xml";
+        c.expected = folder / L"c.expected.xml";
+        c.codeFile = folder / L"c.expected-code";
+        c.output = folder / row.output;
+        batch::EngineReply reply;
+        reply.resultCode = row.code;
+        reply.outputWritten = c.output;
+        if (row.unstable) reply.unstable = L"call 2 of 3 gave another output than call 1";
+        batch::JudgeOptions options;
+        options.accept = row.accept;
+        const batch::CaseResult r = batch::Judge(c, reply, options);
+        EXPECT_EQ(row.outcome, r.outcome) << row.what;
+        EXPECT_EQ(row.numericOnly, r.numericOnly) << row.what;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // of every kind included, and a line that is not of this form is named.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ batch::CaseResult Result(batch::Outcome outcome, const std::wstring& message) {
     r.message = message;
     r.differences = {{L"/u/r[1]/@v", kAwkward, L""}, {L"/u", L"1", L"2"}};
     r.differenceTotal = 25;
+    r.numericOnly = outcome == batch::Outcome::Differs;
     r.accepted = batch::Accepted::Changed;
     r.codeFile = batch::CodeFileChange::Removed;
     r.rawOutput = L"C:\\uit\\a_out.raw.txt";
@@ -45,6 +47,7 @@ void ExpectSame(const batch::CaseResult& a, const batch::CaseResult& b) {
         EXPECT_EQ(a.differences[i].actual, b.differences[i].actual);
     }
     EXPECT_EQ(a.differenceTotal, b.differenceTotal);
+    EXPECT_EQ(a.numericOnly, b.numericOnly);
     EXPECT_EQ(a.accepted, b.accepted);
     EXPECT_EQ(a.codeFile, b.codeFile);
     EXPECT_EQ(a.rawOutput, b.rawOutput);
@@ -74,7 +77,11 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         c.input = L"C:\\in\\" + c.name;
         c.position = 5;
         c.listCode = -3;
-        run.cases = {c};
+        // A second case whose outputs differ in numbers only.
+        batch::Case c2 = c;
+        c2.name = L"q.xml";
+        c2.position = 6;
+        run.cases = {c, c2};
         if (against) {
             batch::Case b = c;
             b.output = L"C:\\uit\\B\\x_out.xml";
@@ -82,12 +89,20 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
             batch::PairResult p;
             p.outcome = batch::PairOutcome::OnlyBFailed;
             p.hasExpected = true;
-            p.a = Result(batch::Outcome::Passed, L"");
+            p.a = Result(batch::Outcome::Differs, L"");
             p.b = Result(batch::Outcome::Crashed, kAwkward);
             p.differences = {{L"/p", L"a", L"b"}};
             run.pairs = {p};
+            batch::PairResult q;
+            q.outcome = batch::PairOutcome::Differ;
+            q.a = q.b = Result(batch::Outcome::NoExpected, L"");
+            q.differences = {{L"/p/@v", L"1.5", L"1.50001"}};
+            q.differenceTotal = 12;
+            q.numericOnly = true;
+            run.pairs.push_back(q);
+            run.casesB.push_back(c2);
         } else {
-            run.results = {Result(batch::Outcome::TimedOut, kAwkward)};
+            run.results = {Result(batch::Outcome::TimedOut, kAwkward), Result(batch::Outcome::Differs, L"")};
         }
         const std::wstring text = batch::ResultsText(run);
         EXPECT_EQ(std::wstring::npos, text.find(L"\r")) << "one line a record";
@@ -103,7 +118,7 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(2u, back.a.shard);
         EXPECT_EQ(4u, back.a.shards);
         EXPECT_EQ(run.a.machine, back.a.machine);
-        ASSERT_EQ(1u, back.cases.size());
+        ASSERT_EQ(2u, back.cases.size());
         EXPECT_EQ(c.name, back.cases[0].name);
         EXPECT_EQ(5u, back.cases[0].position);
         EXPECT_EQ(-3, back.cases[0].listCode);
@@ -111,16 +126,33 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         if (against) {
             EXPECT_EQ(run.b.dll, back.b.dll);
             EXPECT_EQ(L"C:\\uit\\B\\x_out.xml", back.casesB.at(0).output);
-            ASSERT_EQ(1u, back.pairs.size());
+            ASSERT_EQ(2u, back.pairs.size());
             EXPECT_EQ(batch::PairOutcome::OnlyBFailed, back.pairs[0].outcome);
             EXPECT_TRUE(back.pairs[0].hasExpected);
             ExpectSame(run.pairs[0].a, back.pairs[0].a);
             ExpectSame(run.pairs[0].b, back.pairs[0].b);
             EXPECT_EQ(L"/p", back.pairs[0].differences.at(0).path);
+            EXPECT_FALSE(back.pairs[0].numericOnly);
+            EXPECT_EQ(batch::PairOutcome::Differ, back.pairs[1].outcome);
+            EXPECT_TRUE(back.pairs[1].numericOnly);
+            EXPECT_EQ(12u, back.pairs[1].differenceTotal);
         } else {
-            ASSERT_EQ(1u, back.results.size());
+            ASSERT_EQ(2u, back.results.size());
             ExpectSame(run.results[0], back.results[0]);
+            ExpectSame(run.results[1], back.results[1]);
+            EXPECT_TRUE(back.results[1].numericOnly);
         }
+
+        // A file written before the flag was kept reads as no case differing in numbers only.
+        std::wstring older = text;
+        for (const wchar_t* flag : {L"\"numericOnly\":true,", L"\"numericOnly\":false,"})
+            for (size_t at; (at = older.find(flag)) != std::wstring::npos;) older.erase(at, std::wcslen(flag));
+        ASSERT_EQ(std::wstring::npos, older.find(L"numericOnly"));
+        const batch::RunResults old = batch::ParseResults(older, L"oud.jsonl");
+        for (const batch::CaseResult& r : old.results) EXPECT_FALSE(r.numericOnly);
+        for (const batch::PairResult& p : old.pairs) EXPECT_FALSE(p.numericOnly || p.a.numericOnly || p.b.numericOnly);
+        EXPECT_EQ(against ? 2u : 0u, old.pairs.size());
+        EXPECT_EQ(against ? 0u : 2u, old.results.size());
     }
 }
 

@@ -98,7 +98,8 @@ RunFacts MergedFacts(const std::vector<Shard>& shards, bool b) {
             facts.startTime = f.startTime;
         facts.runMilliseconds = std::max(facts.runMilliseconds, f.runMilliseconds);
         machines.insert(f.machine);
-        facts.merged.push_back({f.shard, f.machine, f.startTime, f.runMilliseconds});
+        // A whole run's file alone is that run: no shard to name.
+        if (f.shard != 0) facts.merged.push_back({f.shard, f.machine, f.startTime, f.runMilliseconds});
         if (facts.windowFailure.empty()) facts.windowFailure = f.windowFailure;
     }
     std::sort(facts.merged.begin(), facts.merged.end(),

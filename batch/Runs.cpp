@@ -17,6 +17,7 @@
 #include "batch/report/Report.h"
 #include "batch/report/ResultsFile.h"
 #include "batch/report/TimesFile.h"
+#include "batch/run/PairJudge.h"
 #include "batch/run/Session.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
@@ -186,16 +187,20 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     // The two engines' passes run at once: one console line between them.
+    // A case's pair is compared as soon as both engines have answered it.
     std::mutex console;
-    auto shown = [&console](Finished progress) {
-        return [&console, progress](const std::vector<CaseResult>& results, size_t i) {
+    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare);
+    auto shown = [&console, &judge](Finished progress, bool sideB) {
+        return [&console, &judge, progress, sideB](const std::vector<CaseResult>& results, size_t i) {
+            judge.Answered(sideB, i, results[i]);
             std::lock_guard<std::mutex> guard(console);
             progress(results, i);
         };
     };
-    const TwoEngineRuns runs = RunTwoEngines(
-        setting, {plan.options.dll, plan.worker}, plan.cases, shown(ProgressReporter(out, plan.cases, nullptr, L"A")),
-        {plan.dllB, plan.workerB}, plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B")));
+    const TwoEngineRuns runs =
+        RunTwoEngines(setting, {plan.options.dll, plan.worker}, plan.cases,
+                      shown(ProgressReporter(out, plan.cases, nullptr, L"A"), false), {plan.dllB, plan.workerB},
+                      plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B"), true));
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");
@@ -205,8 +210,7 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     TakeEngineFacts(runs.b, b);
     a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
     const bool interrupted = runs.a.interrupted || runs.b.interrupted;
-    const std::vector<PairResult> pairs =
-        PairUp(plan.cases, plan.casesB, runs.a.results, runs.b.results, setting.judge.compare);
+    const std::vector<PairResult> pairs = judge.Finish();
 
     RunResults results;
     results.against = true;

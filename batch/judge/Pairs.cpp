@@ -50,29 +50,34 @@ void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& 
 
 }  // namespace
 
+PairResult PairOne(const Case& caseA, const Case& caseB, const CaseResult& a, const CaseResult& b,
+                   const CompareOptions& compare) {
+    PairResult p;
+    p.a = a;
+    p.b = b;
+    p.hasExpected = platform::FileExists(caseA.expected);
+    if (!p.a.finished || !p.b.finished) return p;  // NotRun
+    const bool aFailed = EngineFailed(p.a), bFailed = EngineFailed(p.b);
+    if (aFailed || bFailed) {
+        p.outcome = aFailed && bFailed ? PairOutcome::BothFailed
+                                       : (aFailed ? PairOutcome::OnlyAFailed : PairOutcome::OnlyBFailed);
+        return p;
+    }
+    p.outcome = PairOutcome::Same;
+    if (p.a.resultCode != p.b.resultCode) {
+        p.outcome = PairOutcome::CodeDiffers;
+        return p;
+    }
+    CompareOutputs(caseA, caseB, compare, p);
+    return p;
+}
+
 std::vector<PairResult> PairUp(const std::vector<Case>& casesA, const std::vector<Case>& casesB,
                                const std::vector<CaseResult>& a, const std::vector<CaseResult>& b,
                                const CompareOptions& compare) {
-    std::vector<PairResult> pairs(casesA.size());
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        PairResult& p = pairs[i];
-        p.a = a[i];
-        p.b = b[i];
-        p.hasExpected = platform::FileExists(casesA[i].expected);
-        if (!p.a.finished || !p.b.finished) continue;  // NotRun
-        const bool aFailed = EngineFailed(p.a), bFailed = EngineFailed(p.b);
-        if (aFailed || bFailed) {
-            p.outcome = aFailed && bFailed ? PairOutcome::BothFailed
-                                           : (aFailed ? PairOutcome::OnlyAFailed : PairOutcome::OnlyBFailed);
-            continue;
-        }
-        p.outcome = PairOutcome::Same;
-        if (p.a.resultCode != p.b.resultCode) {
-            p.outcome = PairOutcome::CodeDiffers;
-            continue;
-        }
-        CompareOutputs(casesA[i], casesB[i], compare, p);
-    }
+    std::vector<PairResult> pairs;
+    pairs.reserve(casesA.size());
+    for (size_t i = 0; i < casesA.size(); ++i) pairs.push_back(PairOne(casesA[i], casesB[i], a[i], b[i], compare));
     return pairs;
 }
 

@@ -45,6 +45,10 @@ bool EngineFailed(const CaseResult& r);
 // case has no expected output file.
 std::optional<bool> AMatchedExpected(const PairResult& p);
 
+// One case's results on A and on B, compared as PairUp does.
+PairResult PairOne(const Case& caseA, const Case& caseB, const CaseResult& a, const CaseResult& b,
+                   const CompareOptions& compare);
+
 // Takes each case's results on A and on B (the same cases, in the same order,
 // with their own outputs) and compares the two answers: the codes, then the
 // outputs as trees with A's as the expected side. Needs COM on the calling thread.

@@ -65,7 +65,7 @@ struct CrossSetup {
         Copy(OtherBuild() + L"RekenTest.dll", dllA);
         Copy(testsupport::ExeFolder() + L"RekenTest.dll", dllB);
         cases = root / L"cases";
-        const std::string kopie = "<a rekentest=\"kopie\"><regel b=\"1,5\"/></a>";
+        const std::string kopie = "<a rekentest=\"kopie\"><regel b=\"1\"/></a>";
         const struct {
             const wchar_t* name;
             std::string input;

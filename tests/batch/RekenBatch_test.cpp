@@ -1920,7 +1920,8 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         SCOPED_TRACE(row.why);
         TempFolder out(L"batchmerge uit");
         const std::wstring outOption = L" --out " + Quoted(out.Path());
-        const BatchRun whole = RunBatch(row.run + outOption + L" --junit " + Quoted(out / L"whole.junit"));
+        const BatchRun whole = RunBatch(row.run + outOption + L" --junit " + Quoted(out / L"whole.junit") +
+                                        L" --results " + Quoted(out / L"whole.jsonl"));
         EXPECT_EQ(1u, whole.exitCode) << Utf8(whole.err);
         std::wstring files;
         for (unsigned k = 1; k <= row.shards; ++k) {
@@ -1981,6 +1982,14 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
             Contains(page, L"<th>Shard " + std::to_wstring(row.shards) + L"/" + std::to_wstring(row.shards) + L"</th>"))
             << "each shard's run named";
         KeepForTheBrowser(out / L"merged.html", std::wstring(row.shards == 4 ? L"one" : L"two") + L"-merged.html");
+
+        // A whole run's results alone give that run's report: no shard to name.
+        const BatchRun alone = RunBatch(L"--merge " + Quoted(out / L"whole.jsonl") + L" --junit " +
+                                        Quoted(out / L"alone.junit") + L" --html " + Quoted(out / L"alone.html"));
+        EXPECT_EQ(whole.exitCode, alone.exitCode) << Utf8(alone.err);
+        EXPECT_EQ(untimed(whole.out), untimed(alone.out)) << Utf8(alone.out);
+        EXPECT_FALSE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"alone.html")), L"<th>Shard"));
+        EXPECT_FALSE(Contains(platform::FromUtf8(testsupport::ReadBytes(out / L"alone.junit")), L"\"shard."));
     }
 }
 

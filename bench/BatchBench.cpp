@@ -15,10 +15,9 @@
 //     RekenBatch over the folder filtered to one case.
 //  8. the speed gate's false alarms with two identical engines, and the
 //     smallest slowdown it finds.
-// "batch_bench.exe against [cases]" runs only 4., "batch_bench.exe dll-start
-// [starts]" only 5., "batch_bench.exe siblings [counts]" only 6. (default
-// 10000 100000), "batch_bench.exe discover [files]" only 7. (default 1000
-// 10000 30000), "batch_bench.exe gate [runs] [cases]" only 8. (default 20 50).
+// "batch_bench.exe overhead [cases]" runs only 1., "batch_bench.exe against [cases]" only 4., "batch_bench.exe
+// dll-start [starts]" only 5., "batch_bench.exe siblings [counts]" only 6. (default 10000 100000), "batch_bench.exe
+// discover [files]" only 7. (default 1000 10000 30000), "batch_bench.exe gate [runs] [cases]" only 8. (default 20 50).
 #include <windows.h>
 #include <psapi.h>
 #include <winternl.h>
@@ -42,6 +41,7 @@
 #include "harness/window/Identity.h"
 #include "harness/run/RunCore.h"
 #include "platform/com/ComInit.h"
+#include "platform/xml/Msxml.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
 #include "tests/support/FileBytes.h"
@@ -451,6 +451,43 @@ void Gate(int runs, int cases) {
     }
 }
 
+// 1. Overhead per case. The three measures take turns, five rounds, and
+// the best of each counts: the host's load only ever adds time.
+void Overhead(int overheadCases) {
+    auto none = [](DWORD, int) {};
+
+    testsupport::TempFolder many(L"bench_many"), one(L"bench_one");
+    MakeCases(many, overheadCases, "");
+    MakeCases(one, 1, "");
+    platform::ComInit com;
+    // As in the worker: the documents through one kept class factory.
+    platform::DomFactoryScope documents;
+    const engine::AutoObject engine = engine::AutoObject::Create(harness::kTestDovReken.progId);
+    auto runCore = [&] {
+        const double t0 = Now();
+        for (int i = 0; i < overheadCases; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "\\c%05d.xml", i);
+            harness::RunFiles files;
+            files.input = many.Path() + std::wstring(name, name + std::strlen(name));
+            harness::Run(harness::kTestDovReken, engine, files, harness::RunSettings{});
+        }
+        return (Now() - t0) / overheadCases;
+    };
+    double best1 = 1e9, bestN = 1e9, bestCore = 1e9;
+    for (int r = 0; r < 5; ++r) {
+        best1 = std::min(best1, RunBatch(L"Dov " + Q(one.Path()) + L" -j 1", none));
+        bestN = std::min(bestN, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
+        bestCore = std::min(bestCore, runCore());
+    }
+    const double runnerPerCase = (bestN - best1) / (overheadCases - 1);
+    std::printf(
+        "overhead, best of 5: %d cases; RekenBatch -j 1: 1 case %.3f s, %d cases %.3f s -> %.2f ms/case; "
+        "run core alone %.2f ms/case; runner overhead %.2f ms/case\n",
+        overheadCases, best1, overheadCases, bestN, runnerPerCase * 1000, bestCore * 1000,
+        (runnerPerCase - bestCore) * 1000);
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wstring(argv[1]) == L"siblings") {
         std::vector<int> counts;
@@ -465,6 +502,10 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 2; i < argc; ++i) counts.push_back(_wtoi(argv[i]));
         if (counts.empty()) counts = {1000, 10000, 30000};
         for (int n : counts) Discover(n);
+        return 0;
+    }
+    if (argc > 1 && std::wstring(argv[1]) == L"overhead") {
+        Overhead(argc > 2 ? _wtoi(argv[2]) : 500);
         return 0;
     }
     if (argc > 1 && std::wstring(argv[1]) == L"against") {
@@ -483,38 +524,7 @@ int wmain(int argc, wchar_t** argv) {
     const int soakCases = argc > 2 ? _wtoi(argv[2]) : 2000;
     auto none = [](DWORD, int) {};
 
-    // 1. Overhead per case. The three measures take turns, five rounds, and
-    // the best of each counts: the host's load only ever adds time.
-    {
-        testsupport::TempFolder many(L"bench_many"), one(L"bench_one");
-        MakeCases(many, overheadCases, "");
-        MakeCases(one, 1, "");
-        platform::ComInit com;
-        const engine::AutoObject engine = engine::AutoObject::Create(harness::kTestDovReken.progId);
-        auto runCore = [&] {
-            const double t0 = Now();
-            for (int i = 0; i < overheadCases; ++i) {
-                char name[32];
-                std::snprintf(name, sizeof name, "\\c%05d.xml", i);
-                harness::RunFiles files;
-                files.input = many.Path() + std::wstring(name, name + std::strlen(name));
-                harness::Run(harness::kTestDovReken, engine, files, harness::RunSettings{});
-            }
-            return (Now() - t0) / overheadCases;
-        };
-        double best1 = 1e9, bestN = 1e9, bestCore = 1e9;
-        for (int r = 0; r < 5; ++r) {
-            best1 = std::min(best1, RunBatch(L"Dov " + Q(one.Path()) + L" -j 1", none));
-            bestN = std::min(bestN, RunBatch(L"Dov " + Q(many.Path()) + L" -j 1", none));
-            bestCore = std::min(bestCore, runCore());
-        }
-        const double runnerPerCase = (bestN - best1) / (overheadCases - 1);
-        std::printf(
-            "overhead, best of 5: %d cases; RekenBatch -j 1: 1 case %.3f s, %d cases %.3f s -> %.2f ms/case; "
-            "run core alone %.2f ms/case; runner overhead %.2f ms/case\n",
-            overheadCases, best1, overheadCases, bestN, runnerPerCase * 1000, bestCore * 1000,
-            (runnerPerCase - bestCore) * 1000);
-    }
+    Overhead(overheadCases);
 
     // 2. Throughput with a CPU-bound call: cases per second once the run is
     // under way, taken as the time 12 more cases add (18 cases against 6), so

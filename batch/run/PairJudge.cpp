@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/com/ComInit.h"
+#include "platform/xml/Msxml.h"
 
 namespace batch {
 
@@ -33,6 +34,7 @@ void PairJudge::Answered(bool sideB, size_t index, const CaseResult& result) {
 void PairJudge::Judge() {
     try {
         platform::ComInit com;
+        platform::DomFactoryScope documents;  // every case's documents: one class lookup
         for (;;) {
             size_t index = 0;
             {

@@ -11,6 +11,7 @@
 #include "batch/run/CaseQueue.h"
 #include "batch/run/StaleOutputs.h"
 #include "platform/com/ComInit.h"
+#include "platform/xml/Msxml.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Utf8.h"
@@ -145,6 +146,7 @@ bool Record(Shared& s, const Answered& answered) {
 // is judged, so the comparison and the report cost the worker no time.
 void TakeCases(Shared& s) {
     platform::ComInit com;
+    platform::DomFactoryScope documents;  // every case's documents: one class lookup
     std::unique_ptr<WorkerProcess> worker;
     WorkerLane lane(s.queue);
     std::optional<Answered> answered;

@@ -17,6 +17,7 @@
 #include "harness/run/OpenEngine.h"
 #include "harness/run/RunCore.h"
 #include "platform/com/ComInit.h"
+#include "platform/xml/Msxml.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Handles.h"
 #include "platform/xml/XmlDocument.h"
@@ -246,6 +247,7 @@ int RunWorker(const harness::RunIdentity& identity, const std::wstring& pipeName
     Channel channel(std::move(pipe));
     const ReportThrough report(channel);
     platform::ComInit com;
+    platform::DomFactoryScope documents;  // every case's documents: one class lookup
     std::wstring windowFailure;
     const platform::UniqueWindow window = MakeHiddenWindow(windowFailure);
     engine::AutoObject engine;

@@ -25,8 +25,12 @@ ProgIdClass Lookup(const wchar_t* progId) {
     return found;
 }
 
+// The innermost scope of the thread, if any.
+thread_local DomFactoryScope* t_scope = nullptr;
+
 HRESULT CreateByClass(const ProgIdClass& cls, ComPtr<IXMLDOMDocument2>& out) {
     if (FAILED(cls.hr)) return cls.hr;
+    if (t_scope) return t_scope->Create(cls.clsid, kIidDomDocument2, out.PutVoid());
     return CoCreateInstance(cls.clsid, nullptr, CLSCTX_INPROC_SERVER, kIidDomDocument2, out.PutVoid());
 }
 
@@ -40,6 +44,24 @@ void TrySetBoolProperty(IXMLDOMDocument2* doc, const wchar_t* name, bool value) 
 }
 
 }  // namespace
+
+DomFactoryScope::DomFactoryScope() noexcept : outer_(t_scope) { t_scope = this; }
+
+DomFactoryScope::~DomFactoryScope() {
+    factory_.Reset();
+    t_scope = outer_;
+}
+
+HRESULT DomFactoryScope::Create(const CLSID& clsid, const IID& iid, void** out) {
+    if (!factory_ || !IsEqualCLSID(clsid, clsid_)) {
+        factory_.Reset();
+        const HRESULT got =
+            CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory_.PutVoid());
+        if (FAILED(got)) return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+        clsid_ = clsid;
+    }
+    return factory_->CreateInstance(nullptr, iid, out);
+}
 
 ComPtr<IXMLDOMDocument2> CreateDomDocument() {
     ComPtr<IXMLDOMDocument2> doc;

@@ -6,7 +6,7 @@
 
 #include "batch/judge/Outcomes.h"
 #include "batch/report/Escape.h"
-#include "batch/report/JsonReader.h"
+#include "batch/report/JsonLines.h"
 #include "batch/report/JsonWriter.h"
 #include "platform/base/Exception.h"
 
@@ -84,56 +84,22 @@ JsonObject CaseJson(const Case& c) {
     return o;
 }
 
-// Reading: a line's object, and what it holds, or the file's line named in the refusal.
-class Fields {
-public:
-    Fields(const JsonValue& v, const std::wstring& where) : v_(v), where_(where) {
-        if (v.type != JsonValue::Type::Object) Refuse(L"not an object");
-    }
-    [[noreturn]] void Refuse(const std::wstring& why) const { throw platform::Exception(where_ + L": " + why); }
+// One of the words; its place among them.
+template <size_t N>
+int OneOf(const Fields& f, const wchar_t* name, const wchar_t* const (&words)[N]) {
+    const std::wstring text = f.Text(name);
+    for (size_t i = 0; i < N; ++i)
+        if (text == words[i]) return static_cast<int>(i);
+    f.Refuse(std::wstring(L"\"") + name + L"\" is not known: " + text);
+}
 
-    const JsonValue& Member(const wchar_t* name, JsonValue::Type type) const {
-        const JsonValue* m = v_.Find(name);
-        if (!m || m->type != type) Refuse(std::wstring(L"\"") + name + L"\" is missing or of another kind");
-        return *m;
-    }
-    bool Has(const wchar_t* name) const { return v_.Find(name) != nullptr; }
-    std::wstring Text(const wchar_t* name) const { return Member(name, JsonValue::Type::String).text; }
-    bool Flag(const wchar_t* name) const { return Member(name, JsonValue::Type::Boolean).boolean; }
-    long long Number(const wchar_t* name) const {
-        const std::wstring& text = Member(name, JsonValue::Type::Number).text;
-        wchar_t* end = nullptr;
-        const long long n = std::wcstoll(text.c_str(), &end, 10);
-        if (*end != L'\0') Refuse(std::wstring(L"\"") + name + L"\" is no whole number");
-        return n;
-    }
-    unsigned long long Count(const wchar_t* name) const {
-        const long long n = Number(name);
-        if (n < 0) Refuse(std::wstring(L"\"") + name + L"\" is below 0");
-        return static_cast<unsigned long long>(n);
-    }
-    Fields Object(const wchar_t* name) const { return Fields(Member(name, JsonValue::Type::Object), where_); }
-    const JsonValue& Array(const wchar_t* name) const { return Member(name, JsonValue::Type::Array); }
-
-    template <size_t N>
-    int OneOf(const wchar_t* name, const wchar_t* const (&words)[N]) const {
-        const std::wstring text = Text(name);
-        for (size_t i = 0; i < N; ++i)
-            if (text == words[i]) return static_cast<int>(i);
-        Refuse(std::wstring(L"\"") + name + L"\" is not known: " + text);
-    }
-    template <class E, size_t N>
-    E Outcome(const wchar_t* name, const OutcomeRow<E> (&rows)[N]) const {
-        const std::wstring text = Text(name);
-        for (const OutcomeRow<E>& row : rows)
-            if (text == row.key) return row.outcome;
-        Refuse(std::wstring(L"\"") + name + L"\" is no outcome: " + text);
-    }
-
-private:
-    const JsonValue& v_;
-    const std::wstring& where_;
-};
+template <class E, size_t N>
+E OutcomeOf(const Fields& f, const wchar_t* name, const OutcomeRow<E> (&rows)[N]) {
+    const std::wstring text = f.Text(name);
+    for (const OutcomeRow<E>& row : rows)
+        if (text == row.key) return row.outcome;
+    f.Refuse(std::wstring(L"\"") + name + L"\" is no outcome: " + text);
+}
 
 RunFacts ReadFacts(const Fields& f) {
     RunFacts facts;
@@ -168,7 +134,7 @@ std::vector<Difference> ReadDifferences(const Fields& f, const wchar_t* name) {
 CaseResult ReadResult(const Fields& f) {
     CaseResult r;
     r.finished = f.Flag(L"finished");
-    r.outcome = f.Outcome(L"outcome", kOutcomeRows);
+    r.outcome = OutcomeOf(f, L"outcome", kOutcomeRows);
     r.called = f.Flag(L"called");
     r.output = f.Flag(L"output");
     r.resultCode = static_cast<long>(f.Number(L"code"));
@@ -177,13 +143,10 @@ CaseResult ReadResult(const Fields& f) {
     r.differences = ReadDifferences(f, L"differences");
     r.differenceTotal = f.Count(L"differenceTotal");
     r.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
-    r.accepted = static_cast<Accepted>(f.OneOf(L"accepted", kAccepted));
-    r.codeFile = static_cast<CodeFileChange>(f.OneOf(L"codeFile", kCodeFile));
+    r.accepted = static_cast<Accepted>(OneOf(f, L"accepted", kAccepted));
+    r.codeFile = static_cast<CodeFileChange>(OneOf(f, L"codeFile", kCodeFile));
     r.rawOutput = f.Text(L"raw");
-    for (const JsonValue& t : f.Array(L"us").items) {
-        if (t.type != JsonValue::Type::Number) f.Refuse(L"a time in \"us\" is no number");
-        r.microseconds.push_back(std::wcstoull(t.text.c_str(), nullptr, 10));
-    }
+    f.Counts(L"us", [&r](unsigned long long us) { r.microseconds.push_back(us); });
     return r;
 }
 
@@ -240,21 +203,8 @@ std::wstring ResultsText(const RunResults& results) {
 
 RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
     RunResults out;
-    size_t lineNumber = 0;
     bool head = true;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(L'\n', at);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        if (line.empty()) continue;
-        const std::wstring where = path + L", line " + std::to_wstring(lineNumber);
-        std::wstring error;
-        const std::optional<JsonValue> value = ParseJson(line, error);
-        if (!value) throw platform::Exception(where + L": not JSON (" + error + L")");
-        const Fields f(*value, where);
+    ForEachJsonLine(text, path, [&](const Fields& f) {
         if (head) {
             if (!f.Has(L"results") || f.Text(L"results") != kForm)
                 f.Refuse(L"not a results file of this RekenBatch (its first line names no \"" + std::wstring(kForm) +
@@ -271,14 +221,14 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             out.a = ReadFacts(f.Object(L"a"));
             if (out.against) out.b = ReadFacts(f.Object(L"b"));
             head = false;
-            continue;
+            return;
         }
         Case c = ReadCase(f);
         if (!out.against) {
             out.results.push_back(ReadResult(f.Object(L"result")));
         } else {
             PairResult p;
-            p.outcome = f.Outcome(L"pair", kPairRows);
+            p.outcome = OutcomeOf(f, L"pair", kPairRows);
             p.hasExpected = f.Flag(L"hasExpected");
             p.differences = ReadDifferences(f, L"differences");
             p.differenceTotal = f.Count(L"differenceTotal");
@@ -292,7 +242,7 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             out.casesB.push_back(std::move(b));
         }
         out.cases.push_back(std::move(c));
-    }
+    });
     if (head) throw platform::Exception(path + L": empty, not a results file");
     return out;
 }

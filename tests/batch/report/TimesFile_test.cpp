@@ -1,0 +1,73 @@
+// The kept times of --save-times, read back by --baseline: what is written
+// reads back the same, and a file that is not of the form is refused naming
+// its line, never read as other times (a negative or broken count as 0 or a
+// huge number would move the speed verdict).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch/report/TimesFile.h"
+#include "platform/base/Exception.h"
+#include "tests/support/FileBytes.h"
+
+namespace {
+
+TEST(TimesFileTest, WhatIsWrittenIsReadBack) {
+    batch::StoredTimes t;
+    t.engine = L"DovReken.DovData 4.2 from C:\\R42\\DovReken.dll 4.2.0.0";
+    t.machine = L"BOUW-7";
+    t.bitness = 32;
+    t.repeats = 5;
+    t.startTime = L"2026-12-17 08:05:09";
+    t.names = {L"a\\\u00e9\u00e9n.xml", L"b.xml"};
+    t.byName[t.names[0]] = {1200, 1180, 0, 9007199254740993ULL};
+    t.byName[t.names[1]] = {};
+    const batch::StoredTimes back = batch::ParseStoredTimes(batch::StoredTimesText(t), L"t.jsonl");
+    EXPECT_EQ(t.engine, back.engine);
+    EXPECT_EQ(t.machine, back.machine);
+    EXPECT_EQ(32u, back.bitness);
+    EXPECT_EQ(5u, back.repeats);
+    EXPECT_EQ(t.startTime, back.startTime);
+    EXPECT_EQ(t.names, back.names);
+    EXPECT_EQ(t.byName, back.byName);
+}
+
+TEST(TimesFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
+    const std::wstring head =
+        L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":64,\"repeats\":3,"
+        L"\"start\":\"s\"}\n";
+    const struct {
+        std::wstring text, message;
+    } rows[] = {
+        {L"", L"t.jsonl: empty, not a times file"},
+        {L"{\"results\":\"RekenBatch results 1\"}\n",
+         L"t.jsonl, line 1: not a times file of this RekenBatch (--save-times FILE writes one)"},
+        {head + L"\n[1]\n", L"t.jsonl, line 3: not an object"},
+        {head + L"{\"case\":\"a.xml\",\"us\":[12,-5]}\n",
+         L"t.jsonl, line 2: \"us\" holds what is no whole number of at least 0"},
+        {head + L"{\"case\":\"a.xml\",\"us\":[1.5]}\n",
+         L"t.jsonl, line 2: \"us\" holds what is no whole number of at least 0"},
+        {head + L"{\"case\":\"a.xml\",\"us\":[99999999999999999999]}\n",
+         L"t.jsonl, line 2: \"us\" holds what is no whole number of at least 0"},
+        {head + L"{\"case\":\"a.xml\",\"us\":[\"12\"]}\n",
+         L"t.jsonl, line 2: \"us\" holds what is no whole number of at least 0"},
+        {L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":64,\"repeats\":2.5,"
+         L"\"start\":\"s\"}\n",
+         L"t.jsonl, line 1: \"repeats\" is no whole number"},
+        {L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":\"64\",\"repeats\":2,"
+         L"\"start\":\"s\"}\n",
+         L"t.jsonl, line 1: \"bitness\" is missing or of another kind"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.text));
+        std::wstring message = L"<read>";
+        try {
+            batch::ParseStoredTimes(row.text, L"t.jsonl");
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(row.message, message);
+    }
+}
+
+}  // namespace

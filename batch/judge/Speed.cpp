@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <random>
 
 namespace batch {
@@ -31,6 +33,17 @@ std::vector<double> UCounts(size_t n1, size_t n2) {
     return counts;
 }
 
+// UCounts for the sizes of a case's samples: every case of a run has the
+// same repeats, so each size's table is worked out once.
+const std::vector<double>& KeptUCounts(size_t n1, size_t n2) {
+    static std::mutex lock;
+    static std::map<std::pair<size_t, size_t>, std::vector<double>> kept;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = kept.find({n1, n2});
+    if (found == kept.end()) found = kept.emplace(std::make_pair(n1, n2), UCounts(n1, n2)).first;
+    return found->second;
+}
+
 double LogRatio(const CaseSpeed& c) { return std::log(c.ratio); }
 
 }  // namespace
@@ -45,11 +58,17 @@ double Median(std::vector<std::uint64_t> us) {
 double MannWhitneyP(const std::vector<double>& lower, const std::vector<double>& higher) {
     const size_t n1 = higher.size(), n2 = lower.size();
     if (n1 == 0 || n2 == 0) return 1;
-    double u = 0;  // pairs in which `higher` beats `lower`; a tie counts half
-    for (double h : higher)
-        for (double l : lower) u += h > l ? 1.0 : h == l ? 0.5 : 0.0;
+    // Pairs in which `higher` beats `lower`, a tie counting half: by
+    // searching the sorted sample, not by trying every pair.
+    std::vector<double> sorted = lower;
+    std::sort(sorted.begin(), sorted.end());
+    double u = 0;
+    for (double h : higher) {
+        const auto [below, notAbove] = std::equal_range(sorted.begin(), sorted.end(), h);
+        u += static_cast<double>(below - sorted.begin()) + 0.5 * static_cast<double>(notAbove - below);
+    }
     if (n1 <= 20 && n2 <= 20) {
-        const std::vector<double> counts = UCounts(n1, n2);
+        const std::vector<double>& counts = KeptUCounts(n1, n2);
         double total = 0, atLeast = 0;
         // A half pair rounds down: the smaller U makes the larger chance.
         const size_t from = static_cast<size_t>(std::floor(u));

@@ -83,7 +83,7 @@ platform::UniqueKernelHandle NewEvent() {
 
 }  // namespace
 
-Channel::Channel(platform::UniqueFileHandle pipe) : pipe_(std::move(pipe)), event_(NewEvent()) {
+Channel::Channel(platform::UniqueFileHandle pipe) : pipe_(std::move(pipe)), event_(NewEvent()), sent_(NewEvent()) {
     overlapped_.hEvent = event_.Get();
 }
 
@@ -103,9 +103,9 @@ void Channel::Send(const Message& message) {
     }
     line += L'\n';
     const std::string bytes = platform::ToUtf8(line);
-    const platform::UniqueKernelHandle done = NewEvent();
+    const std::lock_guard<std::mutex> guard(sending_);
     OVERLAPPED o{};
-    o.hEvent = done.Get();
+    o.hEvent = sent_.Get();  // reset by the write itself
     DWORD written = 0;
     BOOL ok = WriteFile(pipe_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &o);
     if (!ok && GetLastError() == ERROR_IO_PENDING) ok = TRUE;

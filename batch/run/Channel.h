@@ -5,6 +5,7 @@
 // cancel event or the thread's messages, and give up after a time.
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ private:
 
     platform::UniqueFileHandle pipe_;
     platform::UniqueKernelHandle event_;
+    platform::UniqueKernelHandle sent_;  // a write's end: one for all, as each is a round trip under Wine
+    std::mutex sending_;                 // a last report may come from another thread
     OVERLAPPED overlapped_{};
     bool pending_ = false;
     char chunk_[4096];

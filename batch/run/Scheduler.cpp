@@ -31,10 +31,7 @@ struct Shared {
           judge(judge),
           cancel(cancel),
           finished(finished),
-          run(run),
-          stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        if (!stop) throw platform::OSError(L"Cannot run the cases", L"CreateEventW", GetLastError());
-    }
+          run(run) {}
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
 
@@ -47,13 +44,14 @@ struct Shared {
     RunOutcome& run;
     std::mutex lock;
     CaseQueue queue{cases.size()};
-    const platform::UniqueKernelHandle stop;  // the engine cannot be created: all stop
-    std::unique_ptr<WorkerProcess> ready;     // greeted already, for the first thread that needs a worker
+    std::atomic<bool> stop{false};         // the engine cannot be created: all stop
+    std::unique_ptr<WorkerProcess> ready;  // greeted already, for the first thread that needs a worker
     bool gotVersion = false;
 };
 
 bool Stopped(const Shared& s) {
-    return WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0 || WaitForSingleObject(s.stop.Get(), 0) == WAIT_OBJECT_0;
+    // The flag first: a look at the event is a round trip to the Wine server.
+    return s.stop.load() || WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0;
 }
 
 // Replaces a worker that is gone. False: the engine cannot be had, all stop.
@@ -71,7 +69,7 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
         } catch (const platform::Exception& e) {
             std::lock_guard<std::mutex> guard(s.lock);
             if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
-            SetEvent(s.stop.Get());
+            s.stop = true;
             return false;
         }
     }
@@ -79,7 +77,7 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!worker->EngineFailure().empty() && s.run.engineFailure.empty())
             s.run.engineFailure = worker->EngineFailure();
-        SetEvent(s.stop.Get());
+        s.stop = true;
         return false;
     }
     std::lock_guard<std::mutex> guard(s.lock);
@@ -183,7 +181,7 @@ void TakeCasesGuarded(Shared& s) {
     }
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.run.engineFailure.empty()) s.run.engineFailure = L"RekenBatch: " + failure;
-    SetEvent(s.stop.Get());
+    s.stop = true;
 }
 
 }  // namespace

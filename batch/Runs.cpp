@@ -144,7 +144,7 @@ bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& result
         other +=
             (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
     if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
-    Out().Write(text + SpeedSection(plan.cases, speed, speed.repeats));
+    Out().Write(text + SpeedSection(plan.cases, speed));
     return speed.GateFailed();
 }
 

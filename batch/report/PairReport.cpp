@@ -114,7 +114,7 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
             notSame += L"  " + cases[i].name + L"\n" + Details(pairs[i]);
     if (!notSame.empty()) out += L"\nNot the same:\n" + notSame;
     out += TimesSection(cases, pairs) + BitnessLine(a, b);
-    if (speed) out += SpeedSection(cases, *speed, speed->repeats);
+    if (speed) out += SpeedSection(cases, *speed);
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
     out += L"\n" + EnginesLine(a, b) + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
@@ -126,7 +126,8 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     return out;
 }
 
-std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s, unsigned repeats) {
+std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s) {
+    const unsigned repeats = s.repeats;
     auto ms = [](double us) {
         wchar_t text[32];
         std::swprintf(text, 32, L"%.3f ms", us / 1000.0);

@@ -27,7 +27,7 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
 
 // The speed verdict: B/A over the suite with its interval, the cases too
 // short to time, those significantly slower than the limit and the gate's verdict.
-std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& speed, unsigned repeats);
+std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& speed);
 
 // The JUnit XML text: a case passes when both engines gave the same answer
 // and, under a speed gate, B is not significantly slower on it (a failure

@@ -7,6 +7,7 @@
 #include "batch/cases/Selection.h"
 #include "batch/report/Console.h"
 #include "batch/run/EngineIdentity.h"
+#include "batch/run/StaleOutputs.h"
 #include "batch/run/WorkerProgram.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
@@ -193,6 +194,8 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (two) plan.casesB = WithOutputsMoved(plan.cases, outA, outB);
         MakeOutputFolders(plan.cases);
         MakeOutputFolders(plan.casesB);
+        NoteEarlierRawTexts(plan.cases);
+        NoteEarlierRawTexts(plan.casesB);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());
     }

@@ -21,7 +21,10 @@ struct Case {
     std::wstring codeFile;  // "<input name>.expected-code" beside the input
     std::wstring output;    // where the run writes the output
     std::wstring origin;    // for messages: the input's path, or "<list>, line N"
-    size_t position = 0;    // its place among every case found, in path order
+    // A raw text of an earlier run may lie beside the output; false where the
+    // output folder was looked into and holds none (NoteEarlierRawTexts).
+    bool rawLeft = true;
+    size_t position = 0;  // its place among every case found, in path order
 };
 
 // "Run_out.xml" -> "Run_out.raw.txt": where an output that is not XML is kept as it came.

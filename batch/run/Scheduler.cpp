@@ -44,14 +44,26 @@ struct Shared {
     RunOutcome& run;
     std::mutex lock;
     CaseQueue queue{cases.size()};
-    std::atomic<bool> stop{false};         // the engine cannot be created: all stop
+    std::atomic<bool> stop{false};       // the engine cannot be created: all stop
+    std::atomic<bool> cancelled{false};  // the cancel event was seen set
+    std::atomic<ULONGLONG> nextCancelLook{0};
     std::unique_ptr<WorkerProcess> ready;  // greeted already, for the first thread that needs a worker
     bool gotVersion = false;
 };
 
-bool Stopped(const Shared& s) {
-    // The flag first: a look at the event is a round trip to the Wine server.
-    return s.stop.load() || WaitForSingleObject(s.cancel, 0) == WAIT_OBJECT_0;
+// A look at the cancel event is a round trip to the Wine server, so it is
+// looked at every few milliseconds, not before every case: a case handed
+// over meanwhile sees Ctrl+C in its own wait for the answer.
+constexpr ULONGLONG kCancelLookMs = 20;
+
+bool Stopped(Shared& s) {
+    if (s.stop.load() || s.cancelled.load()) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now < s.nextCancelLook.load()) return false;
+    s.nextCancelLook = now + kCancelLookMs;
+    if (WaitForSingleObject(s.cancel, 0) != WAIT_OBJECT_0) return false;
+    s.cancelled = true;
+    return true;
 }
 
 // Replaces a worker that is gone. False: the engine cannot be had, all stop.

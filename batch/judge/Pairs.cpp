@@ -48,6 +48,18 @@ void CompareOutputs(const Case& caseA, const Case& caseB, const CompareOptions& 
     if (!p.differences.empty()) p.outcome = PairOutcome::Differ;
 }
 
+// Both answers matched the expected file. Without a tolerance matching is an
+// equivalence (equal trees, numbers equal in value), so they match each other
+// too and need not be read again; with one, two answers close to the
+// expected one may still be far apart. An output accepted this run is no
+// match: the expected file changed under the other side's judgement.
+bool BothMatchedExpected(const PairResult& p, const CompareOptions& compare) {
+    auto matched = [](const CaseResult& r) {
+        return r.outcome == Outcome::Passed && r.output && r.accepted == Accepted::No;
+    };
+    return (!compare.tolerance || *compare.tolerance == 0) && matched(p.a) && matched(p.b);
+}
+
 }  // namespace
 
 PairResult PairOne(const Case& caseA, const Case& caseB, const CaseResult& a, const CaseResult& b,
@@ -68,7 +80,7 @@ PairResult PairOne(const Case& caseA, const Case& caseB, const CaseResult& a, co
         p.outcome = PairOutcome::CodeDiffers;
         return p;
     }
-    CompareOutputs(caseA, caseB, compare, p);
+    if (!BothMatchedExpected(p, compare)) CompareOutputs(caseA, caseB, compare, p);
     return p;
 }
 

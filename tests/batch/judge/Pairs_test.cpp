@@ -1,0 +1,91 @@
+// Two engines' answers to a case, each judged against the expected file and
+// then against each other: what each answer's match with the expected file
+// may and may not say about the pair.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "batch/judge/Judge.h"
+#include "batch/judge/Pairs.h"
+#include "platform/com/ComInit.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using batch::Outcome;
+using batch::PairOutcome;
+
+std::string Waarde(const char* value) { return std::string("<uit waarde=\"") + value + "\"/>"; }
+
+TEST(PairsTest, AnswersThatBothMatchTheExpectedFile) {
+    platform::ComInit com;
+    const struct {
+        const char* expected;
+        const char* a;
+        const char* b;
+        std::optional<double> tolerance;
+        Outcome outcomeB;
+        PairOutcome pair;
+    } rows[] = {
+        {"1,4", "1,4", "1,4", std::nullopt, Outcome::Passed, PairOutcome::Same},
+        {"1,4", "1,4", "1,5", std::nullopt, Outcome::Differs, PairOutcome::Differ},
+        {"1", "1", "1.0", 0.0, Outcome::Passed, PairOutcome::Same},  // equal in value
+        // each within the tolerance of the expected value, yet not of each other
+        {"1.4", "1.0", "1.8", 0.5, Outcome::Passed, PairOutcome::Differ},
+        {"1.4", "1.0", "1.3", 0.5, Outcome::Passed, PairOutcome::Same},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.a << " / " << row.b << " against " << row.expected);
+        testsupport::TempFolder folder(L"pairs");
+        batch::Case a, b;
+        a.input = b.input = folder / L"x.xml";
+        a.expected = b.expected = folder.MakeFile(L"x.expected.xml", Waarde(row.expected));
+        a.output = folder.MakeFile(L"x_out.xml", Waarde(row.a));
+        b.output = folder.MakeFile(L"x_out_b.xml", Waarde(row.b));
+        batch::JudgeOptions options;
+        options.compare.tolerance = row.tolerance;
+        batch::EngineReply replyA, replyB;
+        replyA.outputWritten = a.output;
+        replyB.outputWritten = b.output;
+        const batch::CaseResult judgedA = batch::Judge(a, replyA, options);
+        const batch::CaseResult judgedB = batch::Judge(b, replyB, options);
+        EXPECT_EQ(Outcome::Passed, judgedA.outcome);
+        EXPECT_EQ(row.outcomeB, judgedB.outcome);
+        const batch::PairResult pair = batch::PairOne(a, b, judgedA, judgedB, options.compare);
+        EXPECT_EQ(row.pair, pair.outcome) << batch::PairTag(pair.outcome);
+        EXPECT_EQ(row.pair == PairOutcome::Differ ? 1u : 0u, pair.differenceTotal);
+    }
+}
+
+// Where both matched the expected file without a tolerance, the outputs are
+// not read a second time: by then they may be gone.
+TEST(PairsTest, OutputsThatBothMatchedAreNotReadAgain) {
+    platform::ComInit com;
+    for (const std::optional<double> tolerance : {std::optional<double>(), std::optional<double>(0.5)}) {
+        SCOPED_TRACE(tolerance ? "tolerance" : "none");
+        testsupport::TempFolder folder(L"pairs");
+        batch::Case a, b;
+        a.input = b.input = folder / L"x.xml";
+        a.expected = b.expected = folder.MakeFile(L"x.expected.xml", Waarde("1"));
+        a.output = folder.MakeFile(L"x_out.xml", Waarde("1"));
+        b.output = folder.MakeFile(L"x_out_b.xml", Waarde("1"));
+        batch::JudgeOptions options;
+        options.compare.tolerance = tolerance;
+        batch::EngineReply replyA, replyB;
+        replyA.outputWritten = a.output;
+        replyB.outputWritten = b.output;
+        const batch::CaseResult judgedA = batch::Judge(a, replyA, options);
+        const batch::CaseResult judgedB = batch::Judge(b, replyB, options);
+        ASSERT_TRUE(DeleteFileW(a.output.c_str()));
+        const batch::PairResult pair = batch::PairOne(a, b, judgedA, judgedB, options.compare);
+        if (tolerance)
+            EXPECT_EQ(0u, pair.message.find(L"A's output cannot be read")) << "read again, and found gone";
+        else
+            EXPECT_EQ(PairOutcome::Same, pair.outcome);
+    }
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ while IFS= read -r -d '' f; do
 done < <(find "$top" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
 
 if [ $failures -eq 0 ]; then
-  echo "ok $name: $count binaries ($format): subsystem, imports, exports, manifest, version $version"
+  echo "ok $name: $count binaries ($((count - 1)) $format, $other/RekenBatch.exe $otherformat): subsystem, imports, exports, manifest, version $version"
 else
   exit 1
 fi

@@ -20,6 +20,30 @@ using batch::PairOutcome;
 
 std::string Waarde(const char* value) { return std::string("<uit waarde=\"") + value + "\"/>"; }
 
+// One case through both engines: the expected file and each side's output
+// written, and each output judged against the expected file.
+struct JudgedPair {
+    JudgedPair(const char* expected, const char* outputA, const char* outputB, std::optional<double> tolerance)
+        : folder(L"pairs") {
+        a.input = b.input = folder / L"x.xml";
+        a.expected = b.expected = folder.MakeFile(L"x.expected.xml", Waarde(expected));
+        a.output = folder.MakeFile(L"x_out.xml", Waarde(outputA));
+        b.output = folder.MakeFile(L"x_out_b.xml", Waarde(outputB));
+        options.compare.tolerance = tolerance;
+        batch::EngineReply replyA, replyB;
+        replyA.outputWritten = a.output;
+        replyB.outputWritten = b.output;
+        judgedA = batch::Judge(a, replyA, options);
+        judgedB = batch::Judge(b, replyB, options);
+    }
+    batch::PairResult Pair() const { return batch::PairOne(a, b, judgedA, judgedB, options.compare); }
+
+    testsupport::TempFolder folder;
+    batch::Case a, b;
+    batch::JudgeOptions options;
+    batch::CaseResult judgedA, judgedB;
+};
+
 TEST(PairsTest, AnswersThatBothMatchTheExpectedFile) {
     platform::ComInit com;
     const struct {
@@ -39,22 +63,10 @@ TEST(PairsTest, AnswersThatBothMatchTheExpectedFile) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.a << " / " << row.b << " against " << row.expected);
-        testsupport::TempFolder folder(L"pairs");
-        batch::Case a, b;
-        a.input = b.input = folder / L"x.xml";
-        a.expected = b.expected = folder.MakeFile(L"x.expected.xml", Waarde(row.expected));
-        a.output = folder.MakeFile(L"x_out.xml", Waarde(row.a));
-        b.output = folder.MakeFile(L"x_out_b.xml", Waarde(row.b));
-        batch::JudgeOptions options;
-        options.compare.tolerance = row.tolerance;
-        batch::EngineReply replyA, replyB;
-        replyA.outputWritten = a.output;
-        replyB.outputWritten = b.output;
-        const batch::CaseResult judgedA = batch::Judge(a, replyA, options);
-        const batch::CaseResult judgedB = batch::Judge(b, replyB, options);
-        EXPECT_EQ(Outcome::Passed, judgedA.outcome);
-        EXPECT_EQ(row.outcomeB, judgedB.outcome);
-        const batch::PairResult pair = batch::PairOne(a, b, judgedA, judgedB, options.compare);
+        const JudgedPair judged(row.expected, row.a, row.b, row.tolerance);
+        EXPECT_EQ(Outcome::Passed, judged.judgedA.outcome);
+        EXPECT_EQ(row.outcomeB, judged.judgedB.outcome);
+        const batch::PairResult pair = judged.Pair();
         EXPECT_EQ(row.pair, pair.outcome) << batch::PairTag(pair.outcome);
         EXPECT_EQ(row.pair == PairOutcome::Differ ? 1u : 0u, pair.differenceTotal);
     }
@@ -66,21 +78,9 @@ TEST(PairsTest, OutputsThatBothMatchedAreNotReadAgain) {
     platform::ComInit com;
     for (const std::optional<double> tolerance : {std::optional<double>(), std::optional<double>(0.5)}) {
         SCOPED_TRACE(tolerance ? "tolerance" : "none");
-        testsupport::TempFolder folder(L"pairs");
-        batch::Case a, b;
-        a.input = b.input = folder / L"x.xml";
-        a.expected = b.expected = folder.MakeFile(L"x.expected.xml", Waarde("1"));
-        a.output = folder.MakeFile(L"x_out.xml", Waarde("1"));
-        b.output = folder.MakeFile(L"x_out_b.xml", Waarde("1"));
-        batch::JudgeOptions options;
-        options.compare.tolerance = tolerance;
-        batch::EngineReply replyA, replyB;
-        replyA.outputWritten = a.output;
-        replyB.outputWritten = b.output;
-        const batch::CaseResult judgedA = batch::Judge(a, replyA, options);
-        const batch::CaseResult judgedB = batch::Judge(b, replyB, options);
-        ASSERT_TRUE(DeleteFileW(a.output.c_str()));
-        const batch::PairResult pair = batch::PairOne(a, b, judgedA, judgedB, options.compare);
+        const JudgedPair judged("1", "1", "1", tolerance);
+        ASSERT_TRUE(DeleteFileW(judged.a.output.c_str()));
+        const batch::PairResult pair = judged.Pair();
         if (tolerance)
             EXPECT_EQ(0u, pair.message.find(L"A's output cannot be read")) << "read again, and found gone";
         else

@@ -7,6 +7,7 @@
 
 #include "batch/Plan.h"
 #include "batch/Runs.h"
+#include "batch/WrittenFiles.h"
 #include "batch/report/Console.h"
 #include "batch/report/Report.h"
 #include "batch/report/ResultsFile.h"
@@ -85,6 +86,19 @@ void CheckShards(const std::vector<Shard>& shards) {
         }
 }
 
+// The merge's own reports replace no shard's results file, none of the files
+// of the cases they name and not each other.
+void CheckMergeReports(const Options& options, const std::vector<Shard>& shards) {
+    std::vector<std::wstring> files;
+    std::vector<Case> cases, casesB;
+    for (const Shard& s : shards) {
+        files.push_back(s.path);
+        cases.insert(cases.end(), s.results.cases.begin(), s.results.cases.end());
+        casesB.insert(casesB.end(), s.results.casesB.begin(), s.results.casesB.end());
+    }
+    CheckMergeWrittenFiles(options, files, cases, casesB);
+}
+
 // The facts of the whole: the first shard's engine, started when the first
 // shard did, as long as the longest shard, with each shard's run named.
 RunFacts MergedFacts(const std::vector<Shard>& shards, bool b) {
@@ -119,6 +133,7 @@ int MergeShards(const Options& options) {
             shards.push_back({full, ParseResults(platform::ReadUtf8File(full), full)});
         }
         CheckShards(shards);
+        CheckMergeReports(options, shards);
     } catch (const platform::Exception& e) {
         Err().Write(L"RekenBatch: " + e.Message() + L"\n");
         return kUsage;

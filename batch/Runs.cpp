@@ -148,6 +148,14 @@ bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& result
     return speed.GateFailed();
 }
 
+// An engine lost in the middle of the run: said before the report, whose
+// cases that it left are errors with the reason.
+void SayEngineLost(const RunOutcome& run, const wchar_t* which) {
+    if (!run.engineLost.empty())
+        Err().Write(L"RekenBatch: " + std::wstring(which) + L"the engine was lost during the run: " + run.engineLost +
+                    L"\n");
+}
+
 int RunOne(const Plan& plan, const SessionSetting& setting) {
     RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits);
     ConsoleStream& out = Out();
@@ -160,6 +168,7 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
         Err().Write(run.engineFailure + L"\n");
         return kUsage;
     }
+    SayEngineLost(run, L"");
     // After Ctrl+C, the cases that finished behind one that did not.
     if (!out.IsConsole())
         for (size_t i = written; i < plan.cases.size(); ++i)
@@ -206,6 +215,8 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
         Err().Write(runs.engineFailure + L"\n");
         return kUsage;
     }
+    SayEngineLost(runs.a, L"Engine A: ");
+    SayEngineLost(runs.b, L"Engine B: ");
     TakeEngineFacts(runs.a, a);
     TakeEngineFacts(runs.b, b);
     a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;

@@ -7,6 +7,7 @@
 #include "batch/judge/Judge.h"
 #include "batch/cases/RerunState.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/LetterCase.h"
 
 namespace batch {
@@ -39,20 +40,23 @@ const wchar_t kExpected[] = L"the expected output";
 const wchar_t kCodeFile[] = L"the code file";
 const wchar_t kOutput[] = L"the output";
 const wchar_t kRawText[] = L"the raw-text file";
+const wchar_t kShardFile[] = L"a shard's results file";
 
 bool SameHolder(const Holder& a, const Holder& b) { return a.c == b.c && a.role == b.role; }
 
+// Files by what the system says they are, not by their names' text (an 8.3
+// name, "\\?\", another drive onto the folder and a link are one file).
 class FileMap {
 public:
     void Keep(const std::wstring& path, const Holder& h) {
-        if (!path.empty()) kept_[Key(path)].push_back(h);
+        if (!path.empty()) kept_[Key(path, h)].push_back(h);
     }
 
     // `written` may only be the very file its holder keeps itself (an
     // expected file that --accept rewrites).
     void Write(const std::wstring& path, const Holder& h) {
         if (path.empty()) return;
-        const std::wstring key = Key(path);
+        const std::wstring key = Key(path, h);
         const auto kept = kept_.find(key);
         if (kept != kept_.end())
             for (const Holder& k : kept->second) {
@@ -70,8 +74,13 @@ public:
     }
 
 private:
-    static std::wstring Key(const std::wstring& path) { return platform::LowerCase(FullPath(path)); }
+    // A case's files (thousands, in few folders) by their folder's identity
+    // and their name; the run's own few files each asked of the system.
+    std::wstring Key(const std::wstring& path, const Holder& h) {
+        return h.c ? folders_.Of(path) : platform::FileIdentity(path);
+    }
 
+    platform::FolderIdentities folders_;
     std::unordered_map<std::wstring, std::vector<Holder>> kept_;
     std::unordered_map<std::wstring, Holder> written_;
 };
@@ -87,6 +96,14 @@ void KeepCaseFiles(FileMap& files, const std::vector<Case>& cases) {
         files.Keep(c.hist2, {&c, kHistory2});
         files.Keep(c.expected, {&c, kExpected});
         files.Keep(c.codeFile, {&c, kCodeFile});
+    }
+}
+
+// A merge's cases wrote their outputs in their shards' runs: these are theirs too.
+void KeepCaseOutputs(FileMap& files, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        files.Keep(c.output, {&c, kOutput});
+        if (!c.output.empty()) files.Keep(RawOutputPath(c.output), {&c, kRawText});
     }
 }
 
@@ -123,6 +140,18 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     files.Write(options.saveTimes, {nullptr, L"the --save-times file"});
     files.Write(StateFilePath(options.outFolder, options.junit),
                 {nullptr, L"the list of failed cases (--rerun-failed)"});
+}
+
+void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
+                            const std::vector<Case>& cases, const std::vector<Case>& casesB) {
+    FileMap files;
+    for (const std::wstring& shard : shardFiles) files.Keep(shard, {nullptr, kShardFile});
+    for (const std::vector<Case>* side : {&cases, &casesB}) {
+        KeepCaseFiles(files, *side);
+        KeepCaseOutputs(files, *side);
+    }
+    files.Write(options.junit, {nullptr, L"the --junit report"});
+    files.Write(options.html, {nullptr, L"the --html report"});
 }
 
 }  // namespace batch

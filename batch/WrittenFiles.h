@@ -3,8 +3,9 @@
 // of answers that are not XML, with --accept the expected files and code
 // files, the reports and the list of failed cases) must be none of the files
 // it reads or the user keeps (inputs, histories, case lists, expected files,
-// code files, engine DLLs), and no two may be one file. Paths are compared as
-// full paths, letter case aside.
+// code files, engine DLLs), and no two may be one file. Files are compared by
+// what the system says they are (platform/base/FileIdentity.h), so every name
+// of one file is that file.
 #include <vector>
 
 #include "batch/cases/Cases.h"
@@ -16,5 +17,11 @@ namespace batch {
 // cases' list lines or inputs, or the option). `casesB`: engine B's cases of
 // --against, else empty.
 void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB);
+
+// --merge: its --junit and --html reports must be no shard's results file, no
+// file of a case the results name (inputs, histories, expected and code
+// files, outputs) and not one file.
+void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
+                            const std::vector<Case>& cases, const std::vector<Case>& casesB);
 
 }  // namespace batch

@@ -13,6 +13,7 @@
 #include "batch/cases/WholeNumber.h"
 #include "harness/run/RunPaths.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
 #include "platform/base/LetterCase.h"
@@ -77,9 +78,20 @@ private:
     std::unordered_map<std::wstring, std::unordered_set<std::wstring>> files_;
 };
 
+// The folders searched so far, by identity: a folder reached twice (named
+// twice through two names, inside another one named, or through a link back
+// up) is searched once.
+struct Searched {
+    platform::FolderIdentities identities;
+    std::unordered_set<std::wstring> folders;
+
+    bool First(const std::wstring& folder) { return folders.insert(identities.Folder(folder)).second; }
+};
+
 // A folder that cannot be read fails the search: its cases would go missing
 // without a word.
-void Search(const std::wstring& folder, std::vector<std::wstring>& inputs, Listings& listings) {
+void Search(const std::wstring& folder, std::vector<std::wstring>& inputs, Listings& listings, Searched& searched) {
+    if (!searched.First(folder)) return;
     listings.AddFolder(folder);
     WIN32_FIND_DATAW data;
     const platform::UniqueFind find(FindFirstFileW(Join(folder, L"*").c_str(), &data));
@@ -90,7 +102,7 @@ void Search(const std::wstring& folder, std::vector<std::wstring>& inputs, Listi
         if (name == L"." || name == L"..") continue;
         const std::wstring path = Join(folder, name);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Search(path, inputs, listings);
+            Search(path, inputs, listings, searched);
             continue;
         }
         listings.Add(folder, name);
@@ -204,10 +216,18 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// One input that two arguments reach (a folder and a file in it, or a folder
-// named twice) is one case; list lines are never merged.
-bool SameFoundInput(const Case& a, const Case& b) {
-    return SamePath(a.origin, a.input) && SamePath(b.origin, b.input) && SamePath(a.input, b.input);
+// One input that two arguments reach (a folder and a file in it, by any of
+// its names) is one case, the first in path order; list lines are never merged.
+void DropInputsFoundTwice(std::vector<Case>& cases, platform::FolderIdentities& identities) {
+    std::unordered_set<std::wstring> found;
+    size_t kept = 0;
+    for (Case& c : cases) {
+        const bool listLine = !SamePath(c.origin, c.input);
+        if (!listLine && !found.insert(identities.Of(c.input)).second) continue;
+        if (&cases[kept] != &c) cases[kept] = std::move(c);
+        ++kept;
+    }
+    cases.resize(kept);
 }
 
 // The number in a case's code file, when it has one: one whole number,
@@ -262,11 +282,12 @@ std::wstring RelativePath(const std::wstring& path, const std::wstring& folder) 
 std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool histories, const std::wstring& outFolder) {
     std::vector<Case> cases;
     Listings listings;
+    Searched searched;
     for (const std::wstring& argument : arguments) {
         const std::wstring path = FullPath(argument);
         if (IsFolder(path)) {
             std::vector<std::wstring> inputs;
-            Search(path, inputs, listings);
+            Search(path, inputs, listings, searched);
             for (const auto& input : inputs) cases.push_back(CaseOf(input, path, histories));
         } else if (EndsWithNoCase(path, L".tsv") && platform::FileExists(path)) {
             for (Case& c : ReadList(path, histories)) cases.push_back(std::move(c));
@@ -277,7 +298,7 @@ std::vector<Case> FindCases(const std::vector<std::wstring>& arguments, bool his
         }
     }
     std::stable_sort(cases.begin(), cases.end(), PathLess);
-    cases.erase(std::unique(cases.begin(), cases.end(), SameFoundInput), cases.end());
+    DropInputsFoundTwice(cases, searched.identities);
     const std::wstring outRoot = outFolder.empty() ? std::wstring() : FullPath(outFolder);
     for (Case& c : cases) {
         c.position = static_cast<size_t>(&c - cases.data());

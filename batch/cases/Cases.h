@@ -36,7 +36,8 @@ bool IsCompanionFile(const std::wstring& fileName);
 // Finds the cases of every argument (folder, .xml file or .tsv list), with
 // histories looked up beside the inputs when `histories` is set. The result
 // is in path order. Every line of a list is a case of its own; an input that
-// two arguments reach (a folder and a file in it) is one case. Outputs go
+// two arguments reach (a folder and a file in it, by any of their names) is
+// one case, and a folder reached twice is searched once. Outputs go
 // beside the inputs, or under `outFolder` mirroring the inputs' relative
 // paths (CheckWrittenFiles sees that none lands on a kept file); writes
 // nothing. Throws platform::Exception for an argument that does

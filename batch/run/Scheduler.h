@@ -23,6 +23,10 @@ struct RunOutcome {
     std::wstring versionFailure;
     std::wstring windowFailure;  // the workers hand the engine no window
     std::wstring engineFailure;  // set: the engine could not be created, nothing ran
+    // Set: the engine could no longer be created after a worker of it had
+    // greeted (its DLL moved away); the cases it left are errors (Session).
+    std::wstring engineLost;
+    bool greeted = false;  // a worker of the engine greeted
     bool interrupted = false;
 };
 

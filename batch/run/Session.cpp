@@ -37,10 +37,32 @@ std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, cons
     return nullptr;
 }
 
+// An engine lost after one of its workers greeted (its DLL moved away, a
+// worker that cannot be started again): what finished stands, and every case
+// it left is an error that says why, reported as it ends. A run that was
+// interrupted leaves them not run. Before any greeting the engine could not
+// be had at all: nothing ran, and the failure stays the run's.
+void SettleLostEngine(RunOutcome& run, const Finished& finished) {
+    if (run.engineFailure.empty() || !run.greeted) return;
+    run.engineLost = std::move(run.engineFailure);
+    run.engineFailure.clear();
+    if (run.interrupted) return;
+    for (size_t i = 0; i < run.results.size(); ++i) {
+        CaseResult& r = run.results[i];
+        if (r.finished) continue;
+        r.finished = true;
+        r.outcome = Outcome::EngineError;
+        r.message = L"not run: " + run.engineLost;
+        finished(run.results, i);
+    }
+}
+
 RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
                 const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
-    return RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge, setting.cancel,
-                    finished, std::move(ready));
+    RunOutcome run = RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge,
+                              setting.cancel, finished, std::move(ready));
+    SettleLostEngine(run, finished);
+    return run;
 }
 
 }  // namespace

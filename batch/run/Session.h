@@ -45,7 +45,8 @@ struct EngineSide {
     std::wstring worker;  // empty: this program
 };
 
-// The cases through the engine.
+// The cases through the engine. An engine lost after it was created once
+// ends the pass with the cases it left as errors (RunOutcome::engineLost).
 RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
                         const Finished& finished);
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/FileAliases.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/ScopedEnv.h"
@@ -514,6 +516,172 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
     ASSERT_EQ(1u, lines.size()) << Utf8(read.out);
     EXPECT_EQ(0u, lines[0].find(L"FAIL     c.xml")) << Utf8(read.out);
     EXPECT_EQ(KopieInput("<c/>"), testsupport::ReadBytes(root / L"c.xml"));
+}
+
+// Every other name the system gives one file is that file: --junit through
+// each name of a case's expected file, --results through each name of the
+// --dll engine are refused; one folder named twice runs each case once.
+TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
+    TempFolder root(L"batchalias");
+    const std::wstring cases = root.MakeFolder(L"Long case folder");
+    root.MakeFile(L"Long case folder\\een.xml", KopieInput("<e/>"));
+    const std::wstring expected = root.MakeFile(L"Long case folder\\een.expected.xml", KopieOutput("<e/>"));
+    root.MakeFile(L"Long case folder\\twee.xml", KopieInput("<t/>"));
+    root.MakeFile(L"Long case folder\\twee.expected.xml", KopieOutput("<t/>"));
+    const std::wstring engines = root.MakeFolder(L"Engine folder");
+    const std::wstring dll = engines + L"\\RekenTest.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), dll.c_str(), FALSE));
+    // The link lies outside the root, so that no walk through the root meets it.
+    TempFolder links(L"batchalias link");
+    const testsupport::FolderLink link(links / L"root", root.Path());
+    const std::wstring otherDrive = testsupport::OtherDrivePath(root.Path());
+    auto below = [&root](const std::wstring& path) { return path.substr(root.Path().size()); };
+    const struct {
+        const char* why;
+        std::function<std::wstring(const std::wstring&)> alias;  // empty result: none here
+        const char* none;
+    } rows[] = {
+        {"8.3 short name", [](const std::wstring& p) { return testsupport::ShortPath(p); },
+         "the volume gives no short names"},
+        {"\\\\?\\", [](const std::wstring& p) { return L"\\\\?\\" + p; }, ""},
+        {"\\\\.\\", [](const std::wstring& p) { return L"\\\\.\\" + p; }, ""},
+        {"another drive (Z:)",
+         [&](const std::wstring& p) { return otherDrive.empty() ? otherDrive : otherDrive + below(p); },
+         "not under Wine"},
+        {"a symbolic link to a folder above",
+         [&](const std::wstring& p) { return link.Made() ? links / L"root" + below(p) : std::wstring(); },
+         "no symbolic link could be made here"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.alias(cases).empty()) {
+            std::printf("[  NOTE    ] no row \"%s\": %s\n", row.why, row.none);
+            continue;
+        }
+        const auto before = FilesUnder(root.Path());
+        const std::wstring junit = row.alias(expected);
+        const BatchRun overExpected = RunBatch(L"Dov " + Quoted(cases) + L" --junit " + Quoted(junit));
+        EXPECT_EQ(2u, overExpected.exitCode) << Utf8(overExpected.out);
+        EXPECT_TRUE(Contains(overExpected.err, L"The --junit report would replace the expected output of " + cases +
+                                                   L"\\een.xml: " + junit))
+            << Utf8(overExpected.err);
+        const std::wstring results = row.alias(dll);
+        const BatchRun overDll =
+            RunBatch(L"Dov " + Quoted(cases) + L" --dll " + Quoted(dll) + L" --results " + Quoted(results));
+        EXPECT_EQ(2u, overDll.exitCode) << Utf8(overDll.out);
+        EXPECT_TRUE(Contains(overDll.err, L"The --results file would replace the --dll engine: " + results))
+            << Utf8(overDll.err);
+        EXPECT_TRUE(before == FilesUnder(root.Path())) << "nothing written";
+
+        const BatchRun twice = RunBatch(L"Dov " + Quoted(cases) + L" " + Quoted(row.alias(cases)));
+        EXPECT_EQ(0u, twice.exitCode) << Utf8(twice.out) << Utf8(twice.err);
+        EXPECT_EQ(2u, CaseLines(twice.out).size()) << Utf8(twice.out);
+        EXPECT_EQ(L"2 passed, 0 failed", Lines(twice.out).back());
+    }
+}
+
+// --merge writes its reports over no shard's results file, no file of the
+// cases the results name, and not both onto one file, by any of its names.
+TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
+    TempFolder cases(L"batchmergealias");
+    for (const wchar_t* name : {L"a", L"b"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    TempFolder out(L"batchmergealias uit");
+    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
+    std::wstring shards;
+    for (const wchar_t* n : {L"1", L"2"}) {
+        const std::wstring results = out / (std::wstring(n) + L".jsonl");
+        const BatchRun r = RunBatch(run + L" --shard " + n + L"/2 --results " + Quoted(results));
+        ASSERT_EQ(0u, r.exitCode) << Utf8(r.err);
+        shards += L" " + Quoted(results);
+    }
+    const std::wstring input = cases / L"a.xml";
+    const std::wstring otherDrive = testsupport::OtherDrivePath(cases / L"b.expected.xml");
+    const struct {
+        const char* why;
+        std::wstring options, message;
+    } rows[] = {
+        {"--junit onto a shard's file", L" --junit " + Quoted(out / L"2.JSONL"),
+         L"The --junit report would replace a shard's results file: " + (out / L"2.JSONL")},
+        {"--html onto a case's input", L" --html " + Quoted(L"\\\\?\\" + input),
+         L"The --html report would replace the input of " + input + L": \\\\?\\" + input},
+        {"--junit onto an expected file through another name",
+         L" --junit " + Quoted(otherDrive.empty() ? cases / L"B.EXPECTED.XML" : otherDrive),
+         L"The --junit report would replace the expected output of " + (cases / L"b.xml")},
+        {"--html onto an output", L" --html " + Quoted(out / L"a_out.xml"),
+         L"The --html report would replace the output of " + input + L": " + (out / L"a_out.xml")},
+        {"--junit and --html one file", L" --junit " + Quoted(out / L"r.xml") + L" --html " + Quoted(out / L"R.XML"),
+         L"The --junit report and the --html report would be one file: " + (out / L"R.XML")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path());
+        const BatchRun merge = RunBatch(L"--merge" + shards + row.options);
+        EXPECT_EQ(2u, merge.exitCode) << Utf8(merge.out);
+        EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
+        EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path())) << "nothing written";
+    }
+    const BatchRun merged =
+        RunBatch(L"--merge" + shards + L" --junit " + Quoted(out / L"r.junit") + L" --html " + Quoted(out / L"r.html"));
+    EXPECT_EQ(0u, merged.exitCode) << Utf8(merged.err);
+}
+
+// An engine whose DLL goes away in the middle of a run (the test engine's
+// "weg" moves it aside and ends its worker): the cases that finished are
+// reported as usual, those it left are errors that say why, and the reports,
+// the results file and the rerun state are written; exit 1.
+TEST_F(RekenBatchTest, AnEngineLostMidRunReportsTheFinishedCasesAndErrorsForTheRest) {
+    TempFolder cases(L"batchlost");
+    for (const wchar_t* name : {L"a", L"c", L"d"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    cases.MakeFile(L"b.xml", "<a rekentest=\"weg\"/>");
+    TempFolder copy(L"batchlost dll");
+    const std::wstring dll = copy / L"RekenTest.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), dll.c_str(), FALSE));
+    TempFolder reports(L"batchlost rapport");
+    const std::wstring junit = reports / L"r.junit", html = reports / L"r.html", results = reports / L"r.jsonl";
+    reports.MakeFile(L"r.junit", "<oud/>");
+
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(dll) + L" -j 1 --junit " +
+                                  Quoted(junit) + L" --html " + Quoted(html) + L" --results " + Quoted(results));
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+    const std::wstring gone = L"The engine DLL \"" + dll + L"\" does not exist";
+    EXPECT_TRUE(Contains(run.err, L"RekenBatch: the engine was lost during the run: " + gone)) << Utf8(run.err);
+    const std::vector<std::wstring> expectedLines = {
+        L"PASS     a.xml",
+        L"CRASH    b.xml  (engine crashed (exit code 3))",
+        L"ERROR    c.xml  (not run: " + gone,
+        L"ERROR    d.xml  (not run: " + gone,
+    };
+    const auto lines = CaseLines(run.out);
+    ASSERT_EQ(expectedLines.size(), lines.size()) << Utf8(run.out);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(expectedLines[i])) << Utf8(lines[i]);
+    EXPECT_EQ(L"1 passed, 3 failed", Lines(run.out).back());
+    {
+        platform::ComInit com;
+        platform::XmlDocument report;
+        ASSERT_NO_THROW(report.LoadFromFile(junit));
+        const JUnitSuite suite = ReadJUnit(report);
+        EXPECT_EQ(L"4", suite.tests);
+        EXPECT_EQ(L"3", suite.errors);
+        EXPECT_TRUE(Contains(suite.cases, L"c.xml error:not run: " + gone)) << Utf8(suite.cases);
+    }
+    EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(html)), L"c.xml"));
+    EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(results)), L"c.xml"));
+    EXPECT_FALSE(testsupport::ReadBytes(reports / L"RekenBatch.failed.txt").empty()) << "the rerun state";
+
+    // The DLL back: --rerun-failed takes the three that did not pass.
+    ASSERT_TRUE(MoveFileExW((dll + L".weg").c_str(), dll.c_str(), 0));
+    cases.MakeFile(L"b.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"b.expected.xml", KopieOutput("<r/>"));
+    const BatchRun rerun = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(dll) + L" --junit " +
+                                    Quoted(junit) + L" --rerun-failed");
+    EXPECT_EQ(0u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
+    EXPECT_EQ(L"3 passed, 0 failed", Lines(rerun.out).back());
 }
 
 // An element's text is its character data with comments and processing

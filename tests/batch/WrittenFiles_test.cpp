@@ -31,22 +31,29 @@ TEST(CasesTest, TwoCasesWritingOneOutputAreRefused) {
         std::vector<std::wstring> arguments;
         std::wstring outFolder;
         std::wstring error;  // empty: accepted
+        size_t found;        // the cases of an accepted row
     } rows[] = {
-        {"outputs beside their inputs", {root / L"een", root / L"twee"}, L"", L""},
+        {"outputs beside their inputs", {root / L"een", root / L"twee"}, L"", L"", 2},
+        // One folder through two names is searched once: each case once.
+        {"one folder twice through two names", {root / L"een", L"\\\\?\\" + root / L"EEN"}, L"", L"", 1},
+        {"the same under --out", {root / L"een", L"\\\\.\\" + root / L"een"}, out, L"", 1},
+        {"a folder and its input through another name", {root / L"een", L"\\\\?\\" + one}, L"", L"", 1},
         {"one name from two folders under --out",
          {root / L"een", root / L"twee"},
          out,
-         L"Two cases would write the same output " + out + L"\\A_out.xml: " + one + L" and " + two},
+         L"Two cases would write the same output " + out + L"\\A_out.xml: " + one + L" and " + two,
+         0},
         {"a list's two lines of one input",
          {list},
          L"",
          L"Two cases would write the same output " + root / L"een\\a_out.xml" + L": " + list + L", line 1 and " + list +
-             L", line 3"},
+             L", line 3",
+         0},
         {"a list line and the folder of its input",
          {single, root / L"een"},
          L"",
-         L"Two cases would write the same output " + root / L"een\\a_out.xml" + L": " + single + L", line 1 and " +
-             one},
+         L"Two cases would write the same output " + root / L"een\\a_out.xml" + L": " + single + L", line 1 and " + one,
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -54,12 +61,18 @@ TEST(CasesTest, TwoCasesWritingOneOutputAreRefused) {
         options.targets = row.arguments;
         options.outFolder = row.outFolder;
         std::wstring error;
+        size_t found = 0;
         try {
-            batch::CheckWrittenFiles(options, batch::FindCases(row.arguments, false, row.outFolder), {});
+            const auto cases = batch::FindCases(row.arguments, false, row.outFolder);
+            found = cases.size();
+            batch::CheckWrittenFiles(options, cases, {});
         } catch (const platform::Exception& e) {
             error = e.Message();
         }
         EXPECT_EQ(row.error, error);
+        if (row.error.empty()) {
+            EXPECT_EQ(row.found, found);
+        }
     }
 }
 

@@ -280,6 +280,8 @@ HRESULT ComputeMode(Call& c);
 //          depends on the input alone; result code: the input's code="N", else 0
 //   slaap: sleeps a minute, then answers as kopie (for time-outs)
 //   stop:  the process terminates itself with exit code 3
+//   weg:   moves its own DLL aside ("<name>.weg") and ends as stop does: no
+//          worker after it can create the engine (an engine lost mid-run)
 //   doos:  shows a modal message box owned by the handle it was given
 //   reken: as kopie after a CPU-bound loop of lussen="N" million steps
 //   tweeling: answers as one of two engine releases, A or B: B when this
@@ -356,6 +358,11 @@ HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {
     const std::wstring input = Text(*c.invoer);
     if (mode == L"tweeling") return Twin(c, input);
     if (mode == L"stop") TerminateProcess(GetCurrentProcess(), 3);
+    if (mode == L"weg") {
+        const std::wstring self = comserver::ModulePath();
+        MoveFileExW(self.c_str(), (self + L".weg").c_str(), MOVEFILE_REPLACE_EXISTING);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
     if (mode == L"slaap") Sleep(60000);
     if (mode == L"doos")
         MessageBoxW(reinterpret_cast<HWND>(static_cast<LONG_PTR>(c.h)), L"Even geduld", L"RekenTest", MB_OK);

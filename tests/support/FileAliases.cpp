@@ -34,7 +34,9 @@ bool RunHost(const std::wstring& program, const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    const std::wstring exe = L"Z:" + program;
+    std::wstring exe = L"Z:" + program;
+    for (wchar_t& c : exe)
+        if (c == L'/') c = L'\\';
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))

@@ -27,9 +27,9 @@ std::wstring UnixPath(const std::wstring& path) {
     return out;
 }
 
-// Runs a host program under Wine (Wine starts a host executable as a process
-// of its own); true when it ended with 0.
-bool RunHost(const std::wstring& program, const std::wstring& arguments) {
+// Starts a host program under Wine (Wine starts a host executable by its Z:
+// path). Its handle does not tell when it ends: the caller waits for its effect.
+void StartHost(const std::wstring& program, const std::wstring& arguments) {
     std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -40,9 +40,19 @@ bool RunHost(const std::wstring& program, const std::wstring& arguments) {
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
+        return;
     const platform::UniqueKernelHandle process(info.hProcess), thread(info.hThread);
-    return WaitForSingleObject(process.Get(), 30000) == WAIT_OBJECT_0;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Waits up to 10 s for `path` to exist (or to be gone).
+bool WaitFor(const std::wstring& path, bool exists) {
+    for (int i = 0; i < 500; ++i) {
+        if (Exists(path) == exists) return true;
+        Sleep(20);
+    }
+    return false;
 }
 
 std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
@@ -67,24 +77,26 @@ std::wstring OtherDrivePath(const std::wstring& path) {
 
 FolderLink::FolderLink(const std::wstring& link, const std::wstring& target) : link_(link) {
     const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    auto exists = [&link] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; };
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && exists()) {
+    if (Exists(link)) return;  // not ours to remove afterwards
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && Exists(link)) {
         made_ = true;
         return;
     }
     const std::wstring hostLink = UnixPath(link), hostTarget = UnixPath(target);
     if (hostLink.empty() || hostTarget.empty()) return;
     host_ = true;
-    RunHost(L"/bin/ln", L"-s " + Quoted(hostTarget) + L" " + Quoted(hostLink));
-    made_ = exists();
+    StartHost(L"/bin/ln", L"-s " + Quoted(hostTarget) + L" " + Quoted(hostLink));
+    made_ = WaitFor(link, true);
 }
 
 FolderLink::~FolderLink() {
     if (!made_) return;
-    if (host_)
-        RunHost(L"/bin/rm", Quoted(UnixPath(link_)));
-    else
+    if (host_) {
+        StartHost(L"/bin/rm", Quoted(UnixPath(link_)));
+        WaitFor(link_, false);
+    } else {
         RemoveDirectoryW(link_.c_str());
+    }
 }
 
 }  // namespace testsupport

@@ -682,6 +682,25 @@ TEST_F(RekenBatchTest, AnEngineLostMidRunReportsTheFinishedCasesAndErrorsForTheR
                                     Quoted(junit) + L" --rerun-failed");
     EXPECT_EQ(0u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
     EXPECT_EQ(L"3 passed, 0 failed", Lines(rerun.out).back());
+
+    // Two engines, each from a DLL of its own, both lost on b.xml: each side's
+    // cases it left are errors, and every pair is reported.
+    cases.MakeFile(L"b.xml", "<a rekentest=\"weg\"/>");
+    const std::wstring dllA = copy / L"A.dll", dllB = copy / L"RekenTest-B.dll";
+    ASSERT_TRUE(MoveFileExW(dll.c_str(), dllA.c_str(), 0));
+    ASSERT_TRUE(CopyFileW(dllA.c_str(), dllB.c_str(), FALSE));
+    TempFolder out(L"batchlost uit");
+    const BatchRun two = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(dllA) + L" --against " +
+                                  Quoted(dllB) + L" -j 2 --out " + Quoted(out.Path()));
+    EXPECT_EQ(1u, two.exitCode) << Utf8(two.out) << Utf8(two.err);
+    for (const std::wstring& side : {L"Engine A: the engine was lost during the run: The engine DLL \"" + dllA,
+                                     L"Engine B: the engine was lost during the run: The engine DLL \"" + dllB})
+        EXPECT_TRUE(Contains(two.err, side)) << Utf8(two.err);
+    const std::vector<std::wstring> pairLines = {L"SAME     a.xml", L"BOTH     b.xml", L"BOTH     c.xml",
+                                                 L"BOTH     d.xml"};
+    const auto twoLines = CaseLines(two.out);
+    ASSERT_EQ(pairLines.size(), twoLines.size()) << Utf8(two.out);
+    for (size_t i = 0; i < twoLines.size(); ++i) EXPECT_EQ(0u, twoLines[i].find(pairLines[i])) << Utf8(twoLines[i]);
 }
 
 // An element's text is its character data with comments and processing

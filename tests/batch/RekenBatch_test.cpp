@@ -431,8 +431,9 @@ std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
 
 // No file a run writes may be a file it reads or the user keeps, nor two of
 // them one file: such a run is refused before anything runs, naming both
-// holders, and leaves every file as it was. Paths compare as full paths,
-// letter case aside. Expected and code files count as written with --accept.
+// holders, and leaves every file as it was. Files compare as the files they
+// name (letter case and ".." aside here; every other name of a file in
+// EveryNameOfAFileIsThatFile). Expected and code files count as written with --accept.
 TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth) {
     TempFolder root(L"batchkept");
     root.MakeFile(L"c.xml", KopieInput("<c/>"));

@@ -97,6 +97,7 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
         s.run.version = worker->Version();
         s.run.versionFailure = worker->VersionFailure();
         s.run.windowFailure = worker->WindowFailure();
+        s.run.greeted = true;
         s.gotVersion = true;
     }
     return true;

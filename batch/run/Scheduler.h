@@ -19,6 +19,7 @@ namespace batch {
 
 struct RunOutcome {
     std::vector<CaseResult> results;  // one per case; unfinished when interrupted
+    bool greeted = false;             // a worker greeted: the version (or why it is unknown) is the engine's
     std::wstring version;
     std::wstring versionFailure;
     std::wstring windowFailure;  // the workers hand the engine no window

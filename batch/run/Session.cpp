@@ -23,8 +23,14 @@ WorkerStart StartFor(const SessionSetting& setting, const EngineSide& engine) {
     return start;
 }
 
-// A worker of the engine, once it has greeted; none when the engine cannot be
-// created (`failure` says why) or Ctrl+C came first (`failure` stays empty).
+RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
+                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
+    return RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge, setting.cancel,
+                    finished, std::move(ready));
+}
+
+}  // namespace
+
 std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
                                              std::wstring& failure) {
     try {
@@ -36,14 +42,6 @@ std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, cons
     }
     return nullptr;
 }
-
-RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
-    return RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge, setting.cancel,
-                    finished, std::move(ready));
-}
-
-}  // namespace
 
 unsigned JobCount(unsigned requested) {
     if (requested != 0) return requested;
@@ -67,23 +65,23 @@ platform::UniqueKernelHandle MakeWorkerJob() {
 }
 
 RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                        const Finished& finished) {
-    return Pass(setting, engine, cases, finished);
+                        const Finished& finished, std::unique_ptr<WorkerProcess> ready) {
+    return Pass(setting, engine, cases, finished, std::move(ready));
 }
 
 TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& engineA, const std::vector<Case>& casesA,
                             const Finished& finishedA, const EngineSide& engineB, const std::vector<Case>& casesB,
-                            const Finished& finishedB) {
+                            const Finished& finishedB, std::unique_ptr<WorkerProcess> readyA,
+                            std::unique_ptr<WorkerProcess> readyB) {
     TwoEngineRuns runs;
-    std::unique_ptr<WorkerProcess> readyA, readyB;
     if (!casesA.empty()) {
         std::wstring failure;
-        readyA = GreetedWorker(setting, engineA, failure);
+        if (!readyA) readyA = GreetedWorker(setting, engineA, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine A: " + failure;
             return runs;
         }
-        readyB = GreetedWorker(setting, engineB, failure);
+        if (!readyB) readyB = GreetedWorker(setting, engineB, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine B: " + failure;
             return runs;

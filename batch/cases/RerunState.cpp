@@ -21,6 +21,7 @@ const wchar_t kFormLine[] = L"RekenBatch rerun state ";
 const unsigned kForm = 3;
 // The last line: a file without it was cut short.
 const wchar_t kEndLine[] = L"end";
+const wchar_t kCutShort[] = L"is cut short: its last line, \"end\", is missing";
 // More than any suite's state: a larger file is not read into memory.
 const LONGLONG kLargest = 64LL << 20;
 
@@ -111,7 +112,11 @@ StateReading ParseState(const std::wstring& text) {
         return {std::nullopt, L"is of another form (an older RekenBatch's)"};
     if (form > kForm)
         return {std::nullopt, L"is of another form (a newer RekenBatch's, rerun state " + std::to_wstring(form) + L")"};
-    if (form != kForm) return {std::nullopt, L"is no rerun state: its first line is " + Quoted(first)};
+    if (form != kForm) {
+        if (lines.size() == 1 && std::wstring(kFormLine).compare(0, first.size(), first) == 0)
+            return {std::nullopt, kCutShort};
+        return {std::nullopt, L"is no rerun state: its first line is " + Quoted(first)};
+    }
     RerunState state;
     std::vector<std::pair<std::wstring, std::wstring>> fields;
     std::set<std::wstring> named;
@@ -150,7 +155,7 @@ StateReading ParseState(const std::wstring& text) {
             state.passed[*value] = key == L"pass";
         }
     }
-    return {std::nullopt, L"is cut short: its last line, \"end\", is missing"};
+    return {std::nullopt, kCutShort};
 }
 
 RerunState MergeState(const std::optional<RerunState>& earlier, const RunSignature& signature,

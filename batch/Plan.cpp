@@ -177,6 +177,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
 }
 
 std::optional<int> NarrowToRerun(Plan& plan) {
+    if (plan.cases.empty()) {
+        Out().Write(L"Nothing to rerun: no case is selected\n");
+        return kAllPassed;
+    }
     const RerunChoice choice = ChooseRerun(*plan.state, plan.signature, plan.found, NamesOf(plan.cases));
     ConsoleStream& err = Err();
     if (choice.other) {
@@ -202,9 +206,8 @@ std::optional<int> NarrowToRerun(Plan& plan) {
     if (plan.cases.empty()) {
         const std::wstring passed = L" in the last run (" + plan.statePath + L")";
         Out().Write(L"Nothing to rerun: " +
-                    (selected == 0   ? std::wstring(L"no case is selected")
-                     : selected == 1 ? L"the selected case passed" + passed
-                                     : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
+                    (selected == 1 ? L"the selected case passed" + passed
+                                   : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
                     L"\n");
         return kAllPassed;
     }

@@ -290,6 +290,9 @@ void Remove(std::vector<std::wstring>& marks, const std::wstring& mark) {
 
 StateMark MarkState(const std::wstring& path, const RunSignature& signature, const LockWaiting& waiting) {
     StateMark mark;
+    // Without its folder there is no state to mistrust (the save then says why it cannot write one).
+    const DWORD folder = GetFileAttributesW(FolderOf(path).c_str());
+    if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) return mark;
     Updating(path, [&] {
         const platform::UniqueFileHandle lock = LockState(path, waiting);
         std::optional<RerunState> state = EarlierState(path);

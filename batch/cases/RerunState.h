@@ -87,7 +87,8 @@ struct StateMark {
 };
 
 // Marks the state before a run's first case (a state that cannot be read is
-// replaced by one of this signature without entries). Throws
+// replaced by one of this signature without entries; where the state's
+// folder does not exist, there is none to mark and the mark is empty). Throws
 // platform::Exception when the state cannot be updated: its lock is held by
 // another program longer than a run's save takes, or the file cannot be written.
 StateMark MarkState(const std::wstring& path, const RunSignature& signature, const LockWaiting& waiting);

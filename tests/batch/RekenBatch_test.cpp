@@ -1346,7 +1346,7 @@ TEST_F(RekenBatchTest, RerunFailedOfOtherJudgementSettingsRunsEverySelectedCase)
          L" --tolerance 0.1",
          1,
          {L"FAIL     code.xml", L"PASS     getal.xml", L"PASS     gewoon.xml"}},
-        {"the same tolerance written otherwise", L" --tolerance 1e-1 --rerun-failed", 1, {L"FAIL     code.xml"}},
+        {"the same tolerance written otherwise", L" --tolerance 0,10 --rerun-failed", 1, {L"FAIL     code.xml"}},
         {"a filter is no other setting",
          L" --tolerance 0.1 --filter GETAL* --rerun-failed",
          0,

@@ -128,10 +128,10 @@ std::wstring EscapeSignatureValue(const std::wstring& value) {
     text.reserve(value.size());
     for (wchar_t c : value) {
         switch (c) {
-            case L'\\': text += L"\\\\"; break;
-            case L'\t': text += L"\\t"; break;
-            case L'\r': text += L"\\r"; break;
-            case L'\n': text += L"\\n"; break;
+            case L'%': text += L"%25"; break;
+            case L'\t': text += L"%09"; break;
+            case L'\r': text += L"%0D"; break;
+            case L'\n': text += L"%0A"; break;
             default: text += c;
         }
     }
@@ -144,18 +144,22 @@ std::optional<std::wstring> UnescapeSignatureValue(const std::wstring& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
         if (c == L'\t' || c == L'\r' || c == L'\n') return std::nullopt;
-        if (c != L'\\') {
+        if (c != L'%') {
             value += c;
             continue;
         }
-        if (++i == text.size()) return std::nullopt;
-        switch (text[i]) {
-            case L'\\': value += L'\\'; break;
-            case L't': value += L'\t'; break;
-            case L'r': value += L'\r'; break;
-            case L'n': value += L'\n'; break;
-            default: return std::nullopt;
-        }
+        const std::wstring code = text.substr(i + 1, 2);
+        if (code == L"25")
+            value += L'%';
+        else if (code == L"09")
+            value += L'\t';
+        else if (code == L"0D")
+            value += L'\r';
+        else if (code == L"0A")
+            value += L'\n';
+        else
+            return std::nullopt;
+        i += 2;
     }
     return value;
 }

@@ -86,8 +86,9 @@ std::optional<SignatureDifference> FirstSignatureDifference(const RunSignature& 
 // The text of the first difference over every field ("tolerance: 0.1 here, (none) there").
 std::optional<std::wstring> FirstDifference(const RunSignature& mine, const RunSignature& theirs);
 
-// A value in one line of a file and back: backslash, tab, CR and LF escaped
-// ("\\", "\t", "\r", "\n"). Unescape gives no value for a text that no Escape made.
+// A value in one line of a file and back: per cent, tab, CR and LF escaped
+// ("%25", "%09", "%0D", "%0A"; a Windows path stays as it is). Unescape gives
+// no value for a text that no Escape made.
 std::wstring EscapeSignatureValue(const std::wstring& value);
 std::optional<std::wstring> UnescapeSignatureValue(const std::wstring& text);
 

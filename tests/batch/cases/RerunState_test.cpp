@@ -163,9 +163,9 @@ TEST(RerunStateTest, TheTextReadsBack) {
     state.unsaved = {L"PC process 12 2026-12-18 10:00:00.000"};
     const std::wstring text = batch::StateText(state);
     EXPECT_EQ(0u, text.find(L"RekenBatch rerun state 3\r\nrun\tengines\t2\r\nrun\tA: ProgID\tDovReken.DovData\r\n"));
-    EXPECT_NE(std::wstring::npos, text.find(L"\r\nrun\tB: version\ttab\\there\r\n"));
+    EXPECT_NE(std::wstring::npos, text.find(L"\r\nrun\tB: version\ttab%09here\r\n"));
     const std::wstring end =
-        L"\r\nunsaved\tPC process 12 2026-12-18 10:00:00.000\r\npass\ta.xml\r\nfail\tsub\\\\\u4e2d.xml\r\nend\r\n";
+        L"\r\nunsaved\tPC process 12 2026-12-18 10:00:00.000\r\npass\ta.xml\r\nfail\tsub\\\u4e2d.xml\r\nend\r\n";
     EXPECT_EQ(end, text.substr(text.size() - std::min(text.size(), end.size())));
     const batch::StateReading back = batch::ParseState(text);
     ASSERT_TRUE(back.state.has_value()) << std::string(back.problem.begin(), back.problem.end());
@@ -175,8 +175,9 @@ TEST(RerunStateTest, TheTextReadsBack) {
     EXPECT_TRUE(batch::ParseState(text.substr(0, text.size() - 2)).state) << "the last line break may be missing";
 }
 
-// Hostile, cut and foreign texts: each refused with what is wrong, never
-// called an older RekenBatch's unless it is one.
+// Hostile, cut and foreign texts: each refused with what is wrong (a line
+// quoted short, its control characters as '?'), never called an older
+// RekenBatch's unless it is one.
 TEST(RerunStateTest, WhatIsNoStateIsRefusedWithAReason) {
     const std::wstring good = batch::StateText(State(kSignature, {{L"a.xml", false}}));
     const std::wstring head = L"RekenBatch rerun state 3\r\n";
@@ -199,14 +200,14 @@ TEST(RerunStateTest, WhatIsNoStateIsRefusedWithAReason) {
         {"another file", L"<?xml version=\"1.0\"?>\r\n<a/>",
          L"is no rerun state: its first line is \"<?xml version=\"1.0\"?>\""},
         {"a control character shown", L"\x01\x02", L"is no rerun state: its first line is \"??\""},
-        {"an unknown line", head + L"maybe\ta\r\nend\r\n", L"is damaged: line 2 is \"maybe\ta\""},
+        {"an unknown line", head + L"maybe\ta\r\nend\r\n", L"is damaged: line 2 is \"maybe?a\""},
         {"a line without a tab", head + L"pass\r\nend\r\n", L"is damaged: line 2 is \"pass\""},
-        {"a field without a value", head + L"run\ttolerance\r\nend\r\n", L"is damaged: line 2 is \"run\ttolerance\""},
-        {"a field without a name", head + L"run\t\t1\r\nend\r\n", L"is damaged: line 2 is \"run\t\t1\""},
-        {"a bad escape", head + L"fail\ta\\q\r\nend\r\n", L"is damaged: line 2 is \"fail\ta\\q\""},
+        {"a field without a value", head + L"run\ttolerance\r\nend\r\n", L"is damaged: line 2 is \"run?tolerance\""},
+        {"a field without a name", head + L"run\t\t1\r\nend\r\n", L"is damaged: line 2 is \"run??1\""},
+        {"a bad escape", head + L"fail\ta%q\r\nend\r\n", L"is damaged: line 2 is \"fail?a%q\""},
         {"a field twice", head + L"run\tcode\t1\r\nrun\tcode\t2\r\nend\r\n",
          L"is damaged: line 3 names \"code\" again"},
-        {"lines after the end", good + L"pass\tz\r\n", L"goes on after its last line, \"end\" (line 4)"},
+        {"lines after the end", good + L"pass\tz\r\n", L"goes on after its last line, \"end\" (line 11)"},
         {"a long line shortened", head + std::wstring(100000, L'x') + L"\r\nend\r\n",
          L"is damaged: line 2 is \"" + std::wstring(60, L'x') + L"...\""},
     };

@@ -115,18 +115,20 @@ TEST(RunSignatureTest, AFieldNotYetKnownDiffersAndIsCompletedFromAnother) {
 }
 
 TEST(RunSignatureTest, PairsAndEscapedValuesReadBack) {
-    RunSignature s = Signature({{L"A: version", L"tab\there\r\nback\\slash \u00e9\u4e2d"}, {L"tolerance", L""}});
+    RunSignature s = Signature({{L"A: version", L"tab\there\r\nper %25 cent \u00e9\u4e2d"}, {L"tolerance", L""}});
     const RunSignature back = RunSignature::FromPairs(s.Pairs());
     EXPECT_EQ("<same>", Text(batch::FirstDifference(s, back)));
     EXPECT_EQ(s.Pairs(), back.Pairs()) << "the order is kept";
 
-    for (const std::wstring& value :
-         {std::wstring(L""), std::wstring(L"plain"), std::wstring(L"\\t is not a tab"), std::wstring(L"\t\r\n\\")}) {
+    for (const std::wstring& value : {std::wstring(L""), std::wstring(L"C:\\plain\\path"),
+                                      std::wstring(L"%09 is not a tab"), std::wstring(L"\t\r\n%")}) {
         const std::wstring line = batch::EscapeSignatureValue(value);
         EXPECT_EQ(std::wstring::npos, line.find_first_of(L"\t\r\n"));
         EXPECT_EQ(value, batch::UnescapeSignatureValue(line));
     }
-    for (const std::wstring& damaged : {std::wstring(L"ends in \\"), std::wstring(L"\\x"), std::wstring(L"a\tb")})
+    EXPECT_EQ(L"C:\\plain\\path", batch::EscapeSignatureValue(L"C:\\plain\\path"));
+    for (const std::wstring& damaged :
+         {std::wstring(L"ends in %"), std::wstring(L"ends in %0"), std::wstring(L"%zz"), std::wstring(L"a\tb")})
         EXPECT_FALSE(batch::UnescapeSignatureValue(damaged).has_value());
 }
 

@@ -1366,7 +1366,7 @@ TEST_F(RekenBatchTest, RerunFailedOfOtherJudgementSettingsRunsEverySelectedCase)
 // save's time (it says that it waits, naming the lock) leaves its mark, and
 // the next rerun takes every selected case; one that cannot even mark the
 // state runs no case, and the state stays true.
-TEST_F(RekenBatchTest, ARunThatCannotUpdateTheRerunStateSaysSo) {
+TEST_F(RekenBatchTest, RerunFailedTrustsNoStateThatARunCouldNotUpdate) {
     TempFolder cases(L"batchrerunlock");
     cases.MakeFile(L"a.xml", KopieInput("<r/>"));
     cases.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));

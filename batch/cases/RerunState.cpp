@@ -22,8 +22,9 @@ const unsigned kForm = 3;
 // The last line: a file without it was cut short.
 const wchar_t kEndLine[] = L"end";
 const wchar_t kCutShort[] = L"is cut short: its last line, \"end\", is missing";
-// More than any suite's state: a larger file is not read into memory.
-const LONGLONG kLargest = 64LL << 20;
+// More than any suite's state (some 200,000 cases): a larger file is not
+// read, so that a hostile one cannot exhaust a 32-bit process's memory.
+const LONGLONG kLargest = 16LL << 20;
 
 std::wstring FolderOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");

@@ -87,4 +87,11 @@ void SetEngineVersion(RunSignature& signature, wchar_t side, const std::wstring&
     signature.Add(std::wstring(1, side) + L": version", failure.empty() ? version : L"(unreadable: " + failure + L")");
 }
 
+RunSignature SignatureAfterRun(const Plan& plan, const RunOutcome& a, const RunOutcome* b) {
+    RunSignature signature = plan.signature;
+    if (a.greeted) SetEngineVersion(signature, L'A', a.version, a.versionFailure);
+    if (b && b->greeted) SetEngineVersion(signature, L'B', b->version, b->versionFailure);
+    return signature;
+}
+
 }  // namespace batch

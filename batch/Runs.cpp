@@ -121,11 +121,8 @@ void UnmarkRerunState(const Plan& plan, const StateMark& mark) {
 bool KeepRerunState(const Plan& plan, const StateMark& mark, const std::vector<CaseVerdict>& verdicts,
                     const RunOutcome& a, const RunOutcome* b = nullptr) {
     if (plan.statePath.empty()) return true;
-    RunSignature signature = plan.signature;
-    if (a.greeted) SetEngineVersion(signature, L'A', a.version, a.versionFailure);
-    if (b && b->greeted) SetEngineVersion(signature, L'B', b->version, b->versionFailure);
     try {
-        SaveState(plan.statePath, signature, plan.found, verdicts, mark, SayWaiting);
+        SaveState(plan.statePath, SignatureAfterRun(plan, a, b), plan.found, verdicts, mark, SayWaiting);
         return true;
     } catch (const platform::Exception& e) {
         Err().Write(L"RekenBatch: " + e.Message() + L"; the next --rerun-failed takes every selected case\n");

@@ -245,7 +245,10 @@ Options:
                        RekenBatch.failed.txt in the --out folder, else
                        beside the --junit file, where each run updates the
                        entries of its own cases; after a run of another
-                       engine, every selected case runs
+                       engine (path, file content or version text), other
+                       folders or other judgement settings (--tolerance,
+                       --code, ...), or one that could not save the state,
+                       every selected case runs
   --durations N        lists the N slowest cases with their engine times
   --repeat N           calls the engine N times per case (after one call per
                        worker that is not counted), each timed in

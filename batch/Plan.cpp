@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RekenVersion.h"
+#include "batch/RunSignatureOf.h"
 #include "batch/WrittenFiles.h"
 #include "batch/cases/Selection.h"
 #include "batch/report/Console.h"
@@ -11,6 +12,7 @@
 #include "batch/run/WorkerProgram.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FormatSettings.h"
 #include "platform/base/TextFile.h"
 
 namespace batch {
@@ -59,18 +61,6 @@ std::wstring FoldersText(const Options& options) {
     return text;
 }
 
-StateOwner OwnerOf(const Plan& plan) {
-    const std::wstring progId = plan.identity->progId;
-    StateOwner owner;
-    owner.engine = plan.options.dll.empty() ? RegisteredEngineText(progId, plan.bits)
-                                            : DllEngineText(progId, plan.options.dll, plan.dllVersion);
-    if (!plan.options.against.empty())
-        owner.against = plan.dllB.empty() ? RegisteredEngineText(progId, plan.bitsB)
-                                          : DllEngineText(progId, plan.dllB, plan.dllBVersion);
-    owner.folders = FoldersText(plan.options);
-    return owner;
-}
-
 // The engine's identity, the folders and what judges the cases: shards
 // that differ in any of them are not parts of one run.
 std::wstring RunTextOf(const Plan& plan) {
@@ -102,36 +92,22 @@ std::vector<Case> Keep(std::vector<Case> items, const std::vector<bool>& take) {
     return items;
 }
 
-// Narrows the selected cases to those a rerun takes, saying why where the
-// state does not tell. Returns the exit code when nothing is left to run.
-std::optional<int> NarrowToRerun(Plan& plan) {
-    const RerunState state = LoadState(plan.statePath);
-    const RerunChoice choice = ChooseRerun(state, plan.owner, plan.found, NamesOf(plan.cases));
-    ConsoleStream& err = Err();
-    if (choice.otherEngines)
-        err.Write(L"RekenBatch: the rerun state is of another engine: " + OwnerText(state.owner) + L"; now " +
-                  OwnerText(plan.owner) + L": every selected case runs\n");
-    else if (choice.otherFolders)
-        err.Write(L"RekenBatch: the rerun state is of other folders (" + state.owner.folders +
-                  L"): every selected case runs\n");
-    if (!choice.missing.empty()) {
-        std::wstring names;
-        for (size_t i = 0; i < choice.missing.size() && i < 10; ++i) names += (i ? L", " : L"") + choice.missing[i];
-        if (choice.missing.size() > 10) names += L", ...";
-        err.Write(L"RekenBatch: the rerun state names " + std::to_wstring(choice.missing.size()) +
-                  (choice.missing.size() == 1 ? L" case" : L" cases") + L" to rerun that no longer exist: " + names +
-                  L"\n");
+// The cases' output folders made, and what lies at their outputs noted,
+// once the cases that run are known.
+std::optional<int> PrepareOutputs(Plan& plan) {
+    try {
+        if (!plan.options.against.empty()) {
+            const std::wstring out = FullPath(plan.options.outFolder);
+            plan.casesB = WithOutputsMoved(plan.cases, out + L"\\A", out + L"\\B");
+        }
+        MakeOutputFolders(plan.cases);
+        MakeOutputFolders(plan.casesB);
+        NoteEarlierRawTexts(plan.cases);
+        NoteEarlierRawTexts(plan.casesB);
+    } catch (const platform::Exception& e) {
+        return UsageError(e.Message());
     }
-    const size_t selected = plan.cases.size();
-    plan.cases = Keep(std::move(plan.cases), choice.take);
-    if (!plan.cases.empty()) return std::nullopt;
-    const std::wstring passed = L" in the last run (" + plan.statePath + L")";
-    Out().Write(L"Nothing to rerun: " +
-                (selected == 0   ? std::wstring(L"no case is selected")
-                 : selected == 1 ? L"the selected case passed" + passed
-                                 : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
-                L"\n");
-    return kAllPassed;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -174,7 +150,8 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         plan.statePath = StateFilePath(options.outFolder, options.junit);
         if (options.rerunFailed && plan.statePath.empty())
             return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
-        if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
+        platform::LoadFormatSettings();
+        plan.signature = RunSignatureOf(plan);
         plan.found = NamesOf(found);
         plan.runText = RunTextOf(plan);
         if (!options.baseline.empty()) {
@@ -188,18 +165,53 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
         return UsageError(L"No case matches the filter");
-    try {
-        if (options.rerunFailed)
-            if (const std::optional<int> done = NarrowToRerun(plan)) return done;
-        if (two) plan.casesB = WithOutputsMoved(plan.cases, outA, outB);
-        MakeOutputFolders(plan.cases);
-        MakeOutputFolders(plan.casesB);
-        NoteEarlierRawTexts(plan.cases);
-        NoteEarlierRawTexts(plan.casesB);
-    } catch (const platform::Exception& e) {
-        return UsageError(e.Message());
+    if (options.rerunFailed) {
+        try {
+            plan.state = LoadState(plan.statePath);
+        } catch (const platform::Exception& e) {
+            return UsageError(e.Message());
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
+    return PrepareOutputs(plan);
+}
+
+std::optional<int> NarrowToRerun(Plan& plan) {
+    if (plan.cases.empty()) {
+        Out().Write(L"Nothing to rerun: no case is selected\n");
+        return kAllPassed;
+    }
+    const RerunChoice choice = ChooseRerun(*plan.state, plan.signature, plan.found, NamesOf(plan.cases));
+    ConsoleStream& err = Err();
+    if (choice.other) {
+        const wchar_t* what = choice.other->group == SignatureGroup::Engine    ? L"of another engine"
+                              : choice.other->group == SignatureGroup::Folders ? L"of other folders"
+                                                                               : L"of other judgement settings";
+        err.Write(L"RekenBatch: the rerun state is " + std::wstring(what) + L" (" + choice.other->text +
+                  L"): every selected case runs\n");
+    } else if (choice.unsaved) {
+        err.Write(L"RekenBatch: the rerun state " + plan.statePath + L" lacks what a later run found (" +
+                  plan.state->unsaved.front() + L" could not save it): every selected case runs\n");
+    }
+    if (!choice.missing.empty()) {
+        std::wstring names;
+        for (size_t i = 0; i < choice.missing.size() && i < 10; ++i) names += (i ? L", " : L"") + choice.missing[i];
+        if (choice.missing.size() > 10) names += L", ...";
+        err.Write(L"RekenBatch: the rerun state names " + std::to_wstring(choice.missing.size()) +
+                  (choice.missing.size() == 1 ? L" case" : L" cases") + L" to rerun that no longer exist: " + names +
+                  L"\n");
+    }
+    const size_t selected = plan.cases.size();
+    plan.cases = Keep(std::move(plan.cases), choice.take);
+    if (plan.cases.empty()) {
+        const std::wstring passed = L" in the last run (" + plan.statePath + L")";
+        Out().Write(L"Nothing to rerun: " +
+                    (selected == 1 ? L"the selected case passed" + passed
+                                   : L"all " + std::to_wstring(selected) + L" selected cases passed" + passed) +
+                    L"\n");
+        return kAllPassed;
+    }
+    return PrepareOutputs(plan);
 }
 
 }  // namespace batch

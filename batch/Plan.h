@@ -10,6 +10,7 @@
 #include "batch/Options.h"
 #include "batch/cases/Cases.h"
 #include "batch/cases/RerunState.h"
+#include "batch/cases/RunSignature.h"
 #include "batch/report/TimesFile.h"
 #include "harness/run/RunIdentity.h"
 
@@ -33,14 +34,22 @@ struct Plan {
     std::wstring worker, workerB;          // the program each engine's workers run
     std::vector<std::wstring> found;       // the names of every case of the folders
     std::wstring statePath;                // the rerun state; empty: none kept
-    StateOwner owner;                      // whose results the state holds
+    std::optional<RerunState> state;       // --rerun-failed: the state read
+    RunSignature signature;                // what makes runs comparable; the engines' version texts once known
     std::wstring runText;                  // what makes shards parts of one run, for --results
     std::optional<StoredTimes> baseline;   // --baseline: the kept times this run's are compared with
 };
 
 // Reads the command line and finds the cases. Returns the exit code, the
 // reason written, when the program ends here (usage, help, version, nothing
-// to run).
+// to run). With --rerun-failed the state is read, and the cases are left
+// to NarrowToRerun.
 std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan);
+
+// --rerun-failed, once the engines' version texts are in the signature (a
+// worker of each has greeted): narrows the selected cases to those the state
+// says to rerun, saying why where the state does not tell, and makes their
+// output folders. Returns the exit code when nothing is left to run.
+std::optional<int> NarrowToRerun(Plan& plan);
 
 }  // namespace batch

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/RunSignatureOf.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/Speed.h"
 #include "batch/judge/Verdicts.h"
@@ -19,6 +21,7 @@
 #include "batch/report/TimesFile.h"
 #include "batch/run/PairJudge.h"
 #include "batch/run/Session.h"
+#include "batch/run/WorkerProcess.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
 #include "platform/base/TextFile.h"
@@ -82,14 +85,48 @@ bool SaveReport(const std::wstring& path, const std::wstring& text) {
     }
 }
 
-// Keeps what --rerun-failed takes next time: the cases of this run in place
-// of their earlier entries; a failure to is only said.
-void KeepRerunState(const Plan& plan, const std::vector<CaseVerdict>& verdicts) {
+// Said while a run waits for another's lock of the rerun state.
+void SayWaiting(const std::wstring& lock) {
+    Err().Write(L"RekenBatch: waiting for the rerun state's lock " + lock + L", which another program holds\n");
+}
+
+// Marks the rerun state before the first case: a run that then cannot save
+// it leaves the mark, and the next rerun does not trust the state. False
+// (the reason written) when the state cannot be updated: no case runs.
+bool MarkRerunState(const Plan& plan, StateMark& mark) {
+    if (plan.statePath.empty()) return true;
+    try {
+        mark = MarkState(plan.statePath, plan.signature, SayWaiting);
+        return true;
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"; no case ran\n");
+        return false;
+    }
+}
+
+// Takes the run's mark away where no case ran (the engine could not be
+// created): the state is as true as before. A failure leaves the mark.
+void UnmarkRerunState(const Plan& plan, const StateMark& mark) {
     if (plan.statePath.empty()) return;
     try {
-        SaveState(plan.statePath, plan.owner, plan.found, verdicts);
+        UnmarkState(plan.statePath, mark, SayWaiting);
     } catch (const platform::Exception& e) {
         Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+    }
+}
+
+// Keeps what --rerun-failed takes next time: the cases of this run in place
+// of their earlier entries, under the engines' version texts where a worker
+// told them. False (the reason written) when the state cannot be saved.
+bool KeepRerunState(const Plan& plan, const StateMark& mark, const std::vector<CaseVerdict>& verdicts,
+                    const RunOutcome& a, const RunOutcome* b = nullptr) {
+    if (plan.statePath.empty()) return true;
+    try {
+        SaveState(plan.statePath, SignatureAfterRun(plan, a, b), plan.found, verdicts, mark, SayWaiting);
+        return true;
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"; the next --rerun-failed takes every selected case\n");
+        return false;
     }
 }
 
@@ -156,16 +193,19 @@ void SayEngineLost(const RunOutcome& run, const wchar_t* which) {
                     L"\n");
 }
 
-int RunOne(const Plan& plan, const SessionSetting& setting) {
+int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<WorkerProcess> ready) {
     RunFacts facts = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits);
+    StateMark mark;
+    if (!MarkRerunState(plan, mark)) return kFailed;
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     size_t written = 0;
-    const RunOutcome run =
-        RunOneEngine(setting, {plan.options.dll, plan.worker}, plan.cases, ProgressReporter(out, plan.cases, &written));
+    const RunOutcome run = RunOneEngine(setting, {plan.options.dll, plan.worker}, plan.cases,
+                                        ProgressReporter(out, plan.cases, &written), std::move(ready));
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         Err().Write(run.engineFailure + L"\n");
+        UnmarkRerunState(plan, mark);
         return kUsage;
     }
     SayEngineLost(run, L"");
@@ -185,14 +225,17 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     saved = SaveTimes(plan, run.results, facts) && saved;
     const bool slower = plan.baseline && CompareWithBaseline(plan, run.results, facts);
     const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
-    KeepRerunState(plan, Verdicts(plan.cases, run.results));
+    saved = KeepRerunState(plan, mark, Verdicts(plan.cases, run.results), run) && saved;
     return saved && !slower ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
-int RunTwo(const Plan& plan, const SessionSetting& setting) {
+int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<WorkerProcess> readyA,
+           std::unique_ptr<WorkerProcess> readyB) {
     RunFacts a = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits),
              b = FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB);
+    StateMark mark;
+    if (!MarkRerunState(plan, mark)) return kFailed;
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     // The two engines' passes run at once: one console line between them.
@@ -206,13 +249,14 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
             progress(results, i);
         };
     };
-    const TwoEngineRuns runs =
-        RunTwoEngines(setting, {plan.options.dll, plan.worker}, plan.cases,
-                      shown(ProgressReporter(out, plan.cases, nullptr, L"A"), false), {plan.dllB, plan.workerB},
-                      plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B"), true));
+    const TwoEngineRuns runs = RunTwoEngines(
+        setting, {plan.options.dll, plan.worker}, plan.cases,
+        shown(ProgressReporter(out, plan.cases, nullptr, L"A"), false), {plan.dllB, plan.workerB}, plan.casesB,
+        shown(ProgressReporter(out, plan.casesB, nullptr, L"B"), true), std::move(readyA), std::move(readyB));
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");
+        UnmarkRerunState(plan, mark);
         return kUsage;
     }
     SayEngineLost(runs.a, L"Engine A: ");
@@ -231,10 +275,10 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     results.a = a;
     results.b = b;
     results.interrupted = interrupted;
-    const bool saved = SaveResults(plan, results);
+    bool saved = SaveResults(plan, results);
     const int code = ReportTwoEngines(plan.options, plan.cases, plan.casesB, pairs, a, b, interrupted);
     // What was not the same is what a rerun takes.
-    KeepRerunState(plan, Verdicts(plan.cases, pairs));
+    saved = KeepRerunState(plan, mark, Verdicts(plan.cases, pairs), runs.a, &runs.b) && saved;
     return saved ? code : kFailed;
 }
 
@@ -276,9 +320,43 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     return code;
 }
 
-int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job) {
+namespace {
+
+// --rerun-failed: a worker of each engine greets before the cases are
+// chosen, so that the state of an engine whose own version text changed (a
+// DLL replaced at the same path) is told as another engine's. False (the
+// reason written) when an engine cannot be created.
+bool GreetForRerun(Plan& plan, const SessionSetting& setting, std::unique_ptr<WorkerProcess>& readyA,
+                   std::unique_ptr<WorkerProcess>& readyB) {
+    const bool two = !plan.options.against.empty();
+    std::wstring failure;
+    readyA = GreetedWorker(setting, {plan.options.dll, plan.worker}, failure);
+    if (!failure.empty()) {
+        Err().Write((two ? L"Engine A: " : L"") + failure + L"\n");
+        return false;
+    }
+    if (readyA) SetEngineVersion(plan.signature, L'A', readyA->Version(), readyA->VersionFailure());
+    if (!two) return true;
+    readyB = GreetedWorker(setting, {plan.dllB, plan.workerB}, failure);
+    if (!failure.empty()) {
+        Err().Write(L"Engine B: " + failure + L"\n");
+        return false;
+    }
+    if (readyB) SetEngineVersion(plan.signature, L'B', readyB->Version(), readyB->VersionFailure());
+    return true;
+}
+
+}  // namespace
+
+int RunPlan(Plan& plan, HANDLE cancel, HANDLE job) {
     const SessionSetting setting = SettingFor(plan, cancel, job);
-    return plan.options.against.empty() ? RunOne(plan, setting) : RunTwo(plan, setting);
+    std::unique_ptr<WorkerProcess> readyA, readyB;
+    if (plan.options.rerunFailed) {
+        if (!plan.cases.empty() && !GreetForRerun(plan, setting, readyA, readyB)) return kUsage;
+        if (const std::optional<int> done = NarrowToRerun(plan)) return *done;
+    }
+    return plan.options.against.empty() ? RunOne(plan, setting, std::move(readyA))
+                                        : RunTwo(plan, setting, std::move(readyA), std::move(readyB));
 }
 
 }  // namespace batch

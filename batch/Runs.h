@@ -16,8 +16,9 @@
 namespace batch {
 
 // Needs COM on the calling thread. `cancel` is set by Ctrl+C; closing `job`
-// ends any worker still alive.
-int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job);
+// ends any worker still alive. With --rerun-failed it first learns the
+// engines' version texts and narrows the plan's cases (NarrowToRerun).
+int RunPlan(Plan& plan, HANDLE cancel, HANDLE job);
 
 // The closing console report (two engines: with every case's line before
 // it), the --junit and --html files; returns the exit code of the results.

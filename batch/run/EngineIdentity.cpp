@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "engine/DllEngine.h"
-
 namespace batch {
 namespace {
 
@@ -53,6 +51,8 @@ bool HasView(unsigned bits) {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+}  // namespace
+
 std::wstring RegisteredServer(const std::wstring& progId, unsigned bits) {
     if (!HasView(bits)) return std::wstring();
     std::wstring clsid = ProgIdValue(progId + L"\\CLSID", bits);
@@ -66,19 +66,6 @@ std::wstring RegisteredServer(const std::wstring& progId, unsigned bits) {
     const std::wstring inproc = ClassesValue(L"CLSID\\" + clsid + L"\\InprocServer32", bits);
     if (!inproc.empty()) return inproc;
     return ProgramOf(ClassesValue(L"CLSID\\" + clsid + L"\\LocalServer32", bits));
-}
-
-}  // namespace
-
-std::wstring DllEngineText(const std::wstring& progId, const std::wstring& dll, const std::wstring& version) {
-    return progId + L" from " + dll + (version.empty() ? L"" : L" " + version);
-}
-
-std::wstring RegisteredEngineText(const std::wstring& progId, unsigned bits) {
-    const std::wstring server = RegisteredServer(progId, bits);
-    if (server.empty()) return progId + L" registered nowhere";
-    const std::wstring version = engine::FileVersion(server);
-    return progId + L" registered " + server + (version.empty() ? L"" : L" " + version);
 }
 
 bool IsRegistered(const std::wstring& progId, unsigned bits) { return !RegisteredServer(progId, bits).empty(); }

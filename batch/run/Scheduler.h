@@ -19,6 +19,7 @@ namespace batch {
 
 struct RunOutcome {
     std::vector<CaseResult> results;  // one per case; unfinished when interrupted
+    bool greeted = false;             // a worker greeted: the version (or why it is unknown) is the engine's
     std::wstring version;
     std::wstring versionFailure;
     std::wstring windowFailure;  // the workers hand the engine no window
@@ -26,7 +27,6 @@ struct RunOutcome {
     // Set: the engine could no longer be created after a worker of it had
     // greeted (its DLL moved away); the cases it left are errors (Session).
     std::wstring engineLost;
-    bool greeted = false;  // a worker of the engine greeted
     bool interrupted = false;
 };
 

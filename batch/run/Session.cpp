@@ -23,20 +23,6 @@ WorkerStart StartFor(const SessionSetting& setting, const EngineSide& engine) {
     return start;
 }
 
-// A worker of the engine, once it has greeted; none when the engine cannot be
-// created (`failure` says why) or Ctrl+C came first (`failure` stays empty).
-std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
-                                             std::wstring& failure) {
-    try {
-        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, engine), setting.cancel);
-        if (worker->Ready()) return worker;
-        failure = worker->EngineFailure();
-    } catch (const platform::Exception& e) {
-        failure = e.Message();
-    }
-    return nullptr;
-}
-
 // An engine lost after one of its workers greeted (its DLL moved away, a
 // worker that cannot be started again): what finished stands, and every case
 // it left is an error that says why, reported as it ends. A run that was
@@ -67,6 +53,18 @@ RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const s
 
 }  // namespace
 
+std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
+                                             std::wstring& failure) {
+    try {
+        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, engine), setting.cancel);
+        if (worker->Ready()) return worker;
+        failure = worker->EngineFailure();
+    } catch (const platform::Exception& e) {
+        failure = e.Message();
+    }
+    return nullptr;
+}
+
 unsigned JobCount(unsigned requested) {
     if (requested != 0) return requested;
     SYSTEM_INFO info;
@@ -89,23 +87,23 @@ platform::UniqueKernelHandle MakeWorkerJob() {
 }
 
 RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                        const Finished& finished) {
-    return Pass(setting, engine, cases, finished);
+                        const Finished& finished, std::unique_ptr<WorkerProcess> ready) {
+    return Pass(setting, engine, cases, finished, std::move(ready));
 }
 
 TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& engineA, const std::vector<Case>& casesA,
                             const Finished& finishedA, const EngineSide& engineB, const std::vector<Case>& casesB,
-                            const Finished& finishedB) {
+                            const Finished& finishedB, std::unique_ptr<WorkerProcess> readyA,
+                            std::unique_ptr<WorkerProcess> readyB) {
     TwoEngineRuns runs;
-    std::unique_ptr<WorkerProcess> readyA, readyB;
     if (!casesA.empty()) {
         std::wstring failure;
-        readyA = GreetedWorker(setting, engineA, failure);
+        if (!readyA) readyA = GreetedWorker(setting, engineA, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine A: " + failure;
             return runs;
         }
-        readyB = GreetedWorker(setting, engineB, failure);
+        if (!readyB) readyB = GreetedWorker(setting, engineB, failure);
         if (!failure.empty()) {
             runs.engineFailure = L"Engine B: " + failure;
             return runs;

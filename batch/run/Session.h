@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "batch/judge/Judge.h"
 #include "batch/judge/Results.h"
 #include "batch/run/Scheduler.h"
+#include "batch/run/WorkerProcess.h"
 #include "platform/base/Handles.h"
 
 namespace batch {
@@ -45,10 +47,18 @@ struct EngineSide {
     std::wstring worker;  // empty: this program
 };
 
-// The cases through the engine. An engine lost after it was created once
-// ends the pass with the cases it left as errors (RunOutcome::engineLost).
+// A worker of the engine once it has greeted, which tells the engine's own
+// version text before any case is chosen (--rerun-failed) and then takes the
+// first cases; none when the engine cannot be created (`failure` says why)
+// or Ctrl+C came first (`failure` stays empty).
+std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
+                                             std::wstring& failure);
+
+// The cases through the engine; `ready`, a worker that has greeted, takes the
+// first. An engine lost after it was created once ends the pass with the cases
+// it left as errors (RunOutcome::engineLost).
 RunOutcome RunOneEngine(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                        const Finished& finished);
+                        const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr);
 
 struct TwoEngineRuns {
     RunOutcome a, b;
@@ -56,11 +66,12 @@ struct TwoEngineRuns {
 };
 
 // Engines A and B take the cases side by side, each with half the workers
-// (at least one). A worker of each greets first, so that an engine that
-// cannot be created ends the session before any case; each then takes its
-// engine's first cases.
+// (at least one). A worker of each greets first (unless one is given
+// `ready`), so that an engine that cannot be created ends the session before
+// any case; each then takes its engine's first cases.
 TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& engineA, const std::vector<Case>& casesA,
                             const Finished& finishedA, const EngineSide& engineB, const std::vector<Case>& casesB,
-                            const Finished& finishedB);
+                            const Finished& finishedB, std::unique_ptr<WorkerProcess> readyA = nullptr,
+                            std::unique_ptr<WorkerProcess> readyB = nullptr);
 
 }  // namespace batch

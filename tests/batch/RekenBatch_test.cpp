@@ -1280,9 +1280,9 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
         std::wstring options;
         DWORD exitCode;
         std::vector<std::wstring> lines;
-        std::wstring says = {};           // in the output or the errors
-        const wchar_t* remove = nullptr;  // a case removed before the step
-        std::string stateBefore = {};     // the state file written before the step
+        std::wstring says = {};                       // in the output or the errors
+        const wchar_t* remove = nullptr;              // a case removed before the step
+        std::optional<std::string> stateBefore = {};  // the state file written before the step
     } steps[] = {
         {"no earlier run", L" --rerun-failed", 2, {}, L"there is no state of an earlier run here (" + state + L")"},
         {"an older form",
@@ -1292,6 +1292,15 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
          L"the state " + state + L" is of another form",
          nullptr,
          "# RekenBatch Dov\t" + Utf8(cases.Path()) + "\r\nb.xml\r\n"},
+        // Neither an empty nor a cut file is an older RekenBatch's.
+        {"an empty state", L" --rerun-failed", 2, {}, L"the state " + state + L" is empty; run without", nullptr, ""},
+        {"a cut state",
+         L" --rerun-failed",
+         2,
+         {},
+         L"the state " + state + L" is cut short: its last line, \"end\", is missing",
+         nullptr,
+         "RekenBatch rerun state 3\r\nrun\tengines\t1\r\nfail\tb.x"},
         {"all", L"", 1, {L"PASS     a.xml", L"FAIL     b.xml", L"PASS     c.xml", L"FAIL     weg.xml"}},
         {"the failed ones", L" --rerun-failed", 1, {L"FAIL     b.xml", L"FAIL     weg.xml"}},
         {"a filtered run", L" --filter a.xml", 0, {L"PASS     a.xml"}},
@@ -1321,7 +1330,7 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
         if (step.remove) {
             ASSERT_TRUE(DeleteFileW((cases / step.remove).c_str()));
         }
-        if (!step.stateBefore.empty()) testsupport::WriteBytes(state, step.stateBefore);
+        if (step.stateBefore) testsupport::WriteBytes(state, *step.stateBefore);
         const BatchRun r = RunBatch(run + step.options);
         EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
         EXPECT_EQ(step.lines, CaseHeads(r.out)) << Utf8(r.out);
@@ -1329,10 +1338,11 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     }
     // The removed case is gone from the state with the full run; one line per case.
     const std::wstring text = platform::FromUtf8(testsupport::ReadBytes(state));
-    EXPECT_TRUE(Contains(text, L"\r\nfolders\t" + cases.Path() + L"\r\npass\ta.xml\r\npass\tb.xml\r\npass\tc.xml\r\n"))
-        << Utf8(text);
+    EXPECT_TRUE(Contains(text, L"\r\nrun\tfolders\t" + cases.Path() + L"\r\n")) << Utf8(text);
+    EXPECT_TRUE(Contains(text, L"\r\npass\ta.xml\r\npass\tb.xml\r\npass\tc.xml\r\nend\r\n")) << Utf8(text);
     EXPECT_FALSE(Contains(text, L"weg.xml"));
-    // A run that ends while another holds the state waits for it, then merges.
+    // A run that starts while another holds the state's lock says so, naming
+    // the lock, waits for it, then merges.
     HANDLE lock = CreateFileW((state + L".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
@@ -1340,21 +1350,24 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
     bool waited = false;
     const BatchRun locked =
         RunBatch(run + L" --filter b.xml", 0, [&](const platform::Process& batch, const std::wstring& outPath) {
-            for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(outPath)), L"0 passed, 1 failed"); ++i)
-                Sleep(50);
+            const std::wstring errPath = outPath.substr(0, outPath.size() - 7) + L"err.txt";
+            for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(errPath)), L"waiting"); ++i) Sleep(50);
             waited = !batch.Wait(1000);
             CloseHandle(lock);
         });
     EXPECT_TRUE(waited);
     EXPECT_EQ(1u, locked.exitCode) << Utf8(locked.err);
+    EXPECT_EQ(L"RekenBatch: waiting for the rerun state's lock " + state + L".lock, which another program holds\n",
+              locked.err);
     EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(state)),
                          L"\r\npass\ta.xml\r\nfail\tb.xml\r\npass\tc.xml\r\n"));
     // Another engine's state: said, and every case runs.
     const BatchRun other =
         RunBatch(L"Zep " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit") + L" --rerun-failed");
-    EXPECT_TRUE(Contains(other.err, L"the rerun state is of another engine: DovReken.DovData registered "))
-        << Utf8(other.err);
-    EXPECT_TRUE(Contains(other.err, L"; now ZepReken.ZepData registered ")) << Utf8(other.err);
+    EXPECT_EQ(
+        L"RekenBatch: the rerun state is of another engine (A: ProgID: ZepReken.ZepData now, DovReken.DovData "
+        L"in the state): every selected case runs\n",
+        other.err);
     EXPECT_EQ(3u, CaseLines(other.out).size()) << Utf8(other.out);
     EXPECT_TRUE(Contains(RunBatch(L"Dov " + Quoted(cases.Path()) + L" --rerun-failed").err,
                          L"--rerun-failed needs the --out folder or the --junit file"));
@@ -1365,8 +1378,10 @@ TEST_F(RekenBatchTest, RerunFailedTakesWhatTheLastRunDidNotPass) {
 std::string TwinInput(const std::string& attrs) { return "<t rekentest=\"tweeling\" " + attrs + "/>"; }
 
 // --rerun-failed notices another engine: a DLL at another path, the
-// registered engine instead of a DLL, or one side of a comparison changed;
-// it says so, naming both, and runs every selected case.
+// registered engine instead of a DLL, one side of a comparison changed, a
+// DLL without a file version replaced at the same path, or the engine's own
+// version text changed; it says so, naming the field with both values, and
+// runs every selected case.
 TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
     TempFolder cases(L"batchrerunengine");
     const std::string value = "<tweeling waarde=\"1\"/>";
@@ -1387,20 +1402,20 @@ TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
     const std::wstring r1 = copies / L"RekenTest.dll", r2 = copies / L"RekenTest-B.dll",
                        r2other = copies / L"twee\\RekenTest-B.dll";
     for (const std::wstring& copy : {r1, r2, r2other}) ASSERT_TRUE(CopyFileW(registered.c_str(), copy.c_str(), FALSE));
-    const std::wstring server =
-        RegistryDefault(L"CLSID\\{6936CA7E-19B4-4488-BA66-BA90D7E1CF20}\\InprocServer32");  // DovReken.DovData
     TempFolder reports(L"batchrerunengine rapport");
     TempFolder out(L"batchrerunengine uit");
     const std::wstring one = L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit");
     const std::wstring two = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
-    const std::wstring fromR1 = L"DovReken.DovData from " + r1, fromR2 = L"DovReken.DovData from " + r2;
-    const std::wstring fromR2other = L"DovReken.DovData from " + r2other;
+    const std::wstring another = L"RekenBatch: the rerun state is of another engine (";
+    const std::wstring everyCase = L"): every selected case runs\n";
     const struct {
         const char* why;
         std::wstring args;
         DWORD exitCode;
         std::vector<std::wstring> lines;
-        std::wstring says = {};  // in the errors; empty: none
+        std::wstring says = {};            // in the errors; empty: none
+        const wchar_t* version = nullptr;  // the engine's own version text (REKENTEST_VERSIE); none: its own
+        bool replace = false;              // R1 replaced by another file before the step
     } steps[] = {
         {"R1", one + L" --dll " + Quoted(r1), 1, {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"}},
         {"R1 again", one + L" --dll " + Quoted(r1) + L" --rerun-failed", 1, {L"ERROR    c.xml"}},
@@ -1408,15 +1423,34 @@ TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
          one + L" --dll " + Quoted(r2) + L" --rerun-failed",
          1,
          {L"PASS     a.xml", L"ERROR    b.xml", L"PASS     c.xml"},
-         L"RekenBatch: the rerun state is of another engine: " + fromR1 + L"; now " + fromR2 +
-             L": every selected case runs\n"},
+         another + L"A: DLL: " + r2 + L" now, " + r1 + L" in the state" + everyCase},
         {"R2 again", one + L" --dll " + Quoted(r2) + L" --rerun-failed", 1, {L"ERROR    b.xml"}},
         {"registered",
          one + L" --rerun-failed",
          1,
          {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"},
-         L"; now DovReken.DovData registered " + server + L": every selected case runs\n"},
+         another + L"A: DLL: registered now, " + r2 + L" in the state" + everyCase},
         {"registered again", one + L" --rerun-failed", 1, {L"ERROR    c.xml"}},
+        {"R1 once more", one + L" --dll " + Quoted(r1), 1, {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"}},
+        {"R1 with another version text",
+         one + L" --dll " + Quoted(r1) + L" --rerun-failed",
+         1,
+         {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"},
+         another + L"A: version: acc 1.2.3 now, RekenTest 1.0 in the state" + everyCase,
+         L"acc 1.2.3"},
+        {"R1 with that version text again",
+         one + L" --dll " + Quoted(r1) + L" --rerun-failed",
+         1,
+         {L"ERROR    c.xml"},
+         {},
+         L"acc 1.2.3"},
+        {"R1 replaced at its path",
+         one + L" --dll " + Quoted(r1) + L" --rerun-failed",
+         1,
+         {L"PASS     a.xml", L"PASS     b.xml", L"ERROR    c.xml"},
+         another + L"A: content: ",
+         L"acc 1.2.3",
+         true},
         {"R1 and R2",
          two + L" --dll " + Quoted(r1) + L" --against " + Quoted(r2),
          1,
@@ -1429,16 +1463,22 @@ TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
          two + L" --dll " + Quoted(r1) + L" --against " + Quoted(r2other) + L" --rerun-failed",
          1,
          {L"SAME     a.xml", L"ONLY-B   b.xml", L"ONLY-A   c.xml"},
-         L"of another engine: A " + fromR1 + L", B " + fromR2 + L"; now A " + fromR1 + L", B " + fromR2other +
-             L": every"},
+         another + L"B: DLL: " + r2other + L" now, " + r2 + L" in the state" + everyCase},
         {"A registered",
          two + L" --against " + Quoted(r2other) + L" --filter a* --rerun-failed",
          0,
          {L"SAME     a.xml"},
-         L"; now A DovReken.DovData registered " + server},
+         another + L"A: DLL: registered now, " + r1 + L" in the state" + everyCase},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
+        if (step.replace) {
+            // The same engine with a byte more: another file, still without a file version.
+            std::string bytes = testsupport::ReadBytes(r1);
+            ASSERT_TRUE(testsupport::WriteBytes(r1, bytes + '\0'));
+        }
+        std::optional<testsupport::ScopedEnv> version;
+        if (step.version) version.emplace(L"REKENTEST_VERSIE", step.version);
         const BatchRun r = RunBatch(step.args);
         EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
         EXPECT_EQ(step.lines, CaseHeads(r.out)) << Utf8(r.out);
@@ -1446,6 +1486,144 @@ TEST_F(RekenBatchTest, RerunFailedOfAnotherEngineRunsEverySelectedCase) {
             EXPECT_EQ(L"", r.err);
         else
             EXPECT_TRUE(Contains(r.err, step.says)) << Utf8(r.err);
+    }
+}
+
+// --rerun-failed over a state of other judgement settings (--tolerance,
+// --code) says which and takes every selected case: what passed under them
+// may fail now. The same settings written otherwise, or another filter, are
+// the same run's.
+TEST_F(RekenBatchTest, RerunFailedOfOtherJudgementSettingsRunsEverySelectedCase) {
+    TempFolder cases(L"batchrerunjudge");
+    cases.MakeFile(L"code.xml", KopieInput("<r/>", " code=\"3\""));
+    cases.MakeFile(L"code.expected.xml", KopieOutput("<r/>", " code=\"3\""));
+    cases.MakeFile(L"getal.xml", KopieInput("<v>1.05</v>"));
+    cases.MakeFile(L"getal.expected.xml", KopieOutput("<v>1</v>"));
+    cases.MakeFile(L"getal.expected-code", "0");
+    cases.MakeFile(L"gewoon.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"gewoon.expected.xml", KopieOutput("<r/>"));
+    cases.MakeFile(L"gewoon.expected-code", "0");
+    TempFolder reports(L"batchrerunjudge rapport");
+    const std::wstring state = reports / L"RekenBatch.failed.txt";
+    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --junit " + Quoted(reports / L"r.junit");
+    const std::wstring other = L"RekenBatch: the rerun state is of other judgement settings (";
+    const std::wstring everyCase = L"): every selected case runs\n";
+    const struct {
+        const char* why;
+        std::wstring options;
+        DWORD exitCode;
+        std::vector<std::wstring> lines;
+        std::wstring says = {};  // the errors
+    } steps[] = {
+        {"with both",
+         L" --tolerance 0.1 --code 3",
+         0,
+         {L"PASS     code.xml", L"PASS     getal.xml", L"PASS     gewoon.xml"}},
+        {"without the tolerance",
+         L" --code 3 --rerun-failed",
+         1,
+         {L"PASS     code.xml", L"FAIL     getal.xml", L"PASS     gewoon.xml"},
+         other + L"tolerance: (none) now, 0.1 in the state" + everyCase},
+        {"without it again", L" --code 3 --rerun-failed", 1, {L"FAIL     getal.xml"}},
+        {"without the code",
+         L" --rerun-failed",
+         1,
+         {L"FAIL     code.xml", L"FAIL     getal.xml", L"PASS     gewoon.xml"},
+         other + L"code: (none) now, 3 in the state" + everyCase},
+        {"with the tolerance",
+         L" --tolerance 0.1",
+         1,
+         {L"FAIL     code.xml", L"PASS     getal.xml", L"PASS     gewoon.xml"}},
+        {"the same tolerance written otherwise", L" --tolerance 0,10 --rerun-failed", 1, {L"FAIL     code.xml"}},
+        {"a filter is no other setting",
+         L" --tolerance 0.1 --filter GETAL* --rerun-failed",
+         0,
+         {L"Nothing to rerun: the selected case passed in the last run (" + state + L")"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        const BatchRun r = RunBatch(run + step.options);
+        EXPECT_EQ(step.exitCode, r.exitCode) << Utf8(r.out) << Utf8(r.err);
+        EXPECT_EQ(step.lines, CaseHeads(r.out)) << Utf8(r.out);
+        EXPECT_EQ(step.says, r.err);
+    }
+}
+
+// The rerun state is the truth or is not used. A run that cannot update it
+// says so and ends with exit code 1: one that finds its lock held past a
+// save's time (it says that it waits, naming the lock) leaves its mark, and
+// the next rerun takes every selected case; one that cannot even mark the
+// state runs no case, and the state stays true.
+TEST_F(RekenBatchTest, RerunFailedTrustsNoStateThatARunCouldNotUpdate) {
+    TempFolder cases(L"batchrerunlock");
+    cases.MakeFile(L"a.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));
+    cases.MakeFile(L"b.xml", KopieInput("<r/>"));              // no expected output: fails
+    cases.MakeFile(L"traag.xml", "<a rekentest=\"slaap\"/>");  // times out: the run is long enough to take the lock
+    TempFolder reports(L"batchrerunlock rapport");
+    const std::wstring state = reports / L"RekenBatch.failed.txt", lock = state + L".lock";
+    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --timeout 3 --junit " + Quoted(reports / L"r.junit");
+    const std::vector<std::wstring> all = {L"PASS     a.xml", L"FAIL     b.xml", L"TIMEOUT  traag.xml"};
+    const std::vector<std::wstring> failed = {L"FAIL     b.xml", L"TIMEOUT  traag.xml"};
+    const BatchRun first = RunBatch(run);
+    ASSERT_EQ(all, CaseHeads(first.out)) << Utf8(first.err);
+
+    // What holds the file while the run goes on: the state's lock once the run
+    // has marked the state, or the state itself from before the run.
+    const struct {
+        const char* why;
+        bool lockAfterMark;
+        std::vector<std::wstring> lines;
+        std::wstring says;
+        std::wstring rerunSays;
+        std::vector<std::wstring> rerunLines;
+    } rows[] = {
+        {"the lock held after the mark", true, all,
+         L"RekenBatch: waiting for the rerun state's lock " + lock +
+             L", which another program holds\n"
+             L"RekenBatch: the rerun state " +
+             state + L" cannot be updated: its lock " + lock +
+             L" is held by another program (waited 30 s); the next --rerun-failed takes every selected case\n",
+         L"RekenBatch: the rerun state " + state + L" lacks what a later run found (", all},
+        {"the state held before the run",
+         false,
+         {},
+         L"RekenBatch: the rerun state " + state + L" cannot be updated: Cannot open file \"" + state + L"\".",
+         L"",
+         failed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        platform::UniqueFileHandle held;
+        if (!row.lockAfterMark)
+            held.Reset(CreateFileW(state.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        // One worker takes the cases in order: a.xml's line comes after the mark, while traag.xml has 3 s to go.
+        const BatchRun r = RunBatch(run + L" -j 1", 0, [&](const platform::Process&, const std::wstring& outPath) {
+            if (!row.lockAfterMark) return;
+            for (int i = 0; i < 600 && !Contains(platform::FromUtf8(ReadShared(outPath)), L"a.xml"); ++i) Sleep(10);
+            held.Reset(CreateFileW(lock.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        });
+        EXPECT_TRUE(held) << GetLastError();
+        held.Reset();
+        EXPECT_EQ(1u, r.exitCode);
+        EXPECT_EQ(row.lines, CaseHeads(r.out)) << Utf8(r.out);
+        EXPECT_EQ(0u, r.err.find(row.says)) << Utf8(r.err);
+        if (row.lockAfterMark) {
+            EXPECT_EQ(row.says, r.err);
+        } else {
+            EXPECT_TRUE(Contains(r.err, L"; no case ran\n")) << Utf8(r.err);
+        }
+
+        const BatchRun rerun = RunBatch(run + L" --rerun-failed");
+        EXPECT_EQ(1u, rerun.exitCode);
+        EXPECT_EQ(row.rerunLines, CaseHeads(rerun.out)) << Utf8(rerun.out);
+        EXPECT_EQ(0u, rerun.err.find(row.rerunSays)) << Utf8(rerun.err);
+        if (row.rerunSays.empty()) {
+            EXPECT_EQ(L"", rerun.err);
+        }
+        // A rerun of every case holds the whole truth again.
+        EXPECT_EQ(failed, CaseHeads(RunBatch(run + L" --rerun-failed").out));
     }
 }
 

@@ -2,12 +2,13 @@
 // of every kind included, and a line that is not of this form is named.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "batch/report/JsonReader.h"
+#include "batch/report/JsonLines.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
 
@@ -169,7 +170,9 @@ TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
         {L"{\"results\":\"iets\"}\n",
          L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 1\")"},
         {L"[1,2]\n", L"r.jsonl, line 1: not an object"},
-        {head + L"\n{\"case\":0,\n", L"r.jsonl, line 3: not JSON (a member's name is missing at character 11)"},
+        {head + L"\n{\"case\":0,\n",
+         L"r.jsonl, line 3: not JSON (parse error at column 10: syntax error while parsing object key - unexpected "
+         L"end of input; expected string literal)"},
         {head + L"{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
         {head + L"{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
     };
@@ -184,36 +187,94 @@ TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
     }
 }
 
-TEST(JsonReaderTest, JsonsSyntaxAndItsFaults) {
+// JSON's syntax is nlohmann's to read: a line that is none is refused naming
+// the line; one that is JSON but no object, as no object.
+TEST(JsonLinesTest, ALineThatIsNoJsonObjectIsRefusedNamingIt) {
     const struct {
         std::wstring text;
-        bool ok;
+        const wchar_t* refusal;  // the start of the reason; empty: read
     } rows[] = {
-        {L" {\"a\": [1, -2.5e+3, true, false, null, \"\\u00e9\\ud83d\\ude00\\n\"], \"b\": {}} ", true},
-        {L"[]", true},
-        {L"\"x\"", true},
-        {L"{\"a\":1,}", false},
-        {L"[1 2]", false},
-        {L"\"open", false},
-        {L"\"tab\there\"", false},
-        {L"01x", false},
-        {L"1.", false},
-        {L"\"\\x\"", false},
-        {L"\"\\u12g4\"", false},
-        {L"[] []", false},
-        {std::wstring(100, L'[') + std::wstring(100, L']'), false},
+        {L" {\"a\": [1, -2.5e+3, true, false, null, \"\\u00e9\\ud83d\\ude00\\n\"], \"b\": {}} ", L""},
+        {L"[]", L"not an object"},
+        {L"\"x\"", L"not an object"},
+        {L"{\"a\":1,}", L"not JSON ("},
+        {L"[1 2]", L"not JSON ("},
+        {L"\"open", L"not JSON ("},
+        {L"\"tab\there\"", L"not JSON ("},
+        {L"01x", L"not JSON ("},
+        {L"1.", L"not JSON ("},
+        {L"\"\\x\"", L"not JSON ("},
+        {L"\"\\u12g4\"", L"not JSON ("},
+        {L"\"\\ud83d\"", L"not JSON ("},
+        {L"[] []", L"not JSON ("},
+        {std::wstring(100000, L'[') + std::wstring(100000, L']'), L"not an object"},
+        {std::wstring(100000, L'['), L"not JSON ("},
     };
     for (const auto& row : rows) {
-        std::wstring error;
-        EXPECT_EQ(row.ok, batch::ParseJson(row.text, error).has_value()) << testing::PrintToString(row.text);
-        EXPECT_EQ(row.ok, error.empty());
+        SCOPED_TRACE(testing::PrintToString(row.text.substr(0, 40)));
+        std::wstring refusal;
+        size_t read = 0;
+        try {
+            batch::ForEachJsonLine(L"\n" + row.text + L"\n", L"j.jsonl", [&read](const batch::Fields&, size_t line) {
+                EXPECT_EQ(2u, line);
+                ++read;
+            });
+        } catch (const platform::Exception& e) {
+            refusal = e.Message();
+        }
+        if (*row.refusal == L'\0') {
+            EXPECT_EQ(L"", refusal);
+            EXPECT_EQ(1u, read);
+        } else {
+            EXPECT_EQ(0u, refusal.find(std::wstring(L"j.jsonl, line 2: ") + row.refusal))
+                << testing::PrintToString(refusal);
+        }
     }
-    std::wstring error;
-    const auto v = batch::ParseJson(L"{\"s\":\"\\u00e9\\ud83d\\ude00\\n\",\"n\":-2.5e+3}", error);
-    ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(L"\u00e9\U0001F600\n", v->Find(L"s")->text);
-    EXPECT_EQ(L"-2.5e+3", v->Find(L"n")->text);
-    EXPECT_EQ(nullptr, v->Find(L"t"));
+    batch::ForEachJsonLine(L"{\"s\":\"\\u00e9\\ud83d\\ude00\\n\",\"n\":-2.5e+3,\"w\":-7,\"u\":18446744073709551615}",
+                           L"j.jsonl", [](const batch::Fields& f, size_t) {
+                               EXPECT_EQ(L"\u00e9\U0001F600\n", f.Text(L"s"));
+                               EXPECT_EQ(-2500.0, f.Real(L"n"));
+                               EXPECT_EQ(-7, f.Number(L"w", -10, 10));
+                               EXPECT_EQ(18446744073709551615ull, f.Count(L"u"));
+                               EXPECT_FALSE(f.Has(L"t"));
+                           });
+}
+
+// Numbers are read as what they are: a fraction is no whole number, a
+// negative one no count, one beyond what the field holds out of range.
+TEST(JsonLinesTest, NumbersOutOfTheirFieldsRangeAreRefused) {
+    const struct {
+        const wchar_t* value;
+        std::wstring refusal;
+    } rows[] = {
+        {L"7", L""},
+        {L"-1", L"\"n\" is below 0"},
+        {L"1.0", L"\"n\" is no whole number"},
+        {L"1e3", L"\"n\" is no whole number"},
+        {L"4294967297", L"\"n\" is beyond 4294967295: 4294967297"},
+        {L"99999999999999999999", L"\"n\" is no whole number"},
+        {L"\"7\"", L"\"n\" is missing or of another kind"},
+        {L"null", L"\"n\" is missing or of another kind"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.value)));
+        std::wstring refusal;
+        try {
+            batch::ForEachJsonLine(std::wstring(L"{\"n\":") + row.value + L"}", L"j.jsonl",
+                                   [](const batch::Fields& f, size_t) { f.Count(L"n", UINT32_MAX); });
+        } catch (const platform::Exception& e) {
+            refusal = e.Message();
+        }
+        EXPECT_EQ(row.refusal.empty() ? L"" : L"j.jsonl, line 1: " + row.refusal, refusal);
+    }
+    std::wstring refusal;
+    try {
+        batch::ForEachJsonLine(L"{\"code\":2147483648}", L"j.jsonl",
+                               [](const batch::Fields& f, size_t) { f.Number(L"code", INT32_MIN, INT32_MAX); });
+    } catch (const platform::Exception& e) {
+        refusal = e.Message();
+    }
+    EXPECT_EQ(L"j.jsonl, line 1: \"code\" is out of range: 2147483648 is not from -2147483648 to 2147483647", refusal);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "batch/Plan.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <utility>
 
 #include "RekenVersion.h"
 #include "batch/WrittenFiles.h"
@@ -11,7 +16,9 @@
 #include "batch/run/WorkerProgram.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FormatSettings.h"
 #include "platform/base/TextFile.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 namespace {
@@ -71,18 +78,73 @@ StateOwner OwnerOf(const Plan& plan) {
     return owner;
 }
 
-// The engine's identity, the folders and what judges the cases: shards
+// A key of a text: FNV-1a over its UTF-8, as hexadecimal. Tells texts apart
+// that should be the same (not a guard against a forger).
+std::wstring TextKey(const std::wstring& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : platform::ToUtf8(text)) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    wchar_t hex[17];
+    std::swprintf(hex, 17, L"%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+std::wstring NamesKey(const std::vector<std::wstring>& names) {
+    std::wstring all;
+    for (const std::wstring& n : names) all += n + L"\n";
+    return std::to_wstring(names.size()) + L" cases, names " + TextKey(all);
+}
+
+void AddEngine(RunSignature& s, const wchar_t* side, const std::wstring& progId, const std::wstring& dll,
+               const std::wstring& dllVersion, unsigned bits) {
+    const std::wstring x = std::wstring(side) + L": ";
+    s.Add(x + L"ProgID", progId);
+    s.Add(x + L"DLL", dll.empty() ? L"registered" : dll);
+    if (dll.empty()) s.Add(x + L"server", RegisteredEngineText(progId, bits));
+    s.Add(x + L"file version", dllVersion);
+    s.AddUnknown(x + L"version");  // the engine's own, known once it answers
+    s.Add(x + L"bitness", std::to_wstring(bits));
+}
+
+// The engines, the folders, the selection and what judges the cases: shards
 // that differ in any of them are not parts of one run.
-std::wstring RunTextOf(const Plan& plan) {
+RunSignature SignatureOf(const Plan& plan, const std::wstring& baselineText) {
     const Options& o = plan.options;
+    RunSignature s;
+    const bool two = !o.against.empty();
+    s.Add(L"engines", two ? L"2" : L"1");
+    AddEngine(s, L"A", plan.identity->progId, o.dll, plan.dllVersion, plan.bits);
+    if (two) AddEngine(s, L"B", plan.identity->progId, plan.dllB, plan.dllBVersion, plan.bitsB);
+    s.Add(L"folders", FoldersText(o));
     std::wstring filters;
     for (const std::wstring& f : o.filters) filters += (filters.empty() ? L"" : L" ") + f;
-    return L"engine " + std::wstring(plan.identity->shortName) + L"; folders " + FoldersText(o) + L"; filters " +
-           (filters.empty() ? L"none" : filters) + L"; tolerance " +
-           (o.tolerance ? std::to_wstring(*o.tolerance) : L"none") + L"; code " +
-           (o.expectedCode ? std::to_wstring(*o.expectedCode) : L"none") + (o.accept ? L"; accept" : L"") +
-           (o.repeats > 1 ? L"; repeat " + std::to_wstring(o.repeats) : L"") +
-           (o.maxSlowdown ? L"; max-slowdown " + std::to_wstring(*o.maxSlowdown) : L"");
+    s.Add(L"filter", filters);
+    s.Add(L"accept", o.accept ? L"yes" : L"no");
+    s.Add(L"tolerance", o.tolerance ? SignatureNumber(*o.tolerance) : L"");
+    s.Add(L"code", o.expectedCode ? std::to_wstring(*o.expectedCode) : L"");
+    s.Add(L"repeat", std::to_wstring(o.repeats));
+    s.Add(L"max slowdown", o.maxSlowdown ? SignatureNumber(*o.maxSlowdown) : L"");
+    s.Add(L"baseline content", baselineText.empty() ? L"" : TextKey(baselineText));
+    s.Add(L"decimal separator", std::wstring(1, platform::DecimalSeparator()));
+    return s;
+}
+
+// A run's reports are this run's or none: those of an earlier run go before
+// any case runs, so that a run that ends early leaves none to be taken for its own.
+void RemoveEarlierReports(const Options& o) {
+    const std::pair<const std::wstring*, const wchar_t*> reports[] = {
+        {&o.results, L"--results file"}, {&o.junit, L"--junit report"}, {&o.html, L"--html report"}};
+    for (const auto& [path, what] : reports) {
+        if (path->empty()) continue;
+        const std::wstring full = FullPath(*path);
+        if (DeleteFileW(full.c_str())) continue;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            throw platform::OSError(L"The " + std::wstring(what) + L" of an earlier run cannot be removed: " + full,
+                                    L"DeleteFileW", error);
+    }
 }
 
 std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {
@@ -125,6 +187,8 @@ std::optional<int> NarrowToRerun(Plan& plan) {
     const size_t selected = plan.cases.size();
     plan.cases = Keep(std::move(plan.cases), choice.take);
     if (!plan.cases.empty()) return std::nullopt;
+    // Still a shard of the run: its results file, without cases, merges with the others.
+    plan.nothingToRerun = true;
     const std::wstring passed = L" in the last run (" + plan.statePath + L")";
     Out().Write(L"Nothing to rerun: " +
                 (selected == 0   ? std::wstring(L"no case is selected")
@@ -164,6 +228,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (found.empty()) return UsageError(L"No cases found");
         // Every case found, run or not: a filtered case's files are the user's all the same.
         CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
+        RemoveEarlierReports(options);
         if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion, plan.bits)) return kUsage;
         plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();
         if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion, plan.bitsB)) return kUsage;
@@ -176,11 +241,14 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
             return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
         if (!plan.statePath.empty()) plan.owner = OwnerOf(plan);
         plan.found = NamesOf(found);
-        plan.runText = RunTextOf(plan);
+        plan.foundKey = NamesKey(plan.found);
+        std::wstring baselineText;
         if (!options.baseline.empty()) {
             const std::wstring path = FullPath(options.baseline);
-            plan.baseline = ParseStoredTimes(platform::ReadUtf8File(path), path);
+            baselineText = platform::ReadUtf8File(path);
+            plan.baseline = ParseStoredTimes(baselineText, path);
         }
+        plan.signature = SignatureOf(plan, baselineText);
         plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
         return UsageError(e.Message());
@@ -190,7 +258,8 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         return UsageError(L"No case matches the filter");
     try {
         if (options.rerunFailed)
-            if (const std::optional<int> done = NarrowToRerun(plan)) return done;
+            if (const std::optional<int> done = NarrowToRerun(plan))
+                if (options.results.empty()) return done;  // else the run writes its results file, of no case
         if (two) plan.casesB = WithOutputsMoved(plan.cases, outA, outB);
         MakeOutputFolders(plan.cases);
         MakeOutputFolders(plan.casesB);

@@ -10,6 +10,7 @@
 #include "batch/Options.h"
 #include "batch/cases/Cases.h"
 #include "batch/cases/RerunState.h"
+#include "batch/cases/RunSignature.h"
 #include "batch/report/TimesFile.h"
 #include "harness/run/RunIdentity.h"
 
@@ -34,7 +35,9 @@ struct Plan {
     std::vector<std::wstring> found;       // the names of every case of the folders
     std::wstring statePath;                // the rerun state; empty: none kept
     StateOwner owner;                      // whose results the state holds
-    std::wstring runText;                  // what makes shards parts of one run, for --results
+    RunSignature signature;                // what makes shards parts of one run, for --results
+    std::wstring foundKey;                 // the names of the cases found, as a key, for --results
+    bool nothingToRerun = false;           // --rerun-failed found nothing: only the results file is written
     std::optional<StoredTimes> baseline;   // --baseline: the kept times this run's are compared with
 };
 

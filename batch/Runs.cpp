@@ -93,13 +93,34 @@ void KeepRerunState(const Plan& plan, const std::vector<CaseVerdict>& verdicts) 
     }
 }
 
+// A new run's own id: a GUID's text.
+std::wstring NewRunId() {
+    GUID id;
+    wchar_t text[40] = L"";
+    if (FAILED(CoCreateGuid(&id)) || StringFromGUID2(id, text, 40) == 0) return L"";
+    return text;
+}
+
 // Writes the --results file; false (the reason written) when it cannot.
 bool SaveResults(const Plan& plan, RunResults& results) {
     if (plan.options.results.empty()) return true;
-    results.run = plan.runText;
+    results.runId = NewRunId();
+    results.signature = plan.signature;
+    // The engine's own version once it has answered; a run that called none leaves it unknown.
+    if (!results.a.version.empty()) results.signature.Add(L"A: version", results.a.version);
+    if (results.against && !results.b.version.empty()) results.signature.Add(L"B: version", results.b.version);
     results.found = plan.found.size();
+    results.foundKey = plan.foundKey;
     results.repeats = plan.options.repeats;
     results.maxSlowdown = plan.options.maxSlowdown;
+    if (plan.baseline) {
+        const StoredTimes& base = *plan.baseline;
+        results.baseline = BaselineRun{base.engine, base.machine, base.startTime, base.bitness};
+        for (const Case& c : plan.cases) {
+            const auto found = base.byName.find(c.name);
+            results.baseTimes.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+        }
+    }
     return SaveReport(plan.options.results, ResultsText(results));
 }
 
@@ -124,28 +145,16 @@ bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const R
     return SaveReport(plan.options.saveTimes, StoredTimesText(times));
 }
 
-// --baseline: this run's times (B) against the kept ones (A), said before the
-// closing report; true when the gate fails.
+// --baseline: this run's times against the kept ones.
 bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
     const StoredTimes& base = *plan.baseline;
-    std::vector<std::vector<std::uint64_t>> timesA, timesB;
-    for (size_t i = 0; i < plan.cases.size(); ++i) {
-        const auto found = base.byName.find(plan.cases[i].name);
+    std::vector<std::vector<std::uint64_t>> timesA;
+    for (const Case& c : plan.cases) {
+        const auto found = base.byName.find(c.name);
         timesA.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
-        timesB.push_back(results[i].microseconds);
     }
-    SuiteSpeed speed = CompareSpeed(timesA, timesB, plan.options.maxSlowdown);
-    speed.repeats = plan.options.repeats;
-    std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
-                        std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
-    std::wstring other;
-    if (base.machine != facts.machine) other = L"on another machine (" + base.machine + L")";
-    if (base.bitness != facts.bitness)
-        other +=
-            (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
-    if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
-    Out().Write(text + SpeedSection(plan.cases, speed));
-    return speed.GateFailed();
+    return ReportAgainstBaseline({base.engine, base.machine, base.startTime, base.bitness}, plan.cases, timesA, results,
+                                 facts, plan.options.repeats, plan.options.maxSlowdown);
 }
 
 int RunOne(const Plan& plan, const SessionSetting& setting) {
@@ -265,7 +274,35 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     return code;
 }
 
+bool ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
+                           const std::vector<std::vector<std::uint64_t>>& timesA,
+                           const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
+                           std::optional<double> maxSlowdown) {
+    std::vector<std::vector<std::uint64_t>> timesB;
+    for (const CaseResult& r : results) timesB.push_back(r.microseconds);
+    SuiteSpeed speed = CompareSpeed(timesA, timesB, maxSlowdown);
+    speed.repeats = repeats;
+    std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
+                        std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
+    std::wstring other;
+    if (base.machine != facts.machine) other = L"on another machine (" + base.machine + L")";
+    if (base.bitness != facts.bitness)
+        other +=
+            (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
+    if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
+    Out().Write(text + SpeedSection(cases, speed));
+    return speed.GateFailed();
+}
+
 int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job) {
+    if (plan.nothingToRerun) {
+        // No case: the results file alone, so that the merge of the rerun's shards takes this one too.
+        RunResults none;
+        none.against = !plan.options.against.empty();
+        none.a = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits);
+        if (none.against) none.b = FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB);
+        return SaveResults(plan, none) ? kAllPassed : kFailed;
+    }
     const SessionSetting setting = SettingFor(plan, cancel, job);
     return plan.options.against.empty() ? RunOne(plan, setting) : RunTwo(plan, setting);
 }

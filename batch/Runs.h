@@ -4,6 +4,8 @@
 // the rerun state.
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "batch/Options.h"
@@ -11,6 +13,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/Results.h"
+#include "batch/report/ResultsFile.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -23,6 +26,12 @@ int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job);
 // it), the --junit and --html files; returns the exit code of the results.
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
                     const RunFacts& facts, bool interrupted);
+// --baseline: the times of `results` (B) against the kept ones (A, each
+// case's in `timesA`), said before the closing report; true when the gate fails.
+bool ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
+                           const std::vector<std::vector<std::uint64_t>>& timesA,
+                           const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
+                           std::optional<double> maxSlowdown);
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
                      const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted);
 

@@ -119,7 +119,10 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     out += L"\n" + EnginesLine(a, b) + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
     const PairCounts n = CountPairs(pairs);
-    if (interrupted) out += L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n";
+    if (interrupted)
+        out += n[PairOutcome::NotRun] > 0
+                   ? L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n"
+                   : std::wstring(L"Interrupted after every case had run\n");
     out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
            Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
     out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";

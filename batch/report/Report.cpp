@@ -126,7 +126,9 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
     out += L"\n" + EngineLines(facts);
     const Counts n = Count(results);
-    if (interrupted) out += L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n";
+    if (interrupted)
+        out += n.Unfinished() > 0 ? L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n"
+                                  : std::wstring(L"Interrupted after every case had run\n");
     out += L"Passed " + std::to_wstring(n[Outcome::Passed]) + L"; failed: " + Breakdown(n, {Kind::Failure}) +
            L"; errors: " + Breakdown(n, {Kind::Error, Kind::NotRun}) + L"\n";
     out += std::to_wstring(n[Outcome::Passed]) + L" passed, " + std::to_wstring(n.Failed() + n.Unfinished()) +

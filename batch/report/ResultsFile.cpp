@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "batch/judge/Outcomes.h"
 #include "batch/report/Escape.h"
@@ -11,7 +12,7 @@
 namespace batch {
 namespace {
 
-const wchar_t kForm[] = L"RekenBatch results 1";
+const wchar_t kForm[] = L"RekenBatch results 2";
 // As many shards as --shard takes.
 const std::uint64_t kMostShards = INT32_MAX;
 
@@ -164,19 +165,65 @@ Case ReadCase(const Fields& f) {
     return c;
 }
 
+Json SignatureJson(const RunSignature& signature) {
+    Json list = Json::array();
+    for (const SignatureField& f : signature.Fields())
+        list.push_back(Json::array({JsonText(f.name), f.value ? Json(JsonText(*f.value)) : Json()}));
+    return list;
+}
+
+RunSignature ReadSignature(const Fields& f) {
+    const wchar_t* const notOne = L"a field of \"signature\" is not [name, value]";
+    RunSignature signature;
+    for (const Json& field : f.Array(L"signature")) {
+        if (!field.is_array() || field.size() != 2) f.Refuse(notOne);
+        const std::wstring name = TextOf(f, field[0], notOne);
+        if (signature.Find(name)) f.Refuse(L"\"signature\" names " + name + L" twice");
+        if (field[1].is_null())
+            signature.AddUnknown(name);
+        else
+            signature.Add(name, TextOf(f, field[1], notOne));
+    }
+    return signature;
+}
+
+// The head's "cases": each name once.
+std::vector<std::wstring> ReadNames(const Fields& f) {
+    std::vector<std::wstring> names;
+    std::set<std::wstring> seen;
+    f.Texts(L"cases", [&](const std::wstring& name) {
+        if (!seen.insert(name).second) f.Refuse(L"\"cases\" names " + name + L" twice");
+        names.push_back(name);
+    });
+    return names;
+}
+
 }  // namespace
 
 std::wstring ResultsText(const RunResults& results) {
     Json head;
     head["results"] = JsonText(kForm);
-    head["run"] = JsonText(results.run);
+    head["runId"] = JsonText(results.runId);
+    head["signature"] = SignatureJson(results.signature);
     head["found"] = results.found;
+    head["foundKey"] = JsonText(results.foundKey);
     head["interrupted"] = results.interrupted;
     head["against"] = results.against;
     head["repeats"] = results.repeats;
     head["a"] = FactsJson(results.a);
     if (results.against) head["b"] = FactsJson(results.b);
     if (results.maxSlowdown) head["maxSlowdown"] = *results.maxSlowdown;
+    if (results.baseline) {
+        Json base;
+        base["engine"] = JsonText(results.baseline->engine);
+        base["machine"] = JsonText(results.baseline->machine);
+        base["bitness"] = results.baseline->bitness;
+        base["start"] = JsonText(results.baseline->startTime);
+        head["baseline"] = base;
+    }
+    Json names = Json::array();
+    for (const Case& c : results.cases) names.push_back(JsonText(c.name));
+    head["cases"] = names;
     std::wstring text = JsonLine(head);
     for (size_t i = 0; i < results.cases.size(); ++i) {
         Json line = CaseJson(results.cases[i]);
@@ -194,31 +241,76 @@ std::wstring ResultsText(const RunResults& results) {
             line["a"] = ResultJson(p.a);
             line["b"] = ResultJson(p.b);
         }
+        if (results.baseline)
+            line["baseline"] = i < results.baseTimes.size() ? Json(results.baseTimes[i]) : Json::array();
         text += JsonLine(line);
     }
-    return text;
+    // Last: the file is whole.
+    Json end;
+    end["complete"] = results.cases.size();
+    return text + JsonLine(end);
 }
 
 RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
     RunResults out;
-    bool head = true;
+    enum class Part { Head, Cases, Done } part = Part::Head;
+    std::vector<std::wstring> names;  // the cases the head names, in order
+    std::set<size_t> positions;
     ForEachJsonLine(text, path, [&](const Fields& f, size_t) {
-        if (head) {
+        if (part == Part::Done) f.Refuse(L"a line after the one that marks the file complete");
+        if (part == Part::Head) {
             if (!f.Has(L"results") || f.Text(L"results") != kForm)
                 f.Refuse(L"not a results file of this RekenBatch (its first line names no \"" + std::wstring(kForm) +
                          L"\")");
-            out.run = f.Text(L"run");
+            out.runId = f.Text(L"runId");
+            out.signature = ReadSignature(f);
             out.found = f.Count(L"found", SIZE_MAX);
+            out.foundKey = f.Text(L"foundKey");
             out.interrupted = f.Flag(L"interrupted");
             out.against = f.Flag(L"against");
-            out.repeats = static_cast<unsigned>(f.Count(L"repeats", UINT32_MAX));
-            if (f.Has(L"maxSlowdown")) out.maxSlowdown = f.Real(L"maxSlowdown");
+            // As --repeat and --max-slowdown take them.
+            out.repeats = static_cast<unsigned>(f.Count(L"repeats", 1000));
+            if (out.repeats == 0) f.Refuse(L"\"repeats\" is 0");
+            if (f.Has(L"maxSlowdown")) {
+                out.maxSlowdown = f.Real(L"maxSlowdown");
+                if (!(*out.maxSlowdown >= 1 && *out.maxSlowdown <= 1e6))
+                    f.Refuse(L"\"maxSlowdown\" is no ratio from 1 to 1000000");
+            }
             out.a = ReadFacts(f.Object(L"a"));
             if (out.against) out.b = ReadFacts(f.Object(L"b"));
-            head = false;
+            if (f.Has(L"baseline")) {
+                const Fields base = f.Object(L"baseline");
+                out.baseline = BaselineRun{base.Text(L"engine"), base.Text(L"machine"), base.Text(L"start"),
+                                           static_cast<unsigned>(base.Count(L"bitness", 64))};
+            }
+            names = ReadNames(f);
+            if (names.size() > out.found)
+                f.Refuse(L"\"cases\" names " + std::to_wstring(names.size()) + L" cases of the " +
+                         std::to_wstring(out.found) + L" found");
+            part = Part::Cases;
+            return;
+        }
+        if (f.Has(L"complete")) {
+            const std::uint64_t count = f.Count(L"complete");
+            if (count != out.cases.size() || count != names.size())
+                f.Refuse(L"the file says it is complete with " + std::to_wstring(count) + L" cases, but it holds " +
+                         std::to_wstring(out.cases.size()) + L" of the " + std::to_wstring(names.size()) +
+                         L" its first line names");
+            part = Part::Done;
             return;
         }
         Case c = ReadCase(f);
+        const size_t i = out.cases.size();
+        if (i >= names.size())
+            f.Refuse(L"a case beyond the " + std::to_wstring(names.size()) + L" the first line names: " + c.name);
+        if (c.name != names[i])
+            f.Refuse(L"the case " + c.name + L" where the first line names " + names[i] + L" (case " +
+                     std::to_wstring(i + 1) + L" of " + std::to_wstring(names.size()) + L")");
+        if (c.position >= out.found)
+            f.Refuse(L"\"case\" " + std::to_wstring(c.position) + L" is beyond the " + std::to_wstring(out.found) +
+                     L" cases found");
+        if (!positions.insert(c.position).second)
+            f.Refuse(L"\"case\" " + std::to_wstring(c.position) + L" is given to two cases");
         if (!out.against) {
             out.results.push_back(ReadResult(f.Object(L"result")));
         } else {
@@ -236,9 +328,18 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             b.output = f.Text(L"outputB");
             out.casesB.push_back(std::move(b));
         }
+        if (out.baseline) {
+            std::vector<std::uint64_t> us;
+            f.Counts(L"baseline", [&us](std::uint64_t n) { us.push_back(n); });
+            out.baseTimes.push_back(std::move(us));
+        }
         out.cases.push_back(std::move(c));
     });
-    if (head) throw platform::Exception(path + L": empty, not a results file");
+    if (part == Part::Head) throw platform::Exception(path + L": empty, not a results file");
+    if (part != Part::Done)
+        throw platform::Exception(path + L": cut short: no last line marks it complete (" +
+                                  std::to_wstring(out.cases.size()) + L" of the " + std::to_wstring(names.size()) +
+                                  L" cases its first line names are there)");
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "batch/report/JsonLines.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
     for (const bool against : {false, true}) {
         SCOPED_TRACE(against);
         batch::RunResults run;
-        run.run = L"engine Dov; folders C:\\" + kAwkward;
+        run.runId = L"{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}";
+        run.signature.Add(L"A: DLL", L"C:\\" + kAwkward);
+        run.signature.AddUnknown(L"A: version");
+        run.signature.Add(L"filter", L"");
+        run.foundKey = L"7 cases, names 0123456789abcdef";
         run.found = 7;
         run.interrupted = true;
         run.against = against;
@@ -108,7 +113,11 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         const std::wstring text = batch::ResultsText(run);
         EXPECT_EQ(std::wstring::npos, text.find(L"\r")) << "one line a record";
         const batch::RunResults back = batch::ParseResults(text, L"r.jsonl");
-        EXPECT_EQ(run.run, back.run);
+        EXPECT_EQ(run.runId, back.runId);
+        EXPECT_EQ(run.signature.Pairs(), back.signature.Pairs());
+        ASSERT_EQ(3u, back.signature.Fields().size());
+        EXPECT_FALSE(back.signature.Fields()[1].value.has_value()) << "not known stays not known";
+        EXPECT_EQ(run.foundKey, back.foundKey);
         EXPECT_EQ(7u, back.found);
         EXPECT_TRUE(back.interrupted);
         EXPECT_EQ(against, back.against);
@@ -157,34 +166,119 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
     }
 }
 
+// A one-engine run of `n` cases, shard `shard` of 4, as its results file holds it.
+batch::RunResults OneEngineRun(size_t n) {
+    batch::RunResults run;
+    run.runId = L"id";
+    run.signature.Add(L"engines", L"1");
+    run.found = 10;
+    run.a.identity = L"Dov";
+    run.a.bitness = 64;
+    run.a.shard = 2;
+    run.a.shards = 4;
+    for (size_t i = 0; i < n; ++i) {
+        batch::Case c;
+        c.name = L"c" + std::to_wstring(i) + L".xml";
+        c.position = 2 * i;
+        run.cases.push_back(c);
+        run.results.push_back(Result(i % 2 ? batch::Outcome::Passed : batch::Outcome::Differs, L""));
+    }
+    return run;
+}
+
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find(L'\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& l : lines) text += l + L"\n";
+    return text;
+}
+
+std::wstring Replaced(std::wstring text, const std::wstring& from, const std::wstring& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(std::wstring::npos, at) << testsupport::Utf8(from);
+    if (at != std::wstring::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
-    const std::wstring head =
-        L"{\"results\":\"RekenBatch results 1\",\"run\":\"x\",\"found\":1,\"interrupted\":false,"
-        L"\"against\":false,\"repeats\":1,\"a\":{\"identity\":\"Dov\",\"progId\":\"\",\"version\":\"\","
-        L"\"decimalSeparator\":\".\",\"bitness\":64,\"windowFailure\":\"\",\"dll\":\"\","
-        L"\"dllVersion\":\"\",\"ms\":1,\"start\":\"\",\"machine\":\"\",\"shard\":0,\"shards\":0}}\n";
+    const std::wstring whole = batch::ResultsText(OneEngineRun(2));
+    const std::vector<std::wstring> lines = LinesOf(whole);
+    ASSERT_EQ(4u, lines.size());
+    const std::wstring& head = lines[0];
     const struct {
         std::wstring text, message;
     } rows[] = {
         {L"", L"r.jsonl: empty, not a results file"},
         {L"{\"results\":\"iets\"}\n",
-         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 1\")"},
+         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 2\")"},
+        {L"{\"results\":\"RekenBatch results 1\"}\n",
+         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 2\")"},
         {L"[1,2]\n", L"r.jsonl, line 1: not an object"},
-        {head + L"\n{\"case\":0,\n",
-         L"r.jsonl, line 3: not JSON (parse error at column 10: syntax error while parsing object key - unexpected "
+        {head + L"\n\n{\"case\":0,\n",
+         L"r.jsonl, line 3: not JSON (parse error at column 11: syntax error while parsing object key - unexpected "
          L"end of input; expected string literal)"},
-        {head + L"{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
-        {head + L"{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
+        {head + L"\n{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
+        {head + L"\n{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
+        // Cut short, at a line's end or inside one; lines lost, twice or swapped.
+        {head + L"\n",
+         L"r.jsonl: cut short: no last line marks it complete (0 of the 2 cases its first line names are there)"},
+        {Joined({head, lines[1], lines[2]}),
+         L"r.jsonl: cut short: no last line marks it complete (2 of the 2 cases its first line names are there)"},
+        {whole.substr(0, whole.size() - 3), L"r.jsonl, line 4: not JSON ("},
+        {Joined({head, lines[2], lines[3]}),
+         L"r.jsonl, line 2: the case c1.xml where the first line names c0.xml (case 1 of 2)"},
+        {Joined({head, lines[1], lines[3]}),
+         L"r.jsonl, line 3: the file says it is complete with 2 cases, but it holds 1 of the 2 its first line names"},
+        {Joined({head, lines[1], lines[1], lines[2], lines[3]}),
+         L"r.jsonl, line 3: the case c0.xml where the first line names c1.xml (case 2 of 2)"},
+        {Joined({head, lines[1], lines[2], lines[2], lines[3]}),
+         L"r.jsonl, line 4: a case beyond the 2 the first line names: c1.xml"},
+        {Joined({head, lines[1], lines[2], lines[3], lines[3]}),
+         L"r.jsonl, line 5: a line after the one that marks the file complete"},
+        {Joined({head, head, lines[1], lines[2], lines[3]}),
+         L"r.jsonl, line 2: \"case\" is missing or of another kind"},
+        // Numbers beyond what their field holds.
+        {Replaced(whole, L"\"shards\":4", L"\"shards\":4294967295"),
+         L"r.jsonl, line 1: \"shards\" is beyond 2147483647: 4294967295"},
+        {Replaced(whole, L"\"shard\":2", L"\"shard\":4294967297"),
+         L"r.jsonl, line 1: \"shard\" is beyond 2147483647: 4294967297"},
+        {Replaced(whole, L"\"found\":10", L"\"found\":1"), L"r.jsonl, line 1: \"cases\" names 2 cases of the 1 found"},
+        {Replaced(whole, L"\"case\":2,", L"\"case\":10,"),
+         L"r.jsonl, line 3: \"case\" 10 is beyond the 10 cases found"},
+        {Replaced(whole, L"\"case\":2,", L"\"case\":0,"), L"r.jsonl, line 3: \"case\" 0 is given to two cases"},
+        {Replaced(whole, L"\"repeats\":1", L"\"repeats\":1000000000000000"),
+         L"r.jsonl, line 1: \"repeats\" is beyond 1000: 1000000000000000"},
+        {Replaced(whole, L"\"bitness\":64", L"\"bitness\":-64"), L"r.jsonl, line 1: \"bitness\" is below 0"},
+        {Replaced(whole, L"\"complete\":2", L"\"complete\":2.0"), L"r.jsonl, line 4: \"complete\" is no whole number"},
+        {Replaced(whole, L"\"cases\":[\"c0.xml\",\"c1.xml\"]", L"\"cases\":[\"c0.xml\",\"c0.xml\"]"),
+         L"r.jsonl, line 1: \"cases\" names c0.xml twice"},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.message));
         std::wstring message = L"<read>";
         try {
             batch::ParseResults(row.text, L"r.jsonl");
         } catch (const platform::Exception& e) {
             message = e.Message();
         }
-        EXPECT_EQ(row.message, message);
+        EXPECT_EQ(0u, message.find(row.message)) << testsupport::Utf8(message);
     }
+    // Blank lines and line ends of Windows read as the file.
+    std::wstring crlf = Replaced(whole, L"\n", L"\r\n\r\n");
+    EXPECT_EQ(whole, batch::ResultsText(batch::ParseResults(crlf, L"r.jsonl")));
+    // A shard that took no case: its head and its last line.
+    const std::wstring none = batch::ResultsText(OneEngineRun(0));
+    EXPECT_EQ(2u, LinesOf(none).size());
+    EXPECT_TRUE(batch::ParseResults(none, L"r.jsonl").cases.empty());
 }
 
 // JSON's syntax is nlohmann's to read: a line that is none is refused naming

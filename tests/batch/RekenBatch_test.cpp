@@ -2033,7 +2033,14 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     const std::string twoText = testsupport::ReadBytes(two);
     const size_t headEnd = twoText.find('\n') + 1;
     const std::string firstCase = twoText.substr(headEnd, twoText.find('\n', headEnd) + 1 - headEnd);
-    const std::wstring twice = cases.MakeFile(L"twice.jsonl", testsupport::ReadBytes(one) + firstCase);
+    // Its first line names it and its last line counts it: a complete file.
+    std::string twiceText = testsupport::ReadBytes(one);
+    twiceText.replace(twiceText.find("\"cases\":[\"a.xml\",\"b.xml\"]"), 25,
+                      "\"cases\":[\"a.xml\",\"b.xml\",\"c.xml\"]");
+    twiceText.replace(twiceText.find("{\"complete\":2}\n"), 15, firstCase + "{\"complete\":3}\n");
+    const std::wstring twice = cases.MakeFile(L"twice.jsonl", twiceText);
+    // Only a line added after the last: not complete as it is.
+    const std::wstring added = cases.MakeFile(L"added.jsonl", testsupport::ReadBytes(one) + firstCase);
     const std::wstring notResults = cases.MakeFile(L"geen.jsonl", "{\"results\":\"iets anders\"}\n");
     // Shard 2's file as a copy or upload cut at a line's end leaves it: without
     // its last line, without a case line, its first line alone.
@@ -2050,9 +2057,9 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     std::string hugeText = twoText;
     hugeText.replace(hugeText.find("\"shards\":2"), 10, "\"shards\":4294967295");
     const std::wstring huge = cases.MakeFile(L"huge.jsonl", hugeText);
-    std::string farText = twoText;
-    farText.replace(farText.find("\"found\":4"), 9, "\"found\":1000000000000000");
-    const std::wstring far = cases.MakeFile(L"far.jsonl", farText);
+    std::string distantText = twoText;
+    distantText.replace(distantText.find("\"found\":4"), 9, "\"found\":1000000000000000");
+    const std::wstring distant = cases.MakeFile(L"far.jsonl", distantText);
 
     const struct {
         const char* why;
@@ -2060,7 +2067,8 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         std::wstring message;
     } rows[] = {
         {"a shard missing", {one}, L"shard 2/2 is missing: every shard's results file is needed"},
-        {"a shard twice", {one, two, one}, L"shard 1/2 is given twice: " + one + L" and " + one},
+        {"a shard twice", {one, two, one}, L"shard 1/2 is given twice: " + one + L" (run {"},
+        {"a line after the last", {added, two}, added + L", line 5: a line after the one that marks the file complete"},
         {"a case in two shards", {twice, two}, L"the case c.xml is in " + twice + L" and in " + two},
         {"shards of other numbers", {one, third}, L"is shard 1/2, " + third + L" shard 1/3"},
         {"a whole run with a shard", {whole, two}, whole + L" is no shard: its run took every selected case"},
@@ -2073,7 +2081,7 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         {"a case line lost", {one, lost}, lost + L", line 2: the case d.xml where the first line names c.xml"},
         {"a file of its first line only", {one, headOnly}, headOnly + L": cut short"},
         {"more shards than --shard takes", {one, huge}, huge + L", line 1: \"shards\" is beyond 2147483647"},
-        {"more cases found than there are", {one, far}, L"their folders held other cases (4 cases, names "},
+        {"more cases found than there are", {one, distant}, L"their folders held other cases (4 cases, names "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2127,7 +2135,8 @@ TEST_F(RekenBatchTest, MergeTakesTheShardsOfARerunThatHadNothingToRerun) {
     cases.MakeFile(L"b.expected.xml", KopieOutput("<x/>"));
     TempFolder out(L"batchmergererun uit");
     std::wstring files;
-    for (const std::wstring& rerun : {L"", L" --rerun-failed"}) {
+    for (const wchar_t* rerunOption : {L"", L" --rerun-failed"}) {
+        const std::wstring rerun = rerunOption;
         SCOPED_TRACE(Utf8(rerun));
         files.clear();
         for (int k = 1; k <= 2; ++k) {

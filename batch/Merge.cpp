@@ -203,15 +203,14 @@ int MergeShards(const Options& options) {
         if (!out.IsConsole())
             for (size_t i = 0; i < cases.size(); ++i) out.Write(CaseLine(cases[i], results[i]));
         const RunFacts facts = MergedFacts(shards, false);
-        // The shards' gate against their kept baseline, over the whole suite as one run gives it.
-        bool slower = false;
+        // The shards' gate against their kept times, over the whole suite as one run gives it.
+        std::optional<SuiteSpeed> speed;
         if (const std::optional<BaselineRun>& base = shards.front().results.baseline) {
             std::vector<std::vector<std::uint64_t>> timesA;
             for (const Entry& e : entries) timesA.push_back(e.from->baseTimes[e.index]);
-            slower = ReportAgainstBaseline(*base, cases, timesA, results, facts, merged.repeats, merged.maxSlowdown);
+            speed = ReportAgainstBaseline(*base, cases, timesA, results, facts, merged.repeats, merged.maxSlowdown);
         }
-        const int code = ReportOneEngine(options, cases, results, facts, interrupted);
-        return slower ? kFailed : code;
+        return ReportOneEngine(options, cases, results, facts, interrupted, speed ? &*speed : nullptr);
     }
     return ReportTwoEngines(merged, cases, casesB, pairs, MergedFacts(shards, false), MergedFacts(shards, true),
                             interrupted);

@@ -146,7 +146,7 @@ bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const R
 }
 
 // --baseline: this run's times against the kept ones.
-bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+SuiteSpeed CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
     const StoredTimes& base = *plan.baseline;
     std::vector<std::vector<std::uint64_t>> timesA;
     for (const Case& c : plan.cases) {
@@ -183,10 +183,12 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     results.interrupted = run.interrupted;
     bool saved = SaveResults(plan, results);
     saved = SaveTimes(plan, run.results, facts) && saved;
-    const bool slower = plan.baseline && CompareWithBaseline(plan, run.results, facts);
-    const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
+    std::optional<SuiteSpeed> speed;
+    if (plan.baseline) speed = CompareWithBaseline(plan, run.results, facts);
+    const int code =
+        ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted, speed ? &*speed : nullptr);
     KeepRerunState(plan, Verdicts(plan.cases, run.results));
-    return saved && !slower ? code : kFailed;
+    return saved ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
@@ -239,11 +241,12 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
 }  // namespace
 
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                    const RunFacts& facts, bool interrupted) {
+                    const RunFacts& facts, bool interrupted, const SuiteSpeed* speed) {
     Out().Write(FinalReport(cases, results, facts, interrupted, options.durations));
     const Counts n = Count(results);
-    int code = n.Failed() > 0 || n.Unfinished() > 0 || interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts))) code = kFailed;
+    int code =
+        n.Failed() > 0 || n.Unfinished() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts, speed))) code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlReport(cases, results, facts))) code = kFailed;
     return code;
 }
@@ -274,10 +277,10 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     return code;
 }
 
-bool ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
-                           const std::vector<std::vector<std::uint64_t>>& timesA,
-                           const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
-                           std::optional<double> maxSlowdown) {
+SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
+                                 const std::vector<std::vector<std::uint64_t>>& timesA,
+                                 const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
+                                 std::optional<double> maxSlowdown) {
     std::vector<std::vector<std::uint64_t>> timesB;
     for (const CaseResult& r : results) timesB.push_back(r.microseconds);
     SuiteSpeed speed = CompareSpeed(timesA, timesB, maxSlowdown);
@@ -291,7 +294,7 @@ bool ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cas
             (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
     if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
     Out().Write(text + SpeedSection(cases, speed));
-    return speed.GateFailed();
+    return speed;
 }
 
 int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job) {

@@ -154,11 +154,20 @@ std::wstring CaseProblem(const CaseResult& r) {
 
 }  // namespace
 
-std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                         const RunFacts& facts) {
+std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
+                         const SuiteSpeed* speed) {
     const Counts n = Count(results);
     const std::wstring suite = L"RekenBatch " + facts.identity;
-    std::wstring x = JUnitHead(suite, facts, cases.size(), n.JUnitFailures(), n.JUnitErrors());
+    // A passing case significantly slower than the kept times fails as slower.
+    std::vector<const CaseSpeed*> slower(cases.size(), nullptr);
+    size_t slowerPassed = 0;
+    if (speed && speed->gate)
+        for (size_t i : speed->slowerCases)
+            if (i < cases.size() && results[i].finished && results[i].outcome == Outcome::Passed) {
+                slower[i] = &speed->cases[i];
+                ++slowerPassed;
+            }
+    std::wstring x = JUnitHead(suite, facts, cases.size(), n.JUnitFailures() + slowerPassed, n.JUnitErrors());
     auto property = [&x](const wchar_t* name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", facts.progId);
     property(L"engine.version", facts.version);
@@ -169,6 +178,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         property(L"engine.dll", facts.dll);
         property(L"engine.dll.version", facts.dllVersion);
     }
+    if (speed && speed->gate) x += JUnitSpeedProperties(*speed);
     x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) {
         CaseResult r = results[i];
@@ -179,7 +189,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         x += L"    <testcase name=\"" + XmlEscape(cases[i].name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
              L"\" time=\"" + SecondsText(r.elapsedMilliseconds) + L"\"";
         if (r.outcome == Outcome::Passed) {
-            x += L"/>\n";
+            x += slower[i] ? L">\n" + JUnitSlower(*slower[i]) + L"    </testcase>\n" : L"/>\n";
             continue;
         }
         x += L">\n" + CaseProblem(r) + L"    </testcase>\n";

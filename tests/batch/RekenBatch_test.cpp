@@ -2281,7 +2281,9 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         << stored;
 
     const std::wstring later = L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(releaseB) + L" --repeat 5";
-    const BatchRun gated = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10");
+    const std::wstring gatedJUnit = kept / L"gated.junit";
+    const BatchRun gated =
+        RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --junit " + Quoted(gatedJUnit));
     EXPECT_EQ(1u, gated.exitCode) << Utf8(gated.out) << Utf8(gated.err);
     EXPECT_TRUE(Contains(gated.out, L"\nBaseline (A): DovReken.DovData RekenTest 1.0 (registered), "))
         << Utf8(gated.out);
@@ -2315,8 +2317,21 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         EXPECT_NE(2u, part.exitCode) << Utf8(part.err);
         files += L" " + Quoted(results);
     }
-    const BatchRun merged = RunBatch(L"--merge" + files);
+    const std::wstring mergedJUnit = shards / L"all.junit";
+    const BatchRun merged = RunBatch(L"--merge" + files + L" --junit " + Quoted(mergedJUnit));
     EXPECT_EQ(1u, merged.exitCode) << Utf8(merged.out) << Utf8(merged.err);
+    // The JUnit files of the run and of the merge both name the slower case.
+    {
+        platform::ComInit com;
+        for (const std::wstring& junit : {gatedJUnit, mergedJUnit}) {
+            platform::XmlDocument report;
+            ASSERT_NO_THROW(report.LoadFromFile(junit));
+            const JUnitSuite suite = ReadJUnit(report);
+            EXPECT_EQ(L"1", suite.failures) << Utf8(junit);
+            EXPECT_TRUE(Contains(suite.cases, L"b_traag.xml failure:B takes ")) << Utf8(suite.cases);
+            EXPECT_TRUE(Contains(suite.properties, L"speed.gate=failed;")) << Utf8(suite.properties);
+        }
+    }
     EXPECT_TRUE(Contains(merged.out, L"\nBaseline (A): DovReken.DovData RekenTest 1.0 (registered), "))
         << Utf8(merged.out);
     EXPECT_TRUE(

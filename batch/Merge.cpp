@@ -1,6 +1,9 @@
 #include "batch/Merge.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,61 +31,93 @@ std::wstring ShardText(const RunFacts& f) {
     return L"shard " + std::to_wstring(f.shard) + L"/" + std::to_wstring(f.shards);
 }
 
-// What must be the same of an engine in every shard for their answers to be one run's.
-std::wstring EngineText(const RunFacts& f) {
-    return f.progId + L" " + f.version + (f.dll.empty() ? L", registered" : L", " + f.dll + L" " + f.dllVersion) +
-           L", " + std::to_wstring(f.bitness) + L"-bit";
+// The signature every shard must have: the first's, with what a shard that
+// called no engine could not know (the engine's own version) taken from one that did.
+RunSignature KnownSignature(const std::vector<Shard>& shards) {
+    RunSignature known = shards.front().results.signature;
+    for (const Shard& s : shards) known = known.CompletedFrom(s.results.signature);
+    return known;
+}
+
+// Each shard is of the run the first is: the same engines, folders, selection and judgement.
+void CheckSameRun(const std::vector<Shard>& shards) {
+    const Shard& first = shards.front();
+    const RunSignature known = KnownSignature(shards);
+    for (const Shard& s : shards) {
+        const RunResults& r = s.results;
+        if (r.against != first.results.against)
+            Refuse(L"--merge: " + first.path + L" and " + s.path + L" are of other runs: one compared two engines");
+        RunSignature mine = r.signature.CompletedFrom(known), all = known;
+        // A field no shard knows is the same in all.
+        for (const SignatureField& f : known.Fields())
+            if (!f.value) {
+                all.Add(f.name, L"");
+                mine.Add(f.name, L"");
+            }
+        if (const auto d = FirstSignatureDifference(all, mine, {}, L"in " + first.path, L"in " + s.path))
+            Refuse(L"--merge: " + first.path + L" and " + s.path + L" are of other runs (" +
+                   (d->group == SignatureGroup::Engine ? L"other engines: their answers are no one run's; " : L"") +
+                   d->text + L")");
+        if (r.baseline.has_value() != first.results.baseline.has_value())
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: one was compared with kept times (--baseline), the other not");
+        if (r.found != first.results.found || r.foundKey != first.results.foundKey)
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: their folders held other cases (" + first.results.foundKey + L" in " +
+                   first.path + L", " + r.foundKey + L" in " + s.path + L")");
+    }
 }
 
 // Refuses files that are no complete set of one run's shards.
 void CheckShards(const std::vector<Shard>& shards) {
-    const Shard& first = shards.front();
-    const RunResults& one = first.results;
+    CheckSameRun(shards);
+    const RunResults& one = shards.front().results;
     for (const Shard& s : shards) {
         const RunResults& r = s.results;
-        if (r.run != one.run || r.against != one.against || r.found != one.found)
-            Refuse(L"--merge: " + first.path + L" and " + s.path + L" are of other runs (" + one.run + L"; " + r.run +
-                   L")");
-        for (const auto& [mine, theirs] : {std::pair<const RunFacts*, const RunFacts*>{&one.a, &r.a}, {&one.b, &r.b}})
-            if (EngineText(*mine) != EngineText(*theirs))
-                Refuse(L"--merge: " + first.path + L" and " + s.path + L" ran other engines (" + EngineText(*mine) +
-                       L"; " + EngineText(*theirs) + L"): their answers are no one run's");
         if (shards.size() > 1 && r.a.shards == 0)
             Refuse(L"--merge: " + s.path + L" is no shard: its run took every selected case");
         if (r.a.shards != one.a.shards)
-            Refuse(L"--merge: " + first.path + L" is " + ShardText(one.a) + L", " + s.path + L" " + ShardText(r.a));
+            Refuse(L"--merge: " + shards.front().path + L" is " + ShardText(one.a) + L", " + s.path + L" " +
+                   ShardText(r.a));
     }
     const unsigned n = one.a.shards;
-    std::vector<const Shard*> byNumber(n + 1, nullptr);
+    std::map<unsigned, const Shard*> byNumber;
     for (const Shard& s : shards) {
         const unsigned k = s.results.a.shard;
         if (n == 0) continue;
         if (k < 1 || k > n) Refuse(L"--merge: " + s.path + L" is " + ShardText(s.results.a));
-        if (byNumber[k])
-            Refuse(L"--merge: " + ShardText(s.results.a) + L" is given twice: " + byNumber[k]->path + L" and " +
-                   s.path);
-        byNumber[k] = &s;
+        const auto [at, added] = byNumber.emplace(k, &s);
+        if (!added)
+            Refuse(L"--merge: " + ShardText(s.results.a) + L" is given twice: " + at->second->path + L" (run " +
+                   at->second->results.runId + L") and " + s.path + L" (run " + s.results.runId + L")");
     }
-    std::wstring missing;
-    size_t missed = 0;
-    for (unsigned k = 1; k <= n; ++k)
-        if (!byNumber[k]) {
-            missing += (missing.empty() ? L"" : L", ") + std::to_wstring(k) + L"/" + std::to_wstring(n);
-            ++missed;
-        }
-    if (missed > 0)
+    // As many as are missing, the first ten named.
+    if (n != 0 && byNumber.size() < n) {
+        const unsigned missed = n - static_cast<unsigned>(byNumber.size());
+        std::wstring missing;
+        unsigned named = 0;
+        for (unsigned k = 1; k <= n && named < 10; ++k)
+            if (!byNumber.count(k)) {
+                missing += (missing.empty() ? L"" : L", ") + std::to_wstring(k) + L"/" + std::to_wstring(n);
+                ++named;
+            }
+        if (missed > named) missing += L" and " + std::to_wstring(missed - named) + L" more";
         Refuse(L"--merge: " + std::wstring(missed == 1 ? L"shard " : L"shards ") + missing +
                (missed == 1 ? L" is" : L" are") + L" missing: every shard's results file is needed");
-    // Each case once: its place among the cases found names it.
-    std::vector<const Shard*> holder(one.found, nullptr);
+    }
+    // Each case once, by its name and by its place among the cases found.
+    std::map<std::wstring, const Shard*> byName;
+    std::map<size_t, const Shard*> byPlace;
     for (const Shard& s : shards)
         for (const Case& c : s.results.cases) {
-            if (c.position >= holder.size())
-                Refuse(L"--merge: " + s.path + L" names a case beyond the run's " + std::to_wstring(one.found) + L": " +
-                       c.name);
-            if (holder[c.position])
-                Refuse(L"--merge: the case " + c.name + L" is in " + holder[c.position]->path + L" and in " + s.path);
-            holder[c.position] = &s;
+            const auto [named, newName] = byName.emplace(c.name, &s);
+            if (!newName)
+                Refuse(L"--merge: the case " + c.name + L" is in " + named->second->path + L" and in " + s.path);
+            const auto [placed, newPlace] = byPlace.emplace(c.position, &s);
+            if (!newPlace)
+                Refuse(L"--merge: " + placed->second->path + L" and " + s.path + L" both hold case " +
+                       std::to_wstring(c.position + 1) + L" of the " + std::to_wstring(one.found) +
+                       L" found, by other names: the folders changed between their runs");
         }
 }
 
@@ -103,6 +138,14 @@ void CheckMergeReports(const Options& options, const std::vector<Shard>& shards)
 // shard did, as long as the longest shard, with each shard's run named.
 RunFacts MergedFacts(const std::vector<Shard>& shards, bool b) {
     RunFacts facts = b ? shards.front().results.b : shards.front().results.a;
+    // The engine's own version from a shard that called it.
+    for (const Shard& s : shards) {
+        const RunFacts& f = b ? s.results.b : s.results.a;
+        if (!f.version.empty()) {
+            facts.version = f.version;
+            break;
+        }
+    }
     facts.shard = facts.shards = 0;
     facts.runMilliseconds = 0;
     std::set<std::wstring> machines;
@@ -174,7 +217,15 @@ int MergeShards(const Options& options) {
     if (!against) {
         if (!out.IsConsole())
             for (size_t i = 0; i < cases.size(); ++i) out.Write(CaseLine(cases[i], results[i]));
-        return ReportOneEngine(options, cases, results, MergedFacts(shards, false), interrupted);
+        const RunFacts facts = MergedFacts(shards, false);
+        // The shards' gate against their kept times, over the whole suite as one run gives it.
+        std::optional<SuiteSpeed> speed;
+        if (const std::optional<BaselineRun>& base = shards.front().results.baseline) {
+            std::vector<std::vector<std::uint64_t>> timesA;
+            for (const Entry& e : entries) timesA.push_back(e.from->baseTimes[e.index]);
+            speed = ReportAgainstBaseline(*base, cases, timesA, results, facts, merged.repeats, merged.maxSlowdown);
+        }
+        return ReportOneEngine(options, cases, results, facts, interrupted, speed ? &*speed : nullptr);
     }
     return ReportTwoEngines(merged, cases, casesB, pairs, MergedFacts(shards, false), MergedFacts(shards, true),
                             interrupted);

@@ -1,6 +1,11 @@
 #include "batch/Plan.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <utility>
 
 #include "RekenVersion.h"
 #include "batch/RunSignatureOf.h"
@@ -14,6 +19,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
 #include "platform/base/TextFile.h"
+#include "platform/base/Utf8.h"
 
 namespace batch {
 namespace {
@@ -51,28 +57,39 @@ unsigned RegisteredBits(const std::wstring& progId, unsigned asked) {
     return !IsRegistered(progId, own) && IsRegistered(progId, other) ? other : own;
 }
 
-// The run's arguments as full paths, sorted: the same folders named otherwise are the same.
-std::wstring FoldersText(const Options& options) {
-    std::vector<std::wstring> targets;
-    for (const std::wstring& t : options.targets) targets.push_back(FullPath(t));
-    std::sort(targets.begin(), targets.end());
-    std::wstring text;
-    for (const std::wstring& t : targets) text += (text.empty() ? L"" : L"\t") + t;
-    return text;
+// A key of a text: FNV-1a over its UTF-8, as hexadecimal. Tells texts apart
+// that should be the same (not a guard against a forger).
+std::wstring TextKey(const std::wstring& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : platform::ToUtf8(text)) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    wchar_t hex[17];
+    std::swprintf(hex, 17, L"%016llx", static_cast<unsigned long long>(h));
+    return hex;
 }
 
-// The engine's identity, the folders and what judges the cases: shards
-// that differ in any of them are not parts of one run.
-std::wstring RunTextOf(const Plan& plan) {
-    const Options& o = plan.options;
-    std::wstring filters;
-    for (const std::wstring& f : o.filters) filters += (filters.empty() ? L"" : L" ") + f;
-    return L"engine " + std::wstring(plan.identity->shortName) + L"; folders " + FoldersText(o) + L"; filters " +
-           (filters.empty() ? L"none" : filters) + L"; tolerance " +
-           (o.tolerance ? std::to_wstring(*o.tolerance) : L"none") + L"; code " +
-           (o.expectedCode ? std::to_wstring(*o.expectedCode) : L"none") + (o.accept ? L"; accept" : L"") +
-           (o.repeats > 1 ? L"; repeat " + std::to_wstring(o.repeats) : L"") +
-           (o.maxSlowdown ? L"; max-slowdown " + std::to_wstring(*o.maxSlowdown) : L"");
+std::wstring NamesKey(const std::vector<std::wstring>& names) {
+    std::wstring all;
+    for (const std::wstring& n : names) all += n + L"\n";
+    return std::to_wstring(names.size()) + L" cases, names " + TextKey(all);
+}
+
+// A run's reports are this run's or none: those of an earlier run go before
+// any case runs, so that a run that ends early leaves none to be taken for its own.
+void RemoveEarlierReports(const Options& o) {
+    const std::pair<const std::wstring*, const wchar_t*> reports[] = {
+        {&o.results, L"--results file"}, {&o.junit, L"--junit report"}, {&o.html, L"--html report"}};
+    for (const auto& [path, what] : reports) {
+        if (path->empty()) continue;
+        const std::wstring full = FullPath(*path);
+        if (DeleteFileW(full.c_str())) continue;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            throw platform::OSError(L"The " + std::wstring(what) + L" of an earlier run cannot be removed: " + full,
+                                    L"DeleteFileW", error);
+    }
 }
 
 std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {
@@ -140,6 +157,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (found.empty()) return UsageError(L"No cases found");
         // Every case found, run or not: a filtered case's files are the user's all the same.
         CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
+        RemoveEarlierReports(options);
         if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion, plan.bits)) return kUsage;
         plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();
         if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion, plan.bitsB)) return kUsage;
@@ -153,7 +171,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         platform::LoadFormatSettings();
         plan.signature = RunSignatureOf(plan);
         plan.found = NamesOf(found);
-        plan.runText = RunTextOf(plan);
+        plan.foundKey = NamesKey(plan.found);
         if (!options.baseline.empty()) {
             const std::wstring path = FullPath(options.baseline);
             plan.baseline = ParseStoredTimes(platform::ReadUtf8File(path), path);
@@ -178,6 +196,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
 
 std::optional<int> NarrowToRerun(Plan& plan) {
     if (plan.cases.empty()) {
+        plan.nothingToRerun = true;
         Out().Write(L"Nothing to rerun: no case is selected\n");
         return kAllPassed;
     }
@@ -204,6 +223,7 @@ std::optional<int> NarrowToRerun(Plan& plan) {
     const size_t selected = plan.cases.size();
     plan.cases = Keep(std::move(plan.cases), choice.take);
     if (plan.cases.empty()) {
+        plan.nothingToRerun = true;
         const std::wstring passed = L" in the last run (" + plan.statePath + L")";
         Out().Write(L"Nothing to rerun: " +
                     (selected == 1 ? L"the selected case passed" + passed

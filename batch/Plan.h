@@ -36,7 +36,8 @@ struct Plan {
     std::wstring statePath;                // the rerun state; empty: none kept
     std::optional<RerunState> state;       // --rerun-failed: the state read
     RunSignature signature;                // what makes runs comparable; the engines' version texts once known
-    std::wstring runText;                  // what makes shards parts of one run, for --results
+    std::wstring foundKey;                 // the names of the cases found, as a key, for --results
+    bool nothingToRerun = false;           // --rerun-failed found nothing: only the results file is written
     std::optional<StoredTimes> baseline;   // --baseline: the kept times this run's are compared with
 };
 

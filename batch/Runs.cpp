@@ -130,13 +130,33 @@ bool KeepRerunState(const Plan& plan, const StateMark& mark, const std::vector<C
     }
 }
 
+// A new run's own id: a GUID's text.
+std::wstring NewRunId() {
+    GUID id;
+    wchar_t text[40] = L"";
+    if (FAILED(CoCreateGuid(&id)) || StringFromGUID2(id, text, 40) == 0) return L"";
+    return text;
+}
+
 // Writes the --results file; false (the reason written) when it cannot.
-bool SaveResults(const Plan& plan, RunResults& results) {
+// `signature`: the run's, with the engines' own version texts where they
+// answered; a run that called none leaves them unknown.
+bool SaveResults(const Plan& plan, RunResults& results, const RunSignature& signature) {
     if (plan.options.results.empty()) return true;
-    results.run = plan.runText;
+    results.runId = NewRunId();
+    results.signature = signature;
     results.found = plan.found.size();
+    results.foundKey = plan.foundKey;
     results.repeats = plan.options.repeats;
     results.maxSlowdown = plan.options.maxSlowdown;
+    if (plan.baseline) {
+        const StoredTimes& base = *plan.baseline;
+        results.baseline = BaselineRun{base.engine, base.machine, base.startTime, base.bitness};
+        for (const Case& c : plan.cases) {
+            const auto found = base.byName.find(c.name);
+            results.baseTimes.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+        }
+    }
     return SaveReport(plan.options.results, ResultsText(results));
 }
 
@@ -161,28 +181,16 @@ bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const R
     return SaveReport(plan.options.saveTimes, StoredTimesText(times));
 }
 
-// --baseline: this run's times (B) against the kept ones (A), said before the
-// closing report; true when the gate fails.
-bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+// --baseline: this run's times against the kept ones.
+SuiteSpeed CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
     const StoredTimes& base = *plan.baseline;
-    std::vector<std::vector<std::uint64_t>> timesA, timesB;
-    for (size_t i = 0; i < plan.cases.size(); ++i) {
-        const auto found = base.byName.find(plan.cases[i].name);
+    std::vector<std::vector<std::uint64_t>> timesA;
+    for (const Case& c : plan.cases) {
+        const auto found = base.byName.find(c.name);
         timesA.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
-        timesB.push_back(results[i].microseconds);
     }
-    SuiteSpeed speed = CompareSpeed(timesA, timesB, plan.options.maxSlowdown);
-    speed.repeats = plan.options.repeats;
-    std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
-                        std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
-    std::wstring other;
-    if (base.machine != facts.machine) other = L"on another machine (" + base.machine + L")";
-    if (base.bitness != facts.bitness)
-        other +=
-            (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
-    if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
-    Out().Write(text + SpeedSection(plan.cases, speed));
-    return speed.GateFailed();
+    return ReportAgainstBaseline({base.engine, base.machine, base.startTime, base.bitness}, plan.cases, timesA, results,
+                                 facts, plan.options.repeats, plan.options.maxSlowdown);
 }
 
 // An engine lost in the middle of the run: said before the report, whose
@@ -221,12 +229,14 @@ int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     results.results = run.results;
     results.a = facts;
     results.interrupted = run.interrupted;
-    bool saved = SaveResults(plan, results);
+    bool saved = SaveResults(plan, results, SignatureAfterRun(plan, run));
     saved = SaveTimes(plan, run.results, facts) && saved;
-    const bool slower = plan.baseline && CompareWithBaseline(plan, run.results, facts);
-    const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
+    std::optional<SuiteSpeed> speed;
+    if (plan.baseline) speed = CompareWithBaseline(plan, run.results, facts);
+    const int code =
+        ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted, speed ? &*speed : nullptr);
     saved = KeepRerunState(plan, mark, Verdicts(plan.cases, run.results), run) && saved;
-    return saved && !slower ? code : kFailed;
+    return saved ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
@@ -275,7 +285,7 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     results.a = a;
     results.b = b;
     results.interrupted = interrupted;
-    bool saved = SaveResults(plan, results);
+    bool saved = SaveResults(plan, results, SignatureAfterRun(plan, runs.a, &runs.b));
     const int code = ReportTwoEngines(plan.options, plan.cases, plan.casesB, pairs, a, b, interrupted);
     // What was not the same is what a rerun takes.
     saved = KeepRerunState(plan, mark, Verdicts(plan.cases, pairs), runs.a, &runs.b) && saved;
@@ -285,11 +295,12 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
 }  // namespace
 
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                    const RunFacts& facts, bool interrupted) {
+                    const RunFacts& facts, bool interrupted, const SuiteSpeed* speed) {
     Out().Write(FinalReport(cases, results, facts, interrupted, options.durations));
     const Counts n = Count(results);
-    int code = n.Failed() > 0 || n.Unfinished() > 0 || interrupted ? kFailed : kAllPassed;
-    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts))) code = kFailed;
+    int code =
+        n.Failed() > 0 || n.Unfinished() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts, speed))) code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlReport(cases, results, facts))) code = kFailed;
     return code;
 }
@@ -346,14 +357,47 @@ bool GreetForRerun(Plan& plan, const SessionSetting& setting, std::unique_ptr<Wo
     return true;
 }
 
+// A rerun with nothing to rerun is still a shard of the run: its results
+// file, of no case, merges with the others.
+int SaveNoCases(const Plan& plan, int code) {
+    RunResults none;
+    none.against = !plan.options.against.empty();
+    none.a = FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits);
+    if (none.against) none.b = FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB);
+    return SaveResults(plan, none, plan.signature) ? code : kFailed;
+}
+
 }  // namespace
+
+SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
+                                 const std::vector<std::vector<std::uint64_t>>& timesA,
+                                 const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
+                                 std::optional<double> maxSlowdown) {
+    std::vector<std::vector<std::uint64_t>> timesB;
+    for (const CaseResult& r : results) timesB.push_back(r.microseconds);
+    SuiteSpeed speed = CompareSpeed(timesA, timesB, maxSlowdown);
+    speed.repeats = repeats;
+    std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
+                        std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
+    std::wstring other;
+    if (base.machine != facts.machine) other = L"on another machine (" + base.machine + L")";
+    if (base.bitness != facts.bitness)
+        other +=
+            (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
+    if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
+    Out().Write(text + SpeedSection(cases, speed));
+    return speed;
+}
 
 int RunPlan(Plan& plan, HANDLE cancel, HANDLE job) {
     const SessionSetting setting = SettingFor(plan, cancel, job);
     std::unique_ptr<WorkerProcess> readyA, readyB;
     if (plan.options.rerunFailed) {
         if (!plan.cases.empty() && !GreetForRerun(plan, setting, readyA, readyB)) return kUsage;
-        if (const std::optional<int> done = NarrowToRerun(plan)) return *done;
+        if (const std::optional<int> done = NarrowToRerun(plan)) {
+            if (!plan.nothingToRerun || plan.options.results.empty()) return *done;
+            return SaveNoCases(plan, *done);
+        }
     }
     return plan.options.against.empty() ? RunOne(plan, setting, std::move(readyA))
                                         : RunTwo(plan, setting, std::move(readyA), std::move(readyB));

@@ -4,6 +4,8 @@
 // the rerun state.
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "batch/Options.h"
@@ -11,6 +13,8 @@
 #include "batch/cases/Cases.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/Results.h"
+#include "batch/judge/Speed.h"
+#include "batch/report/ResultsFile.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -22,8 +26,16 @@ int RunPlan(Plan& plan, HANDLE cancel, HANDLE job);
 
 // The closing console report (two engines: with every case's line before
 // it), the --junit and --html files; returns the exit code of the results.
+// With `speed` (a gate against kept times) the JUnit file names the slower
+// cases, and a failed gate fails the run.
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                    const RunFacts& facts, bool interrupted);
+                    const RunFacts& facts, bool interrupted, const SuiteSpeed* speed = nullptr);
+// --baseline: the times of `results` (B) against the kept ones (A, each
+// case's in `timesA`), said before the closing report.
+SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
+                                 const std::vector<std::vector<std::uint64_t>>& timesA,
+                                 const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
+                                 std::optional<double> maxSlowdown);
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
                      const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted);
 

@@ -69,8 +69,10 @@ void Merge(const std::vector<batch::Case>& cases, const std::vector<batch::CaseR
     std::wstring files;
     for (unsigned k = 1; k <= shards; ++k) {
         batch::RunResults part;
-        part.run = L"engine Dov; folders C:\\bench";
+        part.runId = L"bench-" + std::to_wstring(k);
+        part.signature.Add(L"folders", L"C:\\bench");
         part.found = cases.size();
+        part.foundKey = L"bench";
         part.a = facts;
         part.a.shard = k;
         part.a.shards = shards;

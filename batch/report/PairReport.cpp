@@ -119,7 +119,10 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     out += L"\n" + EnginesLine(a, b) + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
     const PairCounts n = CountPairs(pairs);
-    if (interrupted) out += L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n";
+    if (interrupted)
+        out += n[PairOutcome::NotRun] > 0
+                   ? L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n"
+                   : std::wstring(L"Interrupted after every case had run\n");
     out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
            Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
     out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
@@ -204,11 +207,7 @@ std::wstring JUnitCase(const Case& c, const PairResult& p, const std::wstring& s
         x += JUnitProblem(JUnitElement(row.kind), row.junitType, PairReason(p), Details(p));
     } else if (slower) {
         // A reader takes one failure a case: a slowdown where the answers are the same.
-        wchar_t times[96];
-        std::swprintf(times, 96, L"%.3f ms -> %.3f ms", slower->medianA / 1000.0, slower->medianB / 1000.0);
-        x += JUnitProblem(L"failure", L"slower",
-                          L"B takes " + RatioText(slower->ratio) + L" times A's time, significantly (" + times + L")",
-                          L"one-sided Mann-Whitney p " + std::to_wstring(slower->p));
+        x += JUnitSlower(*slower);
     }
     x += L"      <system-out>" + XmlEscape(TimesText(p), false) + L"</system-out>\n";
     return x + L"    </testcase>\n";
@@ -241,10 +240,7 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
     property(L"decimal.separator", std::wstring(1, a.decimalSeparator));
     property(L"bitness", std::to_wstring(a.bitness));
     if (speed && speed->gate) {
-        property(L"speed.max-slowdown", RatioText(speed->limit));
-        property(L"speed.ratio", RatioText(speed->ratio));
-        property(L"speed.interval", RatioText(speed->low) + L" to " + RatioText(speed->high));
-        property(L"speed.gate", speed->GateFailed() ? L"failed" : L"passed");
+        x += JUnitSpeedProperties(*speed);
     }
     x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite, slower[i]);

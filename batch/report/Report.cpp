@@ -126,7 +126,9 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
     out += L"\n" + EngineLines(facts);
     const Counts n = Count(results);
-    if (interrupted) out += L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n";
+    if (interrupted)
+        out += n.Unfinished() > 0 ? L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n"
+                                  : std::wstring(L"Interrupted after every case had run\n");
     out += L"Passed " + std::to_wstring(n[Outcome::Passed]) + L"; failed: " + Breakdown(n, {Kind::Failure}) +
            L"; errors: " + Breakdown(n, {Kind::Error, Kind::NotRun}) + L"\n";
     out += std::to_wstring(n[Outcome::Passed]) + L" passed, " + std::to_wstring(n.Failed() + n.Unfinished()) +
@@ -152,11 +154,20 @@ std::wstring CaseProblem(const CaseResult& r) {
 
 }  // namespace
 
-std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                         const RunFacts& facts) {
+std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
+                         const SuiteSpeed* speed) {
     const Counts n = Count(results);
     const std::wstring suite = L"RekenBatch " + facts.identity;
-    std::wstring x = JUnitHead(suite, facts, cases.size(), n.JUnitFailures(), n.JUnitErrors());
+    // A passing case significantly slower than the kept times fails as slower.
+    std::vector<const CaseSpeed*> slower(cases.size(), nullptr);
+    size_t slowerPassed = 0;
+    if (speed && speed->gate)
+        for (size_t i : speed->slowerCases)
+            if (i < cases.size() && results[i].finished && results[i].outcome == Outcome::Passed) {
+                slower[i] = &speed->cases[i];
+                ++slowerPassed;
+            }
+    std::wstring x = JUnitHead(suite, facts, cases.size(), n.JUnitFailures() + slowerPassed, n.JUnitErrors());
     auto property = [&x](const wchar_t* name, const std::wstring& value) { x += JUnitProperty(name, value); };
     property(L"engine.progid", facts.progId);
     property(L"engine.version", facts.version);
@@ -167,6 +178,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         property(L"engine.dll", facts.dll);
         property(L"engine.dll.version", facts.dllVersion);
     }
+    if (speed && speed->gate) x += JUnitSpeedProperties(*speed);
     x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) {
         CaseResult r = results[i];
@@ -177,7 +189,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         x += L"    <testcase name=\"" + XmlEscape(cases[i].name, true) + L"\" classname=\"" + XmlEscape(suite, true) +
              L"\" time=\"" + SecondsText(r.elapsedMilliseconds) + L"\"";
         if (r.outcome == Outcome::Passed) {
-            x += L"/>\n";
+            x += slower[i] ? L">\n" + JUnitSlower(*slower[i]) + L"    </testcase>\n" : L"/>\n";
             continue;
         }
         x += L">\n" + CaseProblem(r) + L"    </testcase>\n";

@@ -7,6 +7,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/judge/Outcomes.h"
 #include "batch/judge/Results.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -38,7 +39,10 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
                          bool interrupted, unsigned slowest = 0);
 
 // The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
-// Every case is in it; one that did not run is an error.
-std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts);
+// Every case is in it; one that did not run is an error. Under a gate
+// against kept times (--baseline), a passing case significantly slower than
+// them is a failure of type "slower".
+std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
+                         const SuiteSpeed* speed = nullptr);
 
 }  // namespace batch

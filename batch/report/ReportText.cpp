@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "batch/judge/PairTimes.h"
 #include "batch/report/PlainText.h"
 
 namespace batch {
@@ -108,6 +109,21 @@ std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std
                           const std::wstring& body) {
     return L"      <" + std::wstring(element) + L" type=\"" + type + L"\" message=\"" + XmlEscape(message, true) +
            L"\">" + XmlEscape(body, false) + L"</" + element + L">\n";
+}
+
+std::wstring JUnitSlower(const CaseSpeed& slower) {
+    wchar_t times[96];
+    std::swprintf(times, 96, L"%.3f ms -> %.3f ms", slower.medianA / 1000.0, slower.medianB / 1000.0);
+    return JUnitProblem(L"failure", L"slower",
+                        L"B takes " + RatioText(slower.ratio) + L" times A's time, significantly (" + times + L")",
+                        L"one-sided Mann-Whitney p " + std::to_wstring(slower.p));
+}
+
+std::wstring JUnitSpeedProperties(const SuiteSpeed& speed) {
+    return JUnitProperty(L"speed.max-slowdown", RatioText(speed.limit)) +
+           JUnitProperty(L"speed.ratio", RatioText(speed.ratio)) +
+           JUnitProperty(L"speed.interval", RatioText(speed.low) + L" to " + RatioText(speed.high)) +
+           JUnitProperty(L"speed.gate", speed.GateFailed() ? L"failed" : L"passed");
 }
 
 }  // namespace batch

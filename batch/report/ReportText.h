@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/judge/Compare.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/Escape.h"
 #include "batch/report/RunFacts.h"
 
@@ -57,6 +58,10 @@ std::wstring JUnitShardProperties(const RunFacts& facts);
 // A case's <failure> or <error> (`element`).
 std::wstring JUnitProblem(const wchar_t* element, const wchar_t* type, const std::wstring& message,
                           const std::wstring& body);
+// A case significantly slower under a gate: its <failure> of type "slower".
+std::wstring JUnitSlower(const CaseSpeed& slower);
+// The gate's verdict as the suite's properties.
+std::wstring JUnitSpeedProperties(const SuiteSpeed& speed);
 constexpr const wchar_t* kJUnitPropertiesEnd = L"    </properties>\n";
 constexpr const wchar_t* kJUnitTail = L"  </testsuite>\n</testsuites>\n";
 

@@ -1,86 +1,86 @@
 #include "batch/report/ResultsFile.h"
 
 #include <cstdint>
-#include <cwchar>
 #include <optional>
+#include <set>
 
 #include "batch/judge/Outcomes.h"
 #include "batch/report/Escape.h"
 #include "batch/report/JsonLines.h"
-#include "batch/report/JsonWriter.h"
 #include "platform/base/Exception.h"
 
 namespace batch {
 namespace {
 
-const wchar_t kForm[] = L"RekenBatch results 1";
+const wchar_t kForm[] = L"RekenBatch results 2";
+// As many shards as --shard takes.
+const std::uint64_t kMostShards = INT32_MAX;
 
 template <class E>
 const wchar_t* KeyOf(E outcome) {
     return RowOf(outcome).key;
 }
 
-std::wstring FactsJson(const RunFacts& f) {
-    return JsonObject()
-        .Text(L"identity", f.identity)
-        .Text(L"progId", f.progId)
-        .Text(L"version", f.version)
-        .Text(L"decimalSeparator", std::wstring(1, f.decimalSeparator))
-        .Number(L"bitness", f.bitness)
-        .Text(L"windowFailure", f.windowFailure)
-        .Text(L"dll", f.dll)
-        .Text(L"dllVersion", f.dllVersion)
-        .Number(L"ms", static_cast<long long>(f.runMilliseconds))
-        .Text(L"start", f.startTime)
-        .Text(L"machine", f.machine)
-        .Number(L"shard", f.shard)
-        .Number(L"shards", f.shards)
-        .Done();
+Json FactsJson(const RunFacts& f) {
+    Json o;
+    o["identity"] = JsonText(f.identity);
+    o["progId"] = JsonText(f.progId);
+    o["version"] = JsonText(f.version);
+    o["decimalSeparator"] = JsonText(std::wstring(1, f.decimalSeparator));
+    o["bitness"] = f.bitness;
+    o["windowFailure"] = JsonText(f.windowFailure);
+    o["dll"] = JsonText(f.dll);
+    o["dllVersion"] = JsonText(f.dllVersion);
+    o["ms"] = f.runMilliseconds;
+    o["start"] = JsonText(f.startTime);
+    o["machine"] = JsonText(f.machine);
+    o["shard"] = f.shard;
+    o["shards"] = f.shards;
+    return o;
 }
 
-std::wstring DifferencesJson(const std::vector<Difference>& differences) {
-    std::wstring s = L"[";
+Json DifferencesJson(const std::vector<Difference>& differences) {
+    Json list = Json::array();
     for (const Difference& d : differences)
-        s += (s.size() > 1 ? L"," : L"") +
-             (L"[" + JsonString(d.path) + L"," + JsonString(d.expected) + L"," + JsonString(d.actual) + L"]");
-    return s + L"]";
+        list.push_back(Json::array({JsonText(d.path), JsonText(d.expected), JsonText(d.actual)}));
+    return list;
 }
 
 const wchar_t* const kAccepted[] = {L"no", L"created", L"changed"};
 const wchar_t* const kCodeFile[] = {L"none", L"written", L"removed"};
 
-std::wstring ResultJson(const CaseResult& r) {
-    return JsonObject()
-        .Flag(L"finished", r.finished)
-        .Text(L"outcome", KeyOf(r.outcome))
-        .Flag(L"called", r.called)
-        .Flag(L"output", r.output)
-        .Number(L"code", r.resultCode)
-        .Number(L"ms", static_cast<long long>(r.elapsedMilliseconds))
-        .Text(L"message", r.message)
-        .Raw(L"differences", DifferencesJson(r.differences))
-        .Number(L"differenceTotal", static_cast<long long>(r.differenceTotal))
-        .Flag(L"numericOnly", r.numericOnly)
-        .Text(L"accepted", kAccepted[static_cast<int>(r.accepted)])
-        .Text(L"codeFile", kCodeFile[static_cast<int>(r.codeFile)])
-        .Text(L"raw", r.rawOutput)
-        .Raw(L"us", NumbersJson(r.microseconds))
-        .Done();
+Json ResultJson(const CaseResult& r) {
+    Json o;
+    o["finished"] = r.finished;
+    o["outcome"] = JsonText(KeyOf(r.outcome));
+    o["called"] = r.called;
+    o["output"] = r.output;
+    o["code"] = r.resultCode;
+    o["ms"] = r.elapsedMilliseconds;
+    o["message"] = JsonText(r.message);
+    o["differences"] = DifferencesJson(r.differences);
+    o["differenceTotal"] = r.differenceTotal;
+    o["numericOnly"] = r.numericOnly;
+    o["accepted"] = JsonText(kAccepted[static_cast<int>(r.accepted)]);
+    o["codeFile"] = JsonText(kCodeFile[static_cast<int>(r.codeFile)]);
+    o["raw"] = JsonText(r.rawOutput);
+    o["us"] = r.microseconds;
+    return o;
 }
 
-JsonObject CaseJson(const Case& c) {
-    JsonObject o;
-    o.Number(L"case", static_cast<long long>(c.position))
-        .Text(L"name", c.name)
-        .Text(L"input", c.input)
-        .Text(L"hist1", c.hist1)
-        .Text(L"hist2", c.hist2)
-        .Text(L"expected", c.expected)
-        .Text(L"codeFile", c.codeFile)
-        .Text(L"output", c.output)
-        .Text(L"origin", c.origin);
-    if (c.listCode) o.Number(L"listCode", *c.listCode);
-    if (c.fileCode) o.Number(L"fileCode", *c.fileCode);
+Json CaseJson(const Case& c) {
+    Json o;
+    o["case"] = c.position;
+    o["name"] = JsonText(c.name);
+    o["input"] = JsonText(c.input);
+    o["hist1"] = JsonText(c.hist1);
+    o["hist2"] = JsonText(c.hist2);
+    o["expected"] = JsonText(c.expected);
+    o["codeFile"] = JsonText(c.codeFile);
+    o["output"] = JsonText(c.output);
+    o["origin"] = JsonText(c.origin);
+    if (c.listCode) o["listCode"] = *c.listCode;
+    if (c.fileCode) o["fileCode"] = *c.fileCode;
     return o;
 }
 
@@ -108,25 +108,24 @@ RunFacts ReadFacts(const Fields& f) {
     facts.version = f.Text(L"version");
     const std::wstring separator = f.Text(L"decimalSeparator");
     facts.decimalSeparator = separator.empty() ? L'.' : separator[0];
-    facts.bitness = static_cast<unsigned>(f.Count(L"bitness"));
+    facts.bitness = static_cast<unsigned>(f.Count(L"bitness", 64));
     facts.windowFailure = f.Text(L"windowFailure");
     facts.dll = f.Text(L"dll");
     facts.dllVersion = f.Text(L"dllVersion");
     facts.runMilliseconds = f.Count(L"ms");
     facts.startTime = f.Text(L"start");
     facts.machine = f.Text(L"machine");
-    facts.shard = static_cast<unsigned>(f.Count(L"shard"));
-    facts.shards = static_cast<unsigned>(f.Count(L"shards"));
+    facts.shard = static_cast<unsigned>(f.Count(L"shard", kMostShards));
+    facts.shards = static_cast<unsigned>(f.Count(L"shards", kMostShards));
     return facts;
 }
 
 std::vector<Difference> ReadDifferences(const Fields& f, const wchar_t* name) {
     std::vector<Difference> out;
-    for (const JsonValue& d : f.Array(name).items) {
-        if (d.type != JsonValue::Type::Array || d.items.size() != 3) f.Refuse(L"a difference is not [path, A, B]");
-        for (const JsonValue& part : d.items)
-            if (part.type != JsonValue::Type::String) f.Refuse(L"a difference is not [path, A, B]");
-        out.push_back({d.items[0].text, d.items[1].text, d.items[2].text});
+    const wchar_t* const notOne = L"a difference is not [path, A, B]";
+    for (const Json& d : f.Array(name)) {
+        if (!d.is_array() || d.size() != 3) f.Refuse(notOne);
+        out.push_back({TextOf(f, d[0], notOne), TextOf(f, d[1], notOne), TextOf(f, d[2], notOne)});
     }
     return out;
 }
@@ -137,22 +136,22 @@ CaseResult ReadResult(const Fields& f) {
     r.outcome = OutcomeOf(f, L"outcome", kOutcomeRows);
     r.called = f.Flag(L"called");
     r.output = f.Flag(L"output");
-    r.resultCode = static_cast<long>(f.Number(L"code"));
+    r.resultCode = static_cast<long>(f.Number(L"code", INT32_MIN, INT32_MAX));
     r.elapsedMilliseconds = f.Count(L"ms");
     r.message = f.Text(L"message");
     r.differences = ReadDifferences(f, L"differences");
-    r.differenceTotal = f.Count(L"differenceTotal");
+    r.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
     r.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
     r.accepted = static_cast<Accepted>(OneOf(f, L"accepted", kAccepted));
     r.codeFile = static_cast<CodeFileChange>(OneOf(f, L"codeFile", kCodeFile));
     r.rawOutput = f.Text(L"raw");
-    f.Counts(L"us", [&r](unsigned long long us) { r.microseconds.push_back(us); });
+    f.Counts(L"us", [&r](std::uint64_t us) { r.microseconds.push_back(us); });
     return r;
 }
 
 Case ReadCase(const Fields& f) {
     Case c;
-    c.position = f.Count(L"case");
+    c.position = f.Count(L"case", SIZE_MAX);
     c.name = f.Text(L"name");
     c.input = f.Text(L"input");
     c.hist1 = f.Text(L"hist1");
@@ -161,69 +160,157 @@ Case ReadCase(const Fields& f) {
     c.codeFile = f.Text(L"codeFile");
     c.output = f.Text(L"output");
     c.origin = f.Text(L"origin");
-    if (f.Has(L"listCode")) c.listCode = static_cast<long>(f.Number(L"listCode"));
-    if (f.Has(L"fileCode")) c.fileCode = static_cast<long>(f.Number(L"fileCode"));
+    if (f.Has(L"listCode")) c.listCode = static_cast<long>(f.Number(L"listCode", INT32_MIN, INT32_MAX));
+    if (f.Has(L"fileCode")) c.fileCode = static_cast<long>(f.Number(L"fileCode", INT32_MIN, INT32_MAX));
     return c;
+}
+
+Json SignatureJson(const RunSignature& signature) {
+    Json list = Json::array();
+    for (const SignatureField& f : signature.Fields())
+        list.push_back(Json::array({JsonText(f.name), f.value ? Json(JsonText(*f.value)) : Json()}));
+    return list;
+}
+
+RunSignature ReadSignature(const Fields& f) {
+    const wchar_t* const notOne = L"a field of \"signature\" is not [name, value]";
+    RunSignature signature;
+    for (const Json& field : f.Array(L"signature")) {
+        if (!field.is_array() || field.size() != 2) f.Refuse(notOne);
+        const std::wstring name = TextOf(f, field[0], notOne);
+        if (signature.Find(name)) f.Refuse(L"\"signature\" names " + name + L" twice");
+        if (field[1].is_null())
+            signature.AddUnknown(name);
+        else
+            signature.Add(name, TextOf(f, field[1], notOne));
+    }
+    return signature;
+}
+
+// The head's "cases": each name once.
+std::vector<std::wstring> ReadNames(const Fields& f) {
+    std::vector<std::wstring> names;
+    std::set<std::wstring> seen;
+    f.Texts(L"cases", [&](const std::wstring& name) {
+        if (!seen.insert(name).second) f.Refuse(L"\"cases\" names " + name + L" twice");
+        names.push_back(name);
+    });
+    return names;
 }
 
 }  // namespace
 
 std::wstring ResultsText(const RunResults& results) {
-    JsonObject head;
-    head.Text(L"results", kForm)
-        .Text(L"run", results.run)
-        .Number(L"found", static_cast<long long>(results.found))
-        .Flag(L"interrupted", results.interrupted)
-        .Flag(L"against", results.against)
-        .Number(L"repeats", results.repeats)
-        .Raw(L"a", FactsJson(results.a));
-    if (results.against) head.Raw(L"b", FactsJson(results.b));
-    if (results.maxSlowdown) head.Raw(L"maxSlowdown", std::to_wstring(*results.maxSlowdown));
-    std::wstring text = head.Done() + L"\n";
+    Json head;
+    head["results"] = JsonText(kForm);
+    head["runId"] = JsonText(results.runId);
+    head["signature"] = SignatureJson(results.signature);
+    head["found"] = results.found;
+    head["foundKey"] = JsonText(results.foundKey);
+    head["interrupted"] = results.interrupted;
+    head["against"] = results.against;
+    head["repeats"] = results.repeats;
+    head["a"] = FactsJson(results.a);
+    if (results.against) head["b"] = FactsJson(results.b);
+    if (results.maxSlowdown) head["maxSlowdown"] = *results.maxSlowdown;
+    if (results.baseline) {
+        Json base;
+        base["engine"] = JsonText(results.baseline->engine);
+        base["machine"] = JsonText(results.baseline->machine);
+        base["bitness"] = results.baseline->bitness;
+        base["start"] = JsonText(results.baseline->startTime);
+        head["baseline"] = base;
+    }
+    Json names = Json::array();
+    for (const Case& c : results.cases) names.push_back(JsonText(c.name));
+    head["cases"] = names;
+    std::wstring text = JsonLine(head);
     for (size_t i = 0; i < results.cases.size(); ++i) {
-        JsonObject line = CaseJson(results.cases[i]);
+        Json line = CaseJson(results.cases[i]);
         if (!results.against) {
-            line.Raw(L"result", ResultJson(results.results[i]));
+            line["result"] = ResultJson(results.results[i]);
         } else {
             const PairResult& p = results.pairs[i];
-            line.Text(L"outputB", results.casesB[i].output)
-                .Text(L"pair", KeyOf(p.outcome))
-                .Flag(L"hasExpected", p.hasExpected)
-                .Raw(L"differences", DifferencesJson(p.differences))
-                .Number(L"differenceTotal", static_cast<long long>(p.differenceTotal))
-                .Flag(L"numericOnly", p.numericOnly)
-                .Text(L"message", p.message)
-                .Raw(L"a", ResultJson(p.a))
-                .Raw(L"b", ResultJson(p.b));
+            line["outputB"] = JsonText(results.casesB[i].output);
+            line["pair"] = JsonText(KeyOf(p.outcome));
+            line["hasExpected"] = p.hasExpected;
+            line["differences"] = DifferencesJson(p.differences);
+            line["differenceTotal"] = p.differenceTotal;
+            line["numericOnly"] = p.numericOnly;
+            line["message"] = JsonText(p.message);
+            line["a"] = ResultJson(p.a);
+            line["b"] = ResultJson(p.b);
         }
-        text += line.Done() + L"\n";
+        if (results.baseline)
+            line["baseline"] = i < results.baseTimes.size() ? Json(results.baseTimes[i]) : Json::array();
+        text += JsonLine(line);
     }
-    return text;
+    // Last: the file is whole.
+    Json end;
+    end["complete"] = results.cases.size();
+    return text + JsonLine(end);
 }
 
 RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
     RunResults out;
-    bool head = true;
-    ForEachJsonLine(text, path, [&](const Fields& f) {
-        if (head) {
+    enum class Part { Head, Cases, Done } part = Part::Head;
+    std::vector<std::wstring> names;  // the cases the head names, in order
+    std::set<size_t> positions;
+    ForEachJsonLine(text, path, [&](const Fields& f, size_t) {
+        if (part == Part::Done) f.Refuse(L"a line after the one that marks the file complete");
+        if (part == Part::Head) {
             if (!f.Has(L"results") || f.Text(L"results") != kForm)
                 f.Refuse(L"not a results file of this RekenBatch (its first line names no \"" + std::wstring(kForm) +
                          L"\")");
-            out.run = f.Text(L"run");
-            out.found = f.Count(L"found");
+            out.runId = f.Text(L"runId");
+            out.signature = ReadSignature(f);
+            out.found = f.Count(L"found", SIZE_MAX);
+            out.foundKey = f.Text(L"foundKey");
             out.interrupted = f.Flag(L"interrupted");
             out.against = f.Flag(L"against");
-            out.repeats = static_cast<unsigned>(f.Count(L"repeats"));
+            // As --repeat and --max-slowdown take them.
+            out.repeats = static_cast<unsigned>(f.Count(L"repeats", 1000));
+            if (out.repeats == 0) f.Refuse(L"\"repeats\" is 0");
             if (f.Has(L"maxSlowdown")) {
-                const std::wstring& limit = f.Member(L"maxSlowdown", JsonValue::Type::Number).text;
-                out.maxSlowdown = std::wcstod(limit.c_str(), nullptr);
+                out.maxSlowdown = f.Real(L"maxSlowdown");
+                if (!(*out.maxSlowdown >= 1 && *out.maxSlowdown <= 1e6))
+                    f.Refuse(L"\"maxSlowdown\" is no ratio from 1 to 1000000");
             }
             out.a = ReadFacts(f.Object(L"a"));
             if (out.against) out.b = ReadFacts(f.Object(L"b"));
-            head = false;
+            if (f.Has(L"baseline")) {
+                const Fields base = f.Object(L"baseline");
+                out.baseline = BaselineRun{base.Text(L"engine"), base.Text(L"machine"), base.Text(L"start"),
+                                           static_cast<unsigned>(base.Count(L"bitness", 64))};
+            }
+            names = ReadNames(f);
+            if (names.size() > out.found)
+                f.Refuse(L"\"cases\" names " + std::to_wstring(names.size()) + L" cases of the " +
+                         std::to_wstring(out.found) + L" found");
+            part = Part::Cases;
+            return;
+        }
+        if (f.Has(L"complete")) {
+            const std::uint64_t count = f.Count(L"complete");
+            if (count != out.cases.size() || count != names.size())
+                f.Refuse(L"the file says it is complete with " + std::to_wstring(count) + L" cases, but it holds " +
+                         std::to_wstring(out.cases.size()) + L" of the " + std::to_wstring(names.size()) +
+                         L" its first line names");
+            part = Part::Done;
             return;
         }
         Case c = ReadCase(f);
+        const size_t i = out.cases.size();
+        if (i >= names.size())
+            f.Refuse(L"a case beyond the " + std::to_wstring(names.size()) + L" the first line names: " + c.name);
+        if (c.name != names[i])
+            f.Refuse(L"the case " + c.name + L" where the first line names " + names[i] + L" (case " +
+                     std::to_wstring(i + 1) + L" of " + std::to_wstring(names.size()) + L")");
+        if (c.position >= out.found)
+            f.Refuse(L"\"case\" " + std::to_wstring(c.position) + L" is beyond the " + std::to_wstring(out.found) +
+                     L" cases found");
+        if (!positions.insert(c.position).second)
+            f.Refuse(L"\"case\" " + std::to_wstring(c.position) + L" is given to two cases");
         if (!out.against) {
             out.results.push_back(ReadResult(f.Object(L"result")));
         } else {
@@ -231,7 +318,7 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             p.outcome = OutcomeOf(f, L"pair", kPairRows);
             p.hasExpected = f.Flag(L"hasExpected");
             p.differences = ReadDifferences(f, L"differences");
-            p.differenceTotal = f.Count(L"differenceTotal");
+            p.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
             p.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
             p.message = f.Text(L"message");
             p.a = ReadResult(f.Object(L"a"));
@@ -241,9 +328,18 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             b.output = f.Text(L"outputB");
             out.casesB.push_back(std::move(b));
         }
+        if (out.baseline) {
+            std::vector<std::uint64_t> us;
+            f.Counts(L"baseline", [&us](std::uint64_t n) { us.push_back(n); });
+            out.baseTimes.push_back(std::move(us));
+        }
         out.cases.push_back(std::move(c));
     });
-    if (head) throw platform::Exception(path + L": empty, not a results file");
+    if (part == Part::Head) throw platform::Exception(path + L": empty, not a results file");
+    if (part != Part::Done)
+        throw platform::Exception(path + L": cut short: no last line marks it complete (" +
+                                  std::to_wstring(out.cases.size()) + L" of the " + std::to_wstring(names.size()) +
+                                  L" cases its first line names are there)");
     return out;
 }
 

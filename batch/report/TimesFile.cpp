@@ -1,10 +1,6 @@
 #include "batch/report/TimesFile.h"
 
-#include <cwchar>
-#include <optional>
-
 #include "batch/report/JsonLines.h"
-#include "batch/report/JsonWriter.h"
 #include "platform/base/Exception.h"
 
 namespace batch {
@@ -15,19 +11,21 @@ const wchar_t kForm[] = L"RekenBatch times 1";
 }  // namespace
 
 std::wstring StoredTimesText(const StoredTimes& t) {
-    std::wstring text = JsonObject()
-                            .Text(L"times", kForm)
-                            .Text(L"engine", t.engine)
-                            .Text(L"machine", t.machine)
-                            .Number(L"bitness", t.bitness)
-                            .Number(L"repeats", t.repeats)
-                            .Text(L"start", t.startTime)
-                            .Done() +
-                        L"\n";
+    Json head;
+    head["times"] = JsonText(kForm);
+    head["engine"] = JsonText(t.engine);
+    head["machine"] = JsonText(t.machine);
+    head["bitness"] = t.bitness;
+    head["repeats"] = t.repeats;
+    head["start"] = JsonText(t.startTime);
+    std::wstring text = JsonLine(head);
     for (const std::wstring& name : t.names) {
         const auto found = t.byName.find(name);
         if (found == t.byName.end()) continue;
-        text += JsonObject().Text(L"case", name).Raw(L"us", NumbersJson(found->second)).Done() + L"\n";
+        Json line;
+        line["case"] = JsonText(name);
+        line["us"] = found->second;
+        text += JsonLine(line);
     }
     return text;
 }
@@ -35,21 +33,21 @@ std::wstring StoredTimesText(const StoredTimes& t) {
 StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path) {
     StoredTimes t;
     bool head = true;
-    ForEachJsonLine(text, path, [&](const Fields& f) {
+    ForEachJsonLine(text, path, [&](const Fields& f, size_t) {
         if (head) {
             if (!f.Has(L"times") || f.Text(L"times") != kForm)
                 f.Refuse(L"not a times file of this RekenBatch (--save-times FILE writes one)");
             t.engine = f.Text(L"engine");
             t.machine = f.Text(L"machine");
-            t.bitness = static_cast<unsigned>(f.Count(L"bitness"));
-            t.repeats = static_cast<unsigned>(f.Count(L"repeats"));
+            t.bitness = static_cast<unsigned>(f.Count(L"bitness", 64));
+            t.repeats = static_cast<unsigned>(f.Count(L"repeats", UINT32_MAX));
             t.startTime = f.Text(L"start");
             head = false;
             return;
         }
         const std::wstring name = f.Text(L"case");
         std::vector<std::uint64_t> us;
-        f.Counts(L"us", [&us](unsigned long long n) { us.push_back(n); });
+        f.Counts(L"us", [&us](std::uint64_t n) { us.push_back(n); });
         t.names.push_back(name);
         t.byName[name] = std::move(us);
     });

@@ -1783,15 +1783,24 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     cases.MakeFile(L"c_slaap.xml", "<a rekentest=\"slaap\"/>");
     TempFolder reports(L"batchbreakreport");
     const std::wstring junit = reports / L"rapport.junit";
-    bool endedSoon = false;
+    // An earlier run's reports: gone before the first case, so that a run
+    // killed now leaves none to be taken for its own.
+    const std::wstring results = reports.MakeFile(L"rapport.jsonl", "earlier");
+    const std::wstring html = reports.MakeFile(L"rapport.html", "earlier");
+    testsupport::WriteBytes(junit, "earlier");
+    bool endedSoon = false, earlierGone = false;
     int workersLeft = -1;
     const BatchRun run =
-        RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit), 0,
-                 [&](const platform::Process& batch, const std::wstring& outPath) {
+        RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 1 --junit " + Quoted(junit) + L" --results " + Quoted(results) +
+                     L" --html " + Quoted(html),
+                 0, [&](const platform::Process& batch, const std::wstring& outPath) {
                      // Both short cases reported: the worker is in the one that sleeps a minute.
                      for (int i = 0; i < 600 && Lines(platform::FromUtf8(ReadShared(outPath))).size() < 2; ++i)
                          Sleep(50);
                      Sleep(500);
+                     earlierGone = GetFileAttributesW(results.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                                   GetFileAttributesW(html.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                                   GetFileAttributesW(junit.c_str()) == INVALID_FILE_ATTRIBUTES;
                      ASSERT_TRUE(PressCtrlC(batch.Handle()));
                      endedSoon = batch.Wait(20000);
                      Sleep(500);
@@ -1805,7 +1814,11 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
     EXPECT_EQ((std::vector<std::wstring>{L"a.expected.xml", L"a.xml", L"a_out.xml", L"b.expected.xml", L"b.xml",
                                          L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
               cases.Files());
-    EXPECT_EQ((std::vector<std::wstring>{L"RekenBatch.failed.txt", L"rapport.junit"}), reports.Files());
+    EXPECT_TRUE(earlierGone);
+    EXPECT_EQ(
+        (std::vector<std::wstring>{L"RekenBatch.failed.txt", L"rapport.html", L"rapport.jsonl", L"rapport.junit"}),
+        reports.Files());
+    EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(results)), L"\"interrupted\":true"));
     EXPECT_EQ(L"2 passed, 2 failed", Lines(run.out).back()) << "what did not run counts as failed";
     KeepForOtherReaders(junit, L"interrupted.junit");
     platform::ComInit com;
@@ -2386,8 +2399,33 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     const std::string twoText = testsupport::ReadBytes(two);
     const size_t headEnd = twoText.find('\n') + 1;
     const std::string firstCase = twoText.substr(headEnd, twoText.find('\n', headEnd) + 1 - headEnd);
-    const std::wstring twice = cases.MakeFile(L"twice.jsonl", testsupport::ReadBytes(one) + firstCase);
+    // Its first line names it and its last line counts it: a complete file.
+    std::string twiceText = testsupport::ReadBytes(one);
+    twiceText.replace(twiceText.find("\"cases\":[\"a.xml\",\"b.xml\"]"), 25,
+                      "\"cases\":[\"a.xml\",\"b.xml\",\"c.xml\"]");
+    twiceText.replace(twiceText.find("{\"complete\":2}\n"), 15, firstCase + "{\"complete\":3}\n");
+    const std::wstring twice = cases.MakeFile(L"twice.jsonl", twiceText);
+    // Only a line added after the last: not complete as it is.
+    const std::wstring added = cases.MakeFile(L"added.jsonl", testsupport::ReadBytes(one) + firstCase);
     const std::wstring notResults = cases.MakeFile(L"geen.jsonl", "{\"results\":\"iets anders\"}\n");
+    // Shard 2's file as a copy or upload cut at a line's end leaves it: without
+    // its last line, without a case line, its first line alone.
+    std::vector<std::string> twoLines;
+    for (size_t at = 0; at < twoText.size();) {
+        const size_t end = twoText.find('\n', at) + 1;
+        twoLines.push_back(twoText.substr(at, end - at));
+        at = end;
+    }
+    ASSERT_EQ(4u, twoLines.size()) << "a head, c and d, the last line";
+    const std::wstring cut = cases.MakeFile(L"cut.jsonl", twoLines[0] + twoLines[1] + twoLines[2]),
+                       lost = cases.MakeFile(L"lost.jsonl", twoLines[0] + twoLines[2] + twoLines[3]),
+                       headOnly = cases.MakeFile(L"head.jsonl", twoLines[0]);
+    std::string hugeText = twoText;
+    hugeText.replace(hugeText.find("\"shards\":2"), 10, "\"shards\":4294967295");
+    const std::wstring huge = cases.MakeFile(L"huge.jsonl", hugeText);
+    std::string distantText = twoText;
+    distantText.replace(distantText.find("\"found\":4"), 9, "\"found\":1000000000000000");
+    const std::wstring distant = cases.MakeFile(L"far.jsonl", distantText);
 
     const struct {
         const char* why;
@@ -2395,13 +2433,21 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         std::wstring message;
     } rows[] = {
         {"a shard missing", {one}, L"shard 2/2 is missing: every shard's results file is needed"},
-        {"a shard twice", {one, two, one}, L"shard 1/2 is given twice: " + one + L" and " + one},
+        {"a shard twice", {one, two, one}, L"shard 1/2 is given twice: " + one + L" (run {"},
+        {"a line after the last", {added, two}, added + L", line 5: a line after the one that marks the file complete"},
         {"a case in two shards", {twice, two}, L"the case c.xml is in " + twice + L" and in " + two},
         {"shards of other numbers", {one, third}, L"is shard 1/2, " + third + L" shard 1/3"},
         {"a whole run with a shard", {whole, two}, whole + L" is no shard: its run took every selected case"},
-        {"another engine's DLL", {one, dll}, L"ran other engines"},
-        {"another run's settings", {one, code}, L"are of other runs"},
+        {"another engine's DLL", {one, dll}, L"other engines: their answers are no one run's; A: DLL: "},
+        {"another run's settings",
+         {one, code},
+         L"are of other runs (code: (none) in " + one + L", 0 in " + code + L")"},
         {"no results file", {notResults}, L"not a results file of this RekenBatch"},
+        {"a file cut at a line's end", {one, cut}, cut + L": cut short: no last line marks it complete (2 of the 2 "},
+        {"a case line lost", {one, lost}, lost + L", line 2: the case d.xml where the first line names c.xml"},
+        {"a file of its first line only", {one, headOnly}, headOnly + L": cut short"},
+        {"more shards than --shard takes", {one, huge}, huge + L", line 1: \"shards\" is beyond 2147483647"},
+        {"more cases found than there are", {one, distant}, L"their folders held other cases (4 cases, names "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2414,10 +2460,74 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(junit.c_str())) << "no report";
     }
+    // Folders and filters are the same in another letter case: the shards merge.
+    std::wstring upper = cases.Path();
+    CharUpperW(&upper[0]);
+    const std::wstring upperOne = out / L"upper.jsonl";
+    const BatchRun upperRun = RunBatch(L"Dov " + Quoted(upper) + L" --out " + Quoted(out.Path()) +
+                                       L" --filter *.XML --shard 1/2 --results " + Quoted(upperOne));
+    EXPECT_EQ(0u, upperRun.exitCode) << Utf8(upperRun.err);
+    const std::wstring lowerTwo = shard(L"lower.jsonl", L" --filter *.xml --shard 2/2");
+    const BatchRun cased = RunBatch(L"--merge " + Quoted(upperOne) + L" " + Quoted(lowerTwo));
+    EXPECT_EQ(0u, cased.exitCode) << Utf8(cased.err);
+    EXPECT_TRUE(Contains(cased.out, L"\n4 passed, 0 failed\n")) << Utf8(cased.out);
+    // A filter that differs says which field differs, with both values.
+    const BatchRun filtered = RunBatch(L"--merge " + Quoted(one) + L" " + Quoted(lowerTwo));
+    EXPECT_EQ(2u, filtered.exitCode);
+    EXPECT_TRUE(Contains(filtered.err, L"(filter: (none) in " + one + L", *.xml in " + lowerTwo + L")"))
+        << Utf8(filtered.err);
+    // A case renamed between the shards' runs: shard 1/2 now takes b and c, shard 2/2 took c and d.
+    ASSERT_TRUE(MoveFileW((cases / L"a.xml").c_str(), (cases / L"e.xml").c_str()));
+    ASSERT_TRUE(MoveFileW((cases / L"a.expected.xml").c_str(), (cases / L"e.expected.xml").c_str()));
+    const std::wstring renamed = shard(L"renamed.jsonl", L" --shard 1/2");
+    const BatchRun afterRename = RunBatch(L"--merge " + Quoted(renamed) + L" " + Quoted(two));
+    EXPECT_EQ(2u, afterRename.exitCode);
+    EXPECT_TRUE(Contains(afterRename.err, L"are of other runs: their folders held other cases"))
+        << Utf8(afterRename.err);
     // The options of a run do not go with a merge.
     const BatchRun mixed = RunBatch(L"--merge " + Quoted(one) + L" --shard 1/2");
     EXPECT_EQ(2u, mixed.exitCode);
     EXPECT_TRUE(Contains(mixed.err, L"--shard does not go with --merge")) << Utf8(mixed.err);
+}
+
+// The rerun of a sharded run, as the manual's CI flow has it: each shard
+// reruns what it failed, one with nothing to rerun still writes its results,
+// and the merge takes them all.
+TEST_F(RekenBatchTest, MergeTakesTheShardsOfARerunThatHadNothingToRerun) {
+    TempFolder cases(L"batchmergererun");
+    cases.MakeFile(L"a.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));
+    cases.MakeFile(L"b.xml", KopieInput("<r/>"));
+    cases.MakeFile(L"b.expected.xml", KopieOutput("<x/>"));
+    TempFolder out(L"batchmergererun uit");
+    std::wstring files;
+    for (const wchar_t* rerunOption : {L"", L" --rerun-failed"}) {
+        const std::wstring rerun = rerunOption;
+        SCOPED_TRACE(Utf8(rerun));
+        files.clear();
+        for (int k = 1; k <= 2; ++k) {
+            // Each shard on a machine of its own: a state of its own.
+            const std::wstring machine = out / (L"shard" + std::to_wstring(k));
+            CreateDirectoryW(machine.c_str(), nullptr);
+            const std::wstring results = machine + L"\\results.jsonl";
+            const BatchRun part =
+                RunBatch(L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(machine) + L" --shard " +
+                         std::to_wstring(k) + L"/2" + rerun + L" --results " + Quoted(results));
+            EXPECT_EQ(k == 1 ? 0u : 1u, part.exitCode) << Utf8(part.out) << Utf8(part.err);
+            if (k == 1 && !rerun.empty()) {
+                EXPECT_TRUE(Contains(part.out, L"Nothing to rerun: the selected case passed")) << Utf8(part.out);
+            }
+            files += L" " + Quoted(results);
+        }
+        const BatchRun merged = RunBatch(L"--merge" + files);
+        EXPECT_EQ(1u, merged.exitCode) << Utf8(merged.err);
+        EXPECT_EQ(L"", merged.err);
+        EXPECT_EQ(rerun.empty() ? (std::vector<std::wstring>{L"PASS     a.xml", L"FAIL     b.xml"})
+                                : std::vector<std::wstring>{L"FAIL     b.xml"},
+                  CaseHeads(merged.out))
+            << Utf8(merged.out);
+        EXPECT_TRUE(Contains(merged.out, L"Engine: DovReken.DovData RekenTest 1.0")) << Utf8(merged.out);
+    }
 }
 
 // --repeat with --max-slowdown: B a third slower than A on some cases trips
@@ -2537,7 +2647,9 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         << stored;
 
     const std::wstring later = L"Dov " + Quoted(cases.Path()) + L" --dll " + Quoted(releaseB) + L" --repeat 5";
-    const BatchRun gated = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10");
+    const std::wstring gatedJUnit = kept / L"gated.junit";
+    const BatchRun gated =
+        RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --junit " + Quoted(gatedJUnit));
     EXPECT_EQ(1u, gated.exitCode) << Utf8(gated.out) << Utf8(gated.err);
     EXPECT_TRUE(Contains(gated.out, L"\nBaseline (A): DovReken.DovData RekenTest 1.0 (registered), "))
         << Utf8(gated.out);
@@ -2559,6 +2671,46 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
     EXPECT_EQ(0u, weaker.exitCode) << "no gate: " << Utf8(weaker.err);
     EXPECT_TRUE(Contains(weaker.out, L"The baseline ran on another machine (ANDERE-PC): a weaker comparison"))
         << Utf8(weaker.out);
+
+    // Shards of the gated run, each with its results: their merge gives the
+    // gate of one run over every case, and fails as it does.
+    TempFolder shards(L"batchbasis shards");
+    std::wstring files;
+    for (int k = 1; k <= 2; ++k) {
+        const std::wstring results = shards / (L"s" + std::to_wstring(k) + L".jsonl");
+        const BatchRun part = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --shard " +
+                                       std::to_wstring(k) + L"/2 --results " + Quoted(results));
+        EXPECT_NE(2u, part.exitCode) << Utf8(part.err);
+        files += L" " + Quoted(results);
+    }
+    const std::wstring mergedJUnit = shards / L"all.junit";
+    const BatchRun merged = RunBatch(L"--merge" + files + L" --junit " + Quoted(mergedJUnit));
+    EXPECT_EQ(1u, merged.exitCode) << Utf8(merged.out) << Utf8(merged.err);
+    // The JUnit files of the run and of the merge both name the slower case.
+    {
+        platform::ComInit com;
+        for (const std::wstring& junit : {gatedJUnit, mergedJUnit}) {
+            platform::XmlDocument report;
+            ASSERT_NO_THROW(report.LoadFromFile(junit));
+            const JUnitSuite suite = ReadJUnit(report);
+            EXPECT_EQ(L"1", suite.failures) << Utf8(junit);
+            EXPECT_TRUE(Contains(suite.cases, L"b_traag.xml failure:B takes ")) << Utf8(suite.cases);
+            EXPECT_TRUE(Contains(suite.properties, L"speed.gate=failed;")) << Utf8(suite.properties);
+        }
+    }
+    EXPECT_TRUE(Contains(merged.out, L"\nBaseline (A): DovReken.DovData RekenTest 1.0 (registered), "))
+        << Utf8(merged.out);
+    EXPECT_TRUE(
+        Contains(merged.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"))
+        << Utf8(merged.out);
+    EXPECT_TRUE(Contains(merged.out, L"\n3 passed, 0 failed\n")) << Utf8(merged.out);
+    // A shard gated against other kept times is of another run.
+    const std::wstring otherShard = shards / L"s2-elders.jsonl";
+    RunBatch(later + L" --baseline " + Quoted(other) + L" --max-slowdown 1.10 --shard 2/2 --results " +
+             Quoted(otherShard));
+    const BatchRun otherBase = RunBatch(L"--merge " + Quoted(shards / L"s1.jsonl") + L" " + Quoted(otherShard));
+    EXPECT_EQ(2u, otherBase.exitCode);
+    EXPECT_TRUE(Contains(otherBase.err, L"are of other runs (baseline content: ")) << Utf8(otherBase.err);
 
     const std::wstring bad = kept.MakeFile(L"geen.jsonl", "{\"results\":\"RekenBatch results 1\"}\n");
     const BatchRun refused = RunBatch(later + L" --baseline " + Quoted(bad));

@@ -32,7 +32,7 @@ fail() { echo "FAIL $name: $*"; failures=$((failures + 1)); }
 [ "$(ls -A "$work")" = "$name" ] || fail "the zip holds more than the folder $name"
 for f in TestQelReken.exe TestDovReken.exe TestZepReken.exe demo/QelReken.dll demo/DovReken.dll \
          demo/ZepReken.dll register-demo-engines.cmd unregister-demo-engines.cmd README.txt LICENSE.txt \
-         THIRD-PARTY-NOTICES.txt licences/mingw-w64.txt licences/gcc.txt licences/GPL-3.txt \
+         THIRD-PARTY-NOTICES.txt licences/mingw-w64.txt licences/gcc.txt licences/GPL-3.txt licences/nlohmann-json.txt \
          demo/examples/DovInvoer.xml RekenBatch.exe "$other/RekenBatch.exe"; do
   [ -f "$top/$f" ] || fail "missing $f"
 done

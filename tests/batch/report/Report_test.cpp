@@ -31,4 +31,28 @@ TEST(ReportTest, AWorkerWithoutAWindowIsSaidOnceInBothReports) {
     EXPECT_EQ(std::wstring::npos, batch::FinalReport(cases, results, facts, false).find(L"Note:"));
 }
 
+// An interrupted run (or a merge of a shard that was) says what is true of
+// its cases: how many did not run, or that every one had run.
+TEST(ReportTest, AnInterruptedRunSaysWhatDidNotRun) {
+    batch::Case c;
+    c.name = L"a.xml";
+    batch::CaseResult done;
+    done.finished = true;
+    const batch::CaseResult notRun;
+    const struct {
+        std::vector<batch::CaseResult> results;
+        const wchar_t* line;
+    } rows[] = {
+        {{done, notRun, notRun}, L"\nInterrupted: 2 cases not run\n"},
+        {{done, notRun}, L"\nInterrupted: 1 case not run\n"},
+        {{done, done}, L"\nInterrupted after every case had run\n"},
+    };
+    for (const auto& row : rows) {
+        const std::vector<batch::Case> cases(row.results.size(), c);
+        const std::wstring report = batch::FinalReport(cases, row.results, batch::RunFacts(), true);
+        EXPECT_NE(std::wstring::npos, report.find(row.line)) << testing::PrintToString(report);
+        EXPECT_EQ(std::wstring::npos, report.find(L"0 cases not run"));
+    }
+}
+
 }  // namespace

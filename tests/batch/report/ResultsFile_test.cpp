@@ -2,14 +2,16 @@
 // of every kind included, and a line that is not of this form is named.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "batch/report/JsonReader.h"
+#include "batch/report/JsonLines.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -58,7 +60,11 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
     for (const bool against : {false, true}) {
         SCOPED_TRACE(against);
         batch::RunResults run;
-        run.run = L"engine Dov; folders C:\\" + kAwkward;
+        run.runId = L"{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}";
+        run.signature.Add(L"A: DLL", L"C:\\" + kAwkward);
+        run.signature.AddUnknown(L"A: version");
+        run.signature.Add(L"filter", L"");
+        run.foundKey = L"7 cases, names 0123456789abcdef";
         run.found = 7;
         run.interrupted = true;
         run.against = against;
@@ -107,7 +113,11 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
         const std::wstring text = batch::ResultsText(run);
         EXPECT_EQ(std::wstring::npos, text.find(L"\r")) << "one line a record";
         const batch::RunResults back = batch::ParseResults(text, L"r.jsonl");
-        EXPECT_EQ(run.run, back.run);
+        EXPECT_EQ(run.runId, back.runId);
+        EXPECT_EQ(run.signature.Pairs(), back.signature.Pairs());
+        ASSERT_EQ(3u, back.signature.Fields().size());
+        EXPECT_FALSE(back.signature.Fields()[1].value.has_value()) << "not known stays not known";
+        EXPECT_EQ(run.foundKey, back.foundKey);
         EXPECT_EQ(7u, back.found);
         EXPECT_TRUE(back.interrupted);
         EXPECT_EQ(against, back.against);
@@ -156,64 +166,209 @@ TEST(ResultsFileTest, WhatIsWrittenIsReadBack) {
     }
 }
 
+// A one-engine run of `n` cases, shard `shard` of 4, as its results file holds it.
+batch::RunResults OneEngineRun(size_t n) {
+    batch::RunResults run;
+    run.runId = L"id";
+    run.signature.Add(L"engines", L"1");
+    run.found = 10;
+    run.a.identity = L"Dov";
+    run.a.bitness = 64;
+    run.a.shard = 2;
+    run.a.shards = 4;
+    for (size_t i = 0; i < n; ++i) {
+        batch::Case c;
+        c.name = L"c" + std::to_wstring(i) + L".xml";
+        c.position = 2 * i;
+        run.cases.push_back(c);
+        run.results.push_back(Result(i % 2 ? batch::Outcome::Passed : batch::Outcome::Differs, L""));
+    }
+    return run;
+}
+
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find(L'\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& l : lines) text += l + L"\n";
+    return text;
+}
+
+std::wstring Replaced(std::wstring text, const std::wstring& from, const std::wstring& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(std::wstring::npos, at) << testsupport::Utf8(from);
+    if (at != std::wstring::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
-    const std::wstring head =
-        L"{\"results\":\"RekenBatch results 1\",\"run\":\"x\",\"found\":1,\"interrupted\":false,"
-        L"\"against\":false,\"repeats\":1,\"a\":{\"identity\":\"Dov\",\"progId\":\"\",\"version\":\"\","
-        L"\"decimalSeparator\":\".\",\"bitness\":64,\"windowFailure\":\"\",\"dll\":\"\","
-        L"\"dllVersion\":\"\",\"ms\":1,\"start\":\"\",\"machine\":\"\",\"shard\":0,\"shards\":0}}\n";
+    const std::wstring whole = batch::ResultsText(OneEngineRun(2));
+    const std::vector<std::wstring> lines = LinesOf(whole);
+    ASSERT_EQ(4u, lines.size());
+    const std::wstring& head = lines[0];
     const struct {
         std::wstring text, message;
     } rows[] = {
         {L"", L"r.jsonl: empty, not a results file"},
         {L"{\"results\":\"iets\"}\n",
-         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 1\")"},
+         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 2\")"},
+        {L"{\"results\":\"RekenBatch results 1\"}\n",
+         L"r.jsonl, line 1: not a results file of this RekenBatch (its first line names no \"RekenBatch results 2\")"},
         {L"[1,2]\n", L"r.jsonl, line 1: not an object"},
-        {head + L"\n{\"case\":0,\n", L"r.jsonl, line 3: not JSON (a member's name is missing at character 11)"},
-        {head + L"{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
-        {head + L"{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
+        {head + L"\n\n{\"case\":0,\n",
+         L"r.jsonl, line 3: not JSON (parse error at column 11: syntax error while parsing object key - unexpected "
+         L"end of input; expected string literal)"},
+        {head + L"\n{\"case\":0}\n", L"r.jsonl, line 2: \"name\" is missing or of another kind"},
+        {head + L"\n{\"case\":-1}\n", L"r.jsonl, line 2: \"case\" is below 0"},
+        // Cut short, at a line's end or inside one; lines lost, twice or swapped.
+        {head + L"\n",
+         L"r.jsonl: cut short: no last line marks it complete (0 of the 2 cases its first line names are there)"},
+        {Joined({head, lines[1], lines[2]}),
+         L"r.jsonl: cut short: no last line marks it complete (2 of the 2 cases its first line names are there)"},
+        {whole.substr(0, whole.size() - 3), L"r.jsonl, line 4: not JSON ("},
+        {Joined({head, lines[2], lines[3]}),
+         L"r.jsonl, line 2: the case c1.xml where the first line names c0.xml (case 1 of 2)"},
+        {Joined({head, lines[1], lines[3]}),
+         L"r.jsonl, line 3: the file says it is complete with 2 cases, but it holds 1 of the 2 its first line names"},
+        {Joined({head, lines[1], lines[1], lines[2], lines[3]}),
+         L"r.jsonl, line 3: the case c0.xml where the first line names c1.xml (case 2 of 2)"},
+        {Joined({head, lines[1], lines[2], lines[2], lines[3]}),
+         L"r.jsonl, line 4: a case beyond the 2 the first line names: c1.xml"},
+        {Joined({head, lines[1], lines[2], lines[3], lines[3]}),
+         L"r.jsonl, line 5: a line after the one that marks the file complete"},
+        {Joined({head, head, lines[1], lines[2], lines[3]}),
+         L"r.jsonl, line 2: \"case\" is missing or of another kind"},
+        // Numbers beyond what their field holds.
+        {Replaced(whole, L"\"shards\":4", L"\"shards\":4294967295"),
+         L"r.jsonl, line 1: \"shards\" is beyond 2147483647: 4294967295"},
+        {Replaced(whole, L"\"shard\":2", L"\"shard\":4294967297"),
+         L"r.jsonl, line 1: \"shard\" is beyond 2147483647: 4294967297"},
+        {Replaced(whole, L"\"found\":10", L"\"found\":1"), L"r.jsonl, line 1: \"cases\" names 2 cases of the 1 found"},
+        {Replaced(whole, L"\"case\":2,", L"\"case\":10,"),
+         L"r.jsonl, line 3: \"case\" 10 is beyond the 10 cases found"},
+        {Replaced(whole, L"\"case\":2,", L"\"case\":0,"), L"r.jsonl, line 3: \"case\" 0 is given to two cases"},
+        {Replaced(whole, L"\"repeats\":1", L"\"repeats\":1000000000000000"),
+         L"r.jsonl, line 1: \"repeats\" is beyond 1000: 1000000000000000"},
+        {Replaced(whole, L"\"bitness\":64", L"\"bitness\":-64"), L"r.jsonl, line 1: \"bitness\" is below 0"},
+        {Replaced(whole, L"\"complete\":2", L"\"complete\":2.0"), L"r.jsonl, line 4: \"complete\" is no whole number"},
+        {Replaced(whole, L"\"cases\":[\"c0.xml\",\"c1.xml\"]", L"\"cases\":[\"c0.xml\",\"c0.xml\"]"),
+         L"r.jsonl, line 1: \"cases\" names c0.xml twice"},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.message));
         std::wstring message = L"<read>";
         try {
             batch::ParseResults(row.text, L"r.jsonl");
         } catch (const platform::Exception& e) {
             message = e.Message();
         }
-        EXPECT_EQ(row.message, message);
+        EXPECT_EQ(0u, message.find(row.message)) << testsupport::Utf8(message);
     }
+    // Blank lines and line ends of Windows read as the file.
+    std::wstring crlf = Replaced(whole, L"\n", L"\r\n\r\n");
+    EXPECT_EQ(whole, batch::ResultsText(batch::ParseResults(crlf, L"r.jsonl")));
+    // A shard that took no case: its head and its last line.
+    const std::wstring none = batch::ResultsText(OneEngineRun(0));
+    EXPECT_EQ(2u, LinesOf(none).size());
+    EXPECT_TRUE(batch::ParseResults(none, L"r.jsonl").cases.empty());
 }
 
-TEST(JsonReaderTest, JsonsSyntaxAndItsFaults) {
+// JSON's syntax is nlohmann's to read: a line that is none is refused naming
+// the line; one that is JSON but no object, as no object.
+TEST(JsonLinesTest, ALineThatIsNoJsonObjectIsRefusedNamingIt) {
     const struct {
         std::wstring text;
-        bool ok;
+        const wchar_t* refusal;  // the start of the reason; empty: read
     } rows[] = {
-        {L" {\"a\": [1, -2.5e+3, true, false, null, \"\\u00e9\\ud83d\\ude00\\n\"], \"b\": {}} ", true},
-        {L"[]", true},
-        {L"\"x\"", true},
-        {L"{\"a\":1,}", false},
-        {L"[1 2]", false},
-        {L"\"open", false},
-        {L"\"tab\there\"", false},
-        {L"01x", false},
-        {L"1.", false},
-        {L"\"\\x\"", false},
-        {L"\"\\u12g4\"", false},
-        {L"[] []", false},
-        {std::wstring(100, L'[') + std::wstring(100, L']'), false},
+        {L" {\"a\": [1, -2.5e+3, true, false, null, \"\\u00e9\\ud83d\\ude00\\n\"], \"b\": {}} ", L""},
+        {L"[]", L"not an object"},
+        {L"\"x\"", L"not an object"},
+        {L"{\"a\":1,}", L"not JSON ("},
+        {L"[1 2]", L"not JSON ("},
+        {L"\"open", L"not JSON ("},
+        {L"\"tab\there\"", L"not JSON ("},
+        {L"01x", L"not JSON ("},
+        {L"1.", L"not JSON ("},
+        {L"\"\\x\"", L"not JSON ("},
+        {L"\"\\u12g4\"", L"not JSON ("},
+        {L"\"\\ud83d\"", L"not JSON ("},
+        {L"[] []", L"not JSON ("},
+        {std::wstring(100000, L'[') + std::wstring(100000, L']'), L"not an object"},
+        {std::wstring(100000, L'['), L"not JSON ("},
     };
     for (const auto& row : rows) {
-        std::wstring error;
-        EXPECT_EQ(row.ok, batch::ParseJson(row.text, error).has_value()) << testing::PrintToString(row.text);
-        EXPECT_EQ(row.ok, error.empty());
+        SCOPED_TRACE(testing::PrintToString(row.text.substr(0, 40)));
+        std::wstring refusal;
+        size_t read = 0;
+        try {
+            batch::ForEachJsonLine(L"\n" + row.text + L"\n", L"j.jsonl", [&read](const batch::Fields&, size_t line) {
+                EXPECT_EQ(2u, line);
+                ++read;
+            });
+        } catch (const platform::Exception& e) {
+            refusal = e.Message();
+        }
+        if (*row.refusal == L'\0') {
+            EXPECT_EQ(L"", refusal);
+            EXPECT_EQ(1u, read);
+        } else {
+            EXPECT_EQ(0u, refusal.find(std::wstring(L"j.jsonl, line 2: ") + row.refusal))
+                << testing::PrintToString(refusal);
+        }
     }
-    std::wstring error;
-    const auto v = batch::ParseJson(L"{\"s\":\"\\u00e9\\ud83d\\ude00\\n\",\"n\":-2.5e+3}", error);
-    ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(L"\u00e9\U0001F600\n", v->Find(L"s")->text);
-    EXPECT_EQ(L"-2.5e+3", v->Find(L"n")->text);
-    EXPECT_EQ(nullptr, v->Find(L"t"));
+    batch::ForEachJsonLine(L"{\"s\":\"\\u00e9\\ud83d\\ude00\\n\",\"n\":-2.5e+3,\"w\":-7,\"u\":18446744073709551615}",
+                           L"j.jsonl", [](const batch::Fields& f, size_t) {
+                               EXPECT_EQ(L"\u00e9\U0001F600\n", f.Text(L"s"));
+                               EXPECT_EQ(-2500.0, f.Real(L"n"));
+                               EXPECT_EQ(-7, f.Number(L"w", -10, 10));
+                               EXPECT_EQ(18446744073709551615ull, f.Count(L"u"));
+                               EXPECT_FALSE(f.Has(L"t"));
+                           });
+}
+
+// Numbers are read as what they are: a fraction is no whole number, a
+// negative one no count, one beyond what the field holds out of range.
+TEST(JsonLinesTest, NumbersOutOfTheirFieldsRangeAreRefused) {
+    const struct {
+        const wchar_t* value;
+        std::wstring refusal;
+    } rows[] = {
+        {L"7", L""},
+        {L"-1", L"\"n\" is below 0"},
+        {L"1.0", L"\"n\" is no whole number"},
+        {L"1e3", L"\"n\" is no whole number"},
+        {L"4294967297", L"\"n\" is beyond 4294967295: 4294967297"},
+        {L"99999999999999999999", L"\"n\" is no whole number"},
+        {L"\"7\"", L"\"n\" is missing or of another kind"},
+        {L"null", L"\"n\" is missing or of another kind"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.value)));
+        std::wstring refusal;
+        try {
+            batch::ForEachJsonLine(std::wstring(L"{\"n\":") + row.value + L"}", L"j.jsonl",
+                                   [](const batch::Fields& f, size_t) { f.Count(L"n", UINT32_MAX); });
+        } catch (const platform::Exception& e) {
+            refusal = e.Message();
+        }
+        EXPECT_EQ(row.refusal.empty() ? L"" : L"j.jsonl, line 1: " + row.refusal, refusal);
+    }
+    std::wstring refusal;
+    try {
+        batch::ForEachJsonLine(L"{\"code\":2147483648}", L"j.jsonl",
+                               [](const batch::Fields& f, size_t) { f.Number(L"code", INT32_MIN, INT32_MAX); });
+    } catch (const platform::Exception& e) {
+        refusal = e.Message();
+    }
+    EXPECT_EQ(L"j.jsonl, line 1: \"code\" is out of range: 2147483648 is not from -2147483648 to 2147483647", refusal);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ REKEN_SIGN_PFX=$work/cert/sign.pfx REKEN_SIGN_PASSWORD=$(cat "$work/cert/passwor
 signed_check() {
   local signed=$1 unsigned=$2 out
   if ! out=$(osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$signed" 2>&1); then
-    echo "no valid signature by the test certificate:"
-    grep -iE 'mismatch|fail|error|no signature|unable' <<<"$out" | head -5
+    echo "no valid signature by the test certificate ($(grep -oE 'message digest .*MISMATCH|Verify error: .*|No signature found' <<<"$out" |
+      sed 's/ *: .* MISMATCH/ MISMATCH/' | sort -u | paste -sd ';' -))"
     return 1
   fi
   grep -q '^Message digest algorithm *: SHA256' <<<"$out" || { echo "not signed with SHA-256"; return 1; }
@@ -119,6 +119,7 @@ osslsigncode sign -pkcs12 "$work/other/sign.pfx" -readpass "$work/other/password
 plant "a binary signed by another certificate" "$work/planted/other.exe"
 
 if [ -n "$e2e_build" ]; then
+  . "$root/scripts/display.sh"  # the window programs need one
   for signed in "${signed_zips[@]}"; do
     [ "$(arch_of_zip "$signed")" = x86_64 ] || continue
     E2E_WORK=$work/e2e "$root/tests/package/e2e.sh" "$signed" "$e2e_build" || fail "$(basename "$signed"): end to end"

@@ -70,6 +70,7 @@ for zip in "$@"; do
   signed=$work/dist/$name.zip
   [ -f "$signed" ] || { fail "$name: package.sh made no signed zip"; continue; }
   signed_zips+=("$signed")
+  before=$failures
   [ "$(entries "$zip")" = "$(entries "$signed")" ] ||
     fail "$name: the signed zip's entries (names, modes, times) are not those of the unsigned one"
   rm -rf "$work/u" "$work/s"
@@ -77,7 +78,7 @@ for zip in "$@"; do
   unzip -q "$signed" -d "$work/s"
   count=0
   while IFS= read -r -d '' f; do
-    rel=${f#$work/u/}
+    rel=${f#"$work"/u/}
     if [[ ${rel,,} == *.exe || ${rel,,} == *.dll ]]; then
       # Without a certificate package.sh leaves every binary unsigned.
       osslsigncode extract-signature -in "$f" -out "$work/signature" >/dev/null 2>&1 &&
@@ -89,7 +90,9 @@ for zip in "$@"; do
     fi
   done < <(find "$work/u" -type f -print0 | sort -z)
   [ $count -gt 0 ] || fail "$name: no binaries"
-  echo "ok signed $name: $count binaries, each with a valid SHA-256 signature by the test certificate and the unsigned bytes beneath"
+  if [ $failures = "$before" ]; then
+    echo "ok signed $name: $count binaries, each with a valid SHA-256 signature by the test certificate and the unsigned bytes beneath"
+  fi
 done
 
 # Planted: each must be refused. One binary of the first signed zip stands in.
@@ -110,7 +113,7 @@ cp "$work/s/$rel" "$work/planted/changed.exe"
 # One byte in the middle of the image flipped, as tampering after signing would.
 offset=$(($(stat -c %s "$work/planted/changed.exe") / 2))
 byte=$(od -An -tu1 -j $offset -N1 "$work/planted/changed.exe" | tr -d ' ')
-printf "\\$(printf %03o $((byte ^ 0xff)))" | dd of="$work/planted/changed.exe" bs=1 seek=$offset conv=notrunc status=none
+printf '%b' "\\0$(printf %03o $((byte ^ 0xff)))" | dd of="$work/planted/changed.exe" bs=1 seek=$offset conv=notrunc status=none
 plant "a binary changed after signing" "$work/planted/changed.exe"
 plant "an unsigned binary" "$work/u/$rel"
 new_certificate "$work/other" "Another certificate"

@@ -62,7 +62,7 @@ signed_check() {
 }
 
 # entries ZIP: each entry's mode, time and name, in the zip's order.
-entries() { zipinfo -T "$1" | awk 'NF >= 9 && $2 ~ /^[0-9]/ { print $1, $8, $9 }'; }
+entries() { zipinfo -T "$1" | awk 'NF >= 8 && $2 ~ /^[0-9]/ { $2 = $3 = $4 = $5 = $6 = ""; print }'; }
 
 signed_zips=()
 for zip in "$@"; do

@@ -83,7 +83,9 @@ for arch in "${archs[@]}"; do
   name=RekenTest-$version-win$bits
   stage=$build/package
   top=$stage/$name
-  rm -rf "$stage"
+  zip=$out/$name.zip
+  # The earlier zip goes first: a signing that fails leaves none behind.
+  rm -rf "$stage" "$zip"
   mkdir -p "$top/demo/examples" "$top/licences"
   batch=""
   while read -r kind file; do
@@ -118,8 +120,6 @@ for arch in "${archs[@]}"; do
   # Same modes and times everywhere, entries in byte order, no extra fields.
   find "$top" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   find "$top" -exec touch -h -d "@$epoch" {} +
-  zip=$out/$name.zip
-  rm -f "$zip"
   (cd "$stage" && find "$name" -print | sort | zip -q -X -9 "$zip" -@)
   echo "=== $zip"
 done

@@ -7,6 +7,9 @@
 # Usage: scripts/package.sh [--out DIR] [i686|x86_64 ...]   (default: both, into dist/)
 #   BUILD_ROOT=... builds in DIR/<arch> instead of build/<arch> (the builds of
 #   scripts/test.sh are reused). JOBS=... limits parallel compiles.
+#   REKEN_SIGN_PFX=FILE.pfx (and REKEN_SIGN_PASSWORD, its password) signs every
+#   .exe and .dll with that certificate (Authenticode, SHA-256); without it
+#   the binaries stay unsigned. See docs/windows.md.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
@@ -33,6 +36,31 @@ export TZ=UTC LC_ALL=C SOURCE_DATE_EPOCH=$epoch
 [ -n "$(git status --porcelain 2>/dev/null)" ] &&
   echo "note: the working tree has changes that are not committed; they are packed too"
 
+sign_pfx=${REKEN_SIGN_PFX:-}
+if [ -n "$sign_pfx" ]; then
+  [ -f "$sign_pfx" ] || { echo "REKEN_SIGN_PFX: no file $sign_pfx" >&2; exit 2; }
+  # A signing key belongs in a secret store, never in the repository.
+  if git ls-files --error-unmatch -- "$sign_pfx" >/dev/null 2>&1; then
+    echo "REKEN_SIGN_PFX: $sign_pfx is a file of the repository; keep the certificate out of it" >&2
+    exit 2
+  fi
+fi
+# sign_binaries DIR DESCRIPTION: signs every .exe and .dll under DIR in place.
+# The signing time is the commit's, so the same certificate gives the same
+# bytes; the password goes through a pipe, never the command line.
+sign_binaries() {
+  local dir=$1 description=$2 file count=0
+  while IFS= read -r -d '' file; do
+    # (osslsigncode cannot read an empty password from a file: none is given then.)
+    osslsigncode sign -pkcs12 "$sign_pfx" ${REKEN_SIGN_PASSWORD:+-readpass <(printf '%s' "$REKEN_SIGN_PASSWORD")} \
+      -h sha256 -time "$epoch" -n "$description" -in "$file" -out "$file.signed" </dev/null >/dev/null ||
+      { echo "signing $file failed" >&2; rm -f "$file.signed"; return 1; }
+    mv "$file.signed" "$file"
+    count=$((count + 1))
+  done < <(find "$dir" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
+  echo "=== signed $count binaries with $sign_pfx"
+}
+
 # Text for Windows: CRLF line ends (cmd.exe misreads labels in LF-only scripts).
 crlf() { sed 's/\r*$/\r/' "$1"; }
 
@@ -55,7 +83,9 @@ for arch in "${archs[@]}"; do
   name=RekenTest-$version-win$bits
   stage=$build/package
   top=$stage/$name
-  rm -rf "$stage"
+  zip=$out/$name.zip
+  # The earlier zip goes first: a signing that fails leaves none behind.
+  rm -rf "$stage" "$zip"
   mkdir -p "$top/demo/examples" "$top/licences"
   batch=""
   while read -r kind file; do
@@ -85,11 +115,11 @@ for arch in "${archs[@]}"; do
   crlf packaging/THIRD-PARTY-NOTICES.txt > "$top/THIRD-PARTY-NOTICES.txt"
   for f in packaging/licences/*.txt; do crlf "$f" > "$top/licences/$(basename "$f")"; done
 
+  [ -z "$sign_pfx" ] || sign_binaries "$top" "RekenTest $version"
+
   # Same modes and times everywhere, entries in byte order, no extra fields.
   find "$top" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   find "$top" -exec touch -h -d "@$epoch" {} +
-  zip=$out/$name.zip
-  rm -f "$zip"
   (cd "$stage" && find "$name" -print | sort | zip -q -X -9 "$zip" -@)
   echo "=== $zip"
 done

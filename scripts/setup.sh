@@ -9,7 +9,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 pkgs=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
       libwine-dev googletest wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
       xdotool zip unzip fonts-wine clang-format perl chromium python3 python3-yaml
-      nlohmann-json3-dev)
+      nlohmann-json3-dev osslsigncode openssl)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
 # Node.js and npm run the host-side checks (tests/host). Machines that come
 # with them keep theirs; a bare Debian gets its own.

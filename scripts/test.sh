@@ -90,6 +90,8 @@ if scripts/package.sh "${archs[@]}"; then
   fi
   [ -f "dist/RekenTest-$version-win32.zip" ] && zip32=dist/RekenTest-$version-win32.zip
   [ -f "dist/RekenTest-$version-win64.zip" ] && zip64=dist/RekenTest-$version-win64.zip
+  result both "zips signed with a test certificate (64-bit end to end)" "$(date +%s)" \
+    tests/package/check-signed.sh --e2e build/x86_64 "${zips[@]}"
   result both "zips byte-identical from a fresh clone" "$(date +%s)" tests/package/reproducible.sh "${zips[@]}"
 else
   echo "FAIL: scripts/package.sh"

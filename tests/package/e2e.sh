@@ -8,6 +8,7 @@
 #   BUILD_DIR: a build of the same bitness with the ProgramDriver target built.
 #   E2E_PRISTINE_PREFIX: a new, unused Wine prefix of that bitness to copy
 #   instead of making one (where making one is slow).
+#   E2E_WORK: the folder to work in, instead of BUILD_DIR/package-e2e.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 zip=$(realpath "$1") build=$(realpath "$2")
@@ -18,7 +19,7 @@ bits=$(bits_of "$arch") wa=$(wine_arch_of "$arch")
 driver=$build/bin/ProgramDriver.exe
 [ -f "$driver" ] || { echo "missing $driver: build the target ProgramDriver" >&2; exit 2; }
 
-work=$build/package-e2e
+work=${E2E_WORK:-$build/package-e2e}
 prefix=$work/wineprefix
 WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true
 rm -rf "$work"

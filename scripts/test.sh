@@ -2,13 +2,27 @@
 # Builds both Windows architectures and runs every test under Wine: the
 # x86_64 tests with ctest on this machine, the i686 checks with
 # scripts/test32.sh (here when 32-bit Wine runs here, otherwise in an emulated
-# machine). Ends with a table of what ran for each bitness.
+# machine). Ends with a table of what ran for each bitness and the time of
+# each stage (build/ci-times.tsv). The 32-bit checks start as soon as the
+# zips are packed and run beside the x86_64 tests and the zip checks.
+# Logs worth keeping (ctest's output, every failed test's output, also of a
+# test that passed only when run again, the 32-bit results) go to
+# build/ci-artifacts/.
 # Usage: scripts/test.sh [i686|x86_64 ...]   (default: both)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+mkdir -p build
+times=build/ci-times.tsv
+printf 'stage\tseconds\n' >"$times"
+# staged NAME STARTED: one line of build/ci-times.tsv.
+staged() { printf '%s\t%s\n' "$1" $(( $(date +%s) - $2 )) >>"$times"; }
+ci_started=$(date +%s)
 ./scripts/setup.sh
+staged "set-up (packages)" "$ci_started"
 . scripts/display.sh
 . scripts/lib.sh
+artifacts=build/ci-artifacts
+rm -rf "$artifacts"; mkdir -p "$artifacts"
 
 archs=("$@")
 [ ${#archs[@]} -eq 0 ] && archs=(i686 x86_64)
@@ -28,12 +42,43 @@ result() {
 }
 
 echo "=== format"
-result both "C++ layout (clang-format)" "$(date +%s)" scripts/check-format.sh
+t0=$(date +%s)
+result both "C++ layout (clang-format)" "$t0" scripts/check-format.sh
+staged format "$t0"
 for arch in "${archs[@]}"; do
   echo "=== $arch: build"
+  t0=$(date +%s)
   cmake --preset "$arch" >/dev/null
   cmake --build --preset "$arch" -j"$jobs"
+  staged "build $arch" "$t0"
 done
+
+# The zips first: the 32-bit checks take them along.
+echo "=== release zips: pack"
+t0=$(date +%s)
+packed=0
+scripts/package.sh "${archs[@]}" && packed=1
+staged "release zips: pack" "$t0"
+version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt" 2>/dev/null || true)
+zip32="" zip64=""
+if [ $packed = 1 ]; then
+  [ -f "dist/RekenTest-$version-win32.zip" ] && zip32=dist/RekenTest-$version-win32.zip
+  [ -f "dist/RekenTest-$version-win64.zip" ] && zip64=dist/RekenTest-$version-win64.zip
+fi
+
+# The 32-bit checks (in the emulated machine, the longest stage) start now
+# and run beside the rest; what runs here yields the processors to them
+# (nice) so that they lose little to it. Their output waits in a file.
+vm_pid=""
+if has i686; then
+  echo "=== i686: 32-bit checks start beside the rest (output: build/i686/test32.out)"
+  vm_started=$(date +%s)
+  rm -f build/i686/test32/job.env
+  scripts/test32.sh ${zip32:+--zip "$zip32"} ${zip64:+--zip64 "$zip64"} >build/i686/test32.out 2>&1 </dev/null &
+  vm_pid=$!
+fi
+beside=""
+[ -n "$vm_pid" ] && beside="nice -n 5"
 
 if has x86_64; then
   echo "=== x86_64: tests"
@@ -49,11 +94,17 @@ if has x86_64; then
   done
   # A Wine process now and then hangs on exit after its test passed (a background
   # process of Wine holding its output open); a test that really fails fails twice.
-  junit=$PWD/build/x86_64/ctest-junit.xml
+  # Its output, every failed try's included, is kept in ctest.log.
+  junit=$PWD/build/x86_64/ctest-junit.xml ctestlog=$PWD/$artifacts/ctest.log
   rm -f "$junit"
   code=0
-  ctest --preset x86_64 -j"$jobs" --timeout 300 --repeat until-pass:2 --output-junit "$junit" || code=$?
+  $beside ctest --preset x86_64 -j"$jobs" --timeout 300 --repeat until-pass:2 --output-on-failure \
+    --output-junit "$junit" --output-log "$ctestlog" || code=$?
   [ $code = 0 ] || status=1
+  cp -f "$junit" build/x86_64/Testing/Temporary/LastTest.log "$artifacts/" 2>/dev/null || true
+  # Each failed try's output in a file of its own; a test that passed only
+  # on its second try is named in the table.
+  flaky=$(scripts/ctest-failures.sh "$ctestlog" "$artifacts/failed") || true
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 </dev/null || true
   done
@@ -62,37 +113,40 @@ if has x86_64; then
     sed -n 's/.*tests="\([0-9]*\)".*failures="\([0-9]*\)".*disabled="\([0-9]*\)".*skipped="\([0-9]*\)".*/\1 \2 \3 \4/p') || true
   if [ -n "${n:-}" ]; then
     row x86_64 "unit and program tests (ctest, each test)" $((n - d - s)) $((n - d - s - f)) "$f" $(( $(date +%s) - t0 )) \
-      "$([ $code = 0 ] || echo "FAILED (ctest exit code $code)")"
+      "$([ $code = 0 ] || echo "FAILED (ctest exit code $code)")${flaky:+ passed only when run again: $flaky (logs in $artifacts/failed)}"
   else
     row x86_64 "unit and program tests (ctest, each test)" - - 1 $(( $(date +%s) - t0 )) "FAILED: no ctest report"
   fi
+  staged "x86_64 tests" "$t0"
 fi
 
 # The release zips, from the builds above: static checks of every binary of
 # both bitnesses, each zip end to end under Wine of its bitness (the 32-bit one
-# with the i686 checks below), and a second build from a fresh clone that must
+# with the i686 checks), and a second build from a fresh clone that must
 # give the same bytes.
 echo "=== release zips"
 started=$(date +%s)
-zip32="" zip64=""
-if scripts/package.sh "${archs[@]}"; then
-  version=$(awk '$1 == "version" { print $2 }' "build/${archs[0]}/shipped.txt")
+if [ $packed = 1 ]; then
   zips=()
   for arch in "${archs[@]}"; do
     bits=$(bits_of "$arch")
     zips+=("dist/RekenTest-$version-win$bits.zip")
     result "$arch" "zip: static checks of every binary" "$(date +%s)" tests/package/check-zip.sh "dist/RekenTest-$version-win$bits.zip"
   done
-  if [ -f "dist/RekenTest-$version-win64.zip" ]; then
+  if [ -n "$zip64" ]; then
     result x86_64 "zip: the static checks find planted faults" "$(date +%s)" \
-      tests/package/check-zip-faults.sh "dist/RekenTest-$version-win64.zip" build/x86_64/bin/ProgramDriver.exe
-    result x86_64 "64-bit zip end to end" "$(date +%s)" tests/package/e2e.sh "dist/RekenTest-$version-win64.zip" build/x86_64
+      tests/package/check-zip-faults.sh "$zip64" build/x86_64/bin/ProgramDriver.exe
+    result x86_64 "64-bit zip end to end" "$(date +%s)" $beside tests/package/e2e.sh "$zip64" build/x86_64
   fi
-  [ -f "dist/RekenTest-$version-win32.zip" ] && zip32=dist/RekenTest-$version-win32.zip
-  [ -f "dist/RekenTest-$version-win64.zip" ] && zip64=dist/RekenTest-$version-win64.zip
-  result both "zips signed with a test certificate (64-bit end to end)" "$(date +%s)" \
-    tests/package/check-signed.sh --e2e build/x86_64 "${zips[@]}"
-  result both "zips byte-identical from a fresh clone" "$(date +%s)" tests/package/reproducible.sh "${zips[@]}"
+  staged "release zips: checks" "$started"
+  t0=$(date +%s)
+  result both "zips signed with a test certificate (64-bit end to end)" "$t0" \
+    $beside tests/package/check-signed.sh --e2e build/x86_64 "${zips[@]}"
+  staged "release zips: signed" "$t0"
+  t0=$(date +%s)
+  result both "zips byte-identical from a fresh clone" "$t0" $beside tests/package/reproducible.sh "${zips[@]}"
+  cp -f build/repro/package.log "$artifacts/reproducible-package.log" 2>/dev/null || true
+  staged "release zips: byte-identical rebuild" "$t0"
 else
   echo "FAIL: scripts/package.sh"
   row both "release zips built" 1 0 1 $(( $(date +%s) - started )) "FAILED: scripts/package.sh"
@@ -102,9 +156,15 @@ echo "=== release zips: $(( $(date +%s) - started )) s"
 
 if has i686; then
   # The i686 test programs, demo engines, RekenBatch and the 32-bit zip.
+  t0=$(date +%s)
   code=0
-  scripts/test32.sh ${zip32:+--zip "$zip32"} ${zip64:+--zip64 "$zip64"} || code=$?
+  wait "$vm_pid" || code=$?
+  staged "i686: waiting for the 32-bit checks" "$t0"
+  staged "i686: 32-bit checks (from their start)" "$vm_started"
+  cat build/i686/test32.out
   [ $code = 0 ] || status=1
+  mkdir -p "$artifacts/i686"
+  cp -f build/i686/test32.out build/i686/test32/*.log build/i686/test32/*.tsv build/i686/test32/*.xml "$artifacts/i686/" 2>/dev/null || true
   if [ -f build/i686/test32/job.env ]; then
     scripts/vm32/summary.sh build/i686/test32 >>"$summary" || true
   else
@@ -122,5 +182,9 @@ fi
 echo "=== what ran, per bitness (also in $summary)"
 awk -F'\t' '{ for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR }
   END { for (r = 1; r <= n; r++) { line = ""; for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] + 2 "s", cell[r, i]); sub(/ +$/, "", line); print line } }' "$summary"
+staged total "$ci_started"
+echo "=== time of each stage, seconds (also in $times; stages beside the 32-bit checks overlap them)"
+awk -F'\t' 'NR > 1 { printf "%-45s %6s\n", $1, $2 }' "$times"
+cp -f "$summary" "$times" "$artifacts/" 2>/dev/null || true
 [ $status = 0 ] && echo "=== all passed" || echo "=== FAILED"
 exit $status

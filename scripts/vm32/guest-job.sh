@@ -37,11 +37,41 @@ step() {
 }
 
 . scripts/display.sh
+# Engines of both bitnesses in one run, in a 64-bit prefix (which runs
+# programs of both): the x86_64 build's RekenBatch with this build's beside it,
+# and each zip's RekenBatch with the other zip's demo engine. They share
+# nothing with the checks above and start with them, on the machine's other
+# processor: making the 64-bit prefix alone takes minutes here.
+cross_checks() {
+  if [ "$(elapsed)" -ge "$BUDGET" ]; then
+    printf 'CrossBitness_test\t-\t0\n' >>"$results/steps.tsv"
+    echo "vm32: CrossBitness_test: not run, the budget of $BUDGET s is spent"
+    return
+  fi
+  local prefix64=$BUILD/test32-prefix64
+  if step prefix64 900 scripts/wine-prefix.sh "$prefix64" win64 "$(wine_loader win64)"; then
+    if [ -n "${ZIP64:-}" ] && [ -n "${ZIP:-}" ]; then
+      step cross-zips 1200 tests/package/cross-zips.sh "$ZIP" "$ZIP64" "$BUILD/cross-zips" "$prefix64"
+    fi
+    (cd "$CROSS" && REKEN_OWN_PREFIX=1 step CrossBitness_test 1500 "$ROOT/scripts/wine-exec.sh" "$prefix64" win64 \
+      "$CROSS/CrossBitness_test.exe" "--gtest_output=xml:$(winpath "$results/CrossBitness_test.xml")")
+    WINEPREFIX=$prefix64 wineserver -k 2>/dev/null
+  fi
+}
+cross_pid=""
+if [ -n "${CROSS:-}" ]; then
+  cross_checks &
+  cross_pid=$!
+fi
+
 # One new 32-bit prefix, copied wherever a fresh one is wanted: making one
 # costs minutes here, copying it seconds.
 # On the file system of the build, so that copies can be linked to it.
 pristine=$BUILD/test32-prefix
-step prefix 900 scripts/wine-prefix.sh "$pristine" win32 /usr/lib/wine/wine || exit 1
+if ! step prefix 900 scripts/wine-prefix.sh "$pristine" win32 /usr/lib/wine/wine; then
+  [ -n "$cross_pid" ] && wait "$cross_pid"
+  exit 1
+fi
 # Linked, not copied (600 MB each): Wine never writes its DLLs in a prefix,
 # and it replaces a registry file by renaming a new one over it; the .ini
 # files, which Wine may rewrite in place, are real copies.
@@ -80,23 +110,5 @@ for t in $TESTS; do
 done
 for p in "$BUILD/wineprefix" "$BUILD/demo/wineprefix"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
 
-# Engines of both bitnesses in one run, in a 64-bit prefix (which runs
-# programs of both): the x86_64 build's RekenBatch with this build's beside it,
-# and each zip's RekenBatch with the other zip's demo engine.
-if [ -n "${CROSS:-}" ]; then
-  if [ "$(elapsed)" -ge "$BUDGET" ]; then
-    printf 'CrossBitness_test\t-\t0\n' >>"$results/steps.tsv"
-    echo "vm32: CrossBitness_test: not run, the budget of $BUDGET s is spent"
-  else
-    prefix64=$BUILD/test32-prefix64
-    if step prefix64 900 scripts/wine-prefix.sh "$prefix64" win64 "$(wine_loader win64)"; then
-      if [ -n "${ZIP64:-}" ] && [ -n "${ZIP:-}" ]; then
-        step cross-zips 1200 tests/package/cross-zips.sh "$ZIP" "$ZIP64" "$BUILD/cross-zips" "$prefix64"
-      fi
-      (cd "$CROSS" && REKEN_OWN_PREFIX=1 step CrossBitness_test 1500 "$ROOT/scripts/wine-exec.sh" "$prefix64" win64 \
-        "$CROSS/CrossBitness_test.exe" "--gtest_output=xml:$(winpath "$results/CrossBitness_test.xml")")
-      WINEPREFIX=$prefix64 wineserver -k 2>/dev/null
-    fi
-  fi
-fi
+[ -n "$cross_pid" ] && wait "$cross_pid"
 echo "vm32: done after $(elapsed) s"

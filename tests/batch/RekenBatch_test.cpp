@@ -1877,7 +1877,8 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
           {L"b.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")},
           {L"c.xml", TwinInput(same + "slaapA=\"30\" slaapB=\"60\"")}},
          L" --against " + Quoted(releaseB) + L" -j 4",
-         {L"B\\b_out.xml", L"B\\c_out.xml"},
+         // A's answers too: on a busy machine A's workers may start well after B's.
+         {L"A\\a_out.xml", L"A\\b_out.xml", L"A\\c_out.xml", L"B\\b_out.xml", L"B\\c_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml", L"SAME     c.xml"},
          {L"times A's time over the 2 cases both engines answered (median per case ",
           L"\nInterrupted: 1 case not run\n"}},
@@ -1905,9 +1906,11 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
         const BatchRun run =
             RunBatch(L"Dov " + Quoted(cases.Path()) + L" -j 2" + row.options + L" --out " + Quoted(out.Path()), 0,
                      [&](const platform::Process& batch, const std::wstring&) {
-                         // The worker reports a case just after it has saved the output.
+                         // The worker reports a case just after it has saved the output;
+                         // the report itself cannot be seen from here, so some slack for
+                         // it to arrive on a busy machine.
                          if (!WaitForFiles(finished, 120000)) return;
-                         Sleep(500);
+                         Sleep(1500);
                          pressed = PressCtrlC(batch.Handle());
                      });
         EXPECT_TRUE(pressed);

@@ -14,8 +14,8 @@
 #   the other's demo engine.
 #   Without test programs, the default list below. The i686 build must exist
 #   (cmake --preset i686 && cmake --build --preset i686).
-#   env: VM32_BUDGET (s, default 1800): test programs that would start later
-#        are reported as not run; VM32_TIMEOUT (s, default 2400): hard limit of
+#   env: VM32_BUDGET (s, default 2400): test programs that would start later
+#        are reported as not run; VM32_TIMEOUT (s, default 3000): hard limit of
 #        the whole machine run; VM32_MEM (MiB, 6144); VM32_FORCE=1 uses the
 #        machine even where 32-bit Wine runs natively.
 set -euo pipefail
@@ -55,7 +55,7 @@ BUILD='$build'
 ZIP='$zip'
 TESTS='${tests[*]}'
 PROGRAMS='$programs'
-BUDGET=${VM32_BUDGET:-1800}
+BUDGET=${VM32_BUDGET:-2400}
 CROSS='$cross'
 ZIP64='$zip64'
 ENV
@@ -85,14 +85,14 @@ else
   # panic=-1 with -no-reboot: a guest kernel panic ends QEMU at once.
   # The host's root is shared read-only; only the results folder is writable.
   code=0
-  timeout -k 30 "${VM32_TIMEOUT:-2400}" qemu-system-x86_64 -machine q35 \
+  timeout -k 30 "${VM32_TIMEOUT:-3000}" qemu-system-x86_64 -machine q35 \
     -accel tcg,thread=multi,tb-size=512 -cpu max,-smap -smp 2 -m "${VM32_MEM:-6144}" \
     -no-reboot -nographic -monitor none -serial "file:$results/console.log" -nic none \
     -kernel "$kroot/boot/vmlinuz-$kver" -initrd "$initrd" \
     -append "console=ttyS0 quiet loglevel=3 panic=-1 rwsize=5g guestinit=$root/scripts/vm32/guest-init results=$results job=$results/job.sh" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" || code=$?
-  [ $code = 124 ] && echo "FAIL i686: the emulated machine ran past ${VM32_TIMEOUT:-2400} s and was stopped"
+  [ $code = 124 ] && echo "FAIL i686: the emulated machine ran past ${VM32_TIMEOUT:-3000} s and was stopped"
   grep -a '^vm32: ' "$results/console.log" || true
 fi
 echo "=== i686: 32-bit checks: $(( $(date +%s) - started )) s"

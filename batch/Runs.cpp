@@ -107,10 +107,18 @@ std::wstring EngineName(const RunFacts& f) {
     return f.progId + L" " + f.version + (f.dll.empty() ? L" (registered)" : L" from " + f.dll + L" " + f.dllVersion);
 }
 
-// --save-times: this engine's calls per case; false (the reason written) when the file cannot be written.
-bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+// --save-times: this engine's calls per case; false (the reason written) when
+// the file cannot be written. An interrupted run's times are no suite's: the
+// file stays as it was.
+bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts, bool interrupted) {
     if (plan.options.saveTimes.empty()) return true;
+    if (interrupted) {
+        Err().Write(L"RekenBatch: --save-times " + FullPath(plan.options.saveTimes) +
+                    L" not written: the run was interrupted (an earlier file stays as it was)\n");
+        return false;
+    }
     StoredTimes times;
+    times.progId = facts.progId;
     times.engine = EngineName(facts);
     times.machine = facts.machine;
     times.bitness = facts.bitness;
@@ -125,17 +133,19 @@ bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const R
 }
 
 // --baseline: this run's times (B) against the kept ones (A), said before the
-// closing report; true when the gate fails.
-bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+// closing report, whose last line has the gate's verdict.
+SuiteSpeed CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
     const StoredTimes& base = *plan.baseline;
+    const auto kept = TimesByKey(base);
     std::vector<std::vector<std::uint64_t>> timesA, timesB;
     for (size_t i = 0; i < plan.cases.size(); ++i) {
-        const auto found = base.byName.find(plan.cases[i].name);
-        timesA.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+        const auto found = kept.find(TimesKey(plan.cases[i].name));
+        timesA.push_back(found == kept.end() ? std::vector<std::uint64_t>() : *found->second);
         timesB.push_back(results[i].microseconds);
     }
     SuiteSpeed speed = CompareSpeed(timesA, timesB, plan.options.maxSlowdown);
     speed.repeats = plan.options.repeats;
+    speed.baseline = true;
     std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
                         std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
     std::wstring other;
@@ -145,7 +155,7 @@ bool CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& result
             (other.empty() ? L"" : L" and ") + std::wstring(L"in a ") + std::to_wstring(base.bitness) + L"-bit process";
     if (!other.empty()) text += L"The baseline ran " + other + L": a weaker comparison than two engines side by side\n";
     Out().Write(text + SpeedSection(plan.cases, speed));
-    return speed.GateFailed();
+    return speed;
 }
 
 int RunOne(const Plan& plan, const SessionSetting& setting) {
@@ -173,11 +183,13 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     results.a = facts;
     results.interrupted = run.interrupted;
     bool saved = SaveResults(plan, results);
-    saved = SaveTimes(plan, run.results, facts) && saved;
-    const bool slower = plan.baseline && CompareWithBaseline(plan, run.results, facts);
-    const int code = ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted);
+    saved = SaveTimes(plan, run.results, facts, run.interrupted) && saved;
+    std::optional<SuiteSpeed> speed;
+    if (plan.baseline) speed = CompareWithBaseline(plan, run.results, facts);
+    const int code =
+        ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted, speed ? &*speed : nullptr);
     KeepRerunState(plan, Verdicts(plan.cases, run.results));
-    return saved && !slower ? code : kFailed;
+    return saved ? code : kFailed;
 }
 
 // Every case is listed with its pair outcome once both engines are done.
@@ -230,10 +242,11 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
 }  // namespace
 
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                    const RunFacts& facts, bool interrupted) {
-    Out().Write(FinalReport(cases, results, facts, interrupted, options.durations));
+                    const RunFacts& facts, bool interrupted, const SuiteSpeed* speed) {
     const Counts n = Count(results);
-    int code = n.Failed() > 0 || n.Unfinished() > 0 || interrupted ? kFailed : kAllPassed;
+    int code =
+        n.Failed() > 0 || n.Unfinished() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    Out().WriteReport(FinalReport(cases, results, facts, interrupted, options.durations, speed), code == kAllPassed);
     if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts))) code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlReport(cases, results, facts))) code = kFailed;
     return code;
@@ -256,8 +269,8 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     ConsoleStream& out = Out();
     if (!out.IsConsole())
         for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(cases[i], pairs[i]));
-    out.Write(PairFinalReport(cases, pairs, a, b, interrupted, options.durations, verdict));
     int code = CountPairs(pairs).NotSame() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    out.WriteReport(PairFinalReport(cases, pairs, a, b, interrupted, options.durations, verdict), code == kAllPassed);
     if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b, verdict)))
         code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB, {}, verdict)))

@@ -11,6 +11,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/Results.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -20,9 +21,10 @@ namespace batch {
 int RunPlan(const Plan& plan, HANDLE cancel, HANDLE job);
 
 // The closing console report (two engines: with every case's line before
-// it), the --junit and --html files; returns the exit code of the results.
+// it), the --junit and --html files; returns the exit code of the results
+// (and of the gate of a --baseline, `speed`).
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
-                    const RunFacts& facts, bool interrupted);
+                    const RunFacts& facts, bool interrupted, const SuiteSpeed* speed = nullptr);
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
                      const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted);
 

@@ -99,7 +99,7 @@ std::wstring Slowest(const std::vector<Case>& cases, const std::vector<CaseResul
 }  // namespace
 
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted, unsigned slowest) {
+                         bool interrupted, unsigned slowest, const SuiteSpeed* speed) {
     std::wstring out;
     std::wstring failures, errors, accepted;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -127,11 +127,12 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     out += L"\n" + EngineLines(facts);
     const Counts n = Count(results);
     if (interrupted) out += L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n";
-    out += L"Passed " + std::to_wstring(n[Outcome::Passed]) + L"; failed: " + Breakdown(n, {Kind::Failure}) +
-           L"; errors: " + Breakdown(n, {Kind::Error, Kind::NotRun}) + L"\n";
-    out += std::to_wstring(n[Outcome::Passed]) + L" passed, " + std::to_wstring(n.Failed() + n.Unfinished()) +
-           L" failed\n";
-    return out;
+    const std::wstring failedKinds = Breakdown(n, {Kind::Failure}), errorKinds = Breakdown(n, {Kind::Error});
+    if (!failedKinds.empty() || !errorKinds.empty())
+        out += L"Passed " + std::to_wstring(n[Outcome::Passed]) +
+               (failedKinds.empty() ? L"" : L"; failed: " + failedKinds) +
+               (errorKinds.empty() ? L"" : L"; errors: " + errorKinds) + L"\n";
+    return out + VerdictLine(n[Outcome::Passed], L"passed", n.Failed(), L"failed", n.Unfinished(), speed) + L"\n";
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/judge/Outcomes.h"
 #include "batch/judge/Results.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -31,11 +32,12 @@ std::wstring CaseLine(const Case& c, const CaseResult& r);
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
 
 // Failures with their differences, errors with their messages, accepted
-// files, the engine, the breakdown and, last, "N passed, M failed", where
-// cases that did not run count as failed.
+// files, the engine, the outcomes that occurred and, last, the verdict: "N
+// passed, M failed", ", K not run" after an interrupted run, and with a
+// `speed` gate (--baseline) "; speed gate failed" or "passed".
 // `slowest` cases are listed with their times, slowest first.
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted, unsigned slowest = 0);
+                         bool interrupted, unsigned slowest = 0, const SuiteSpeed* speed = nullptr);
 
 // The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
 // Every case is in it; one that did not run is an error.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/judge/Compare.h"
+#include "batch/judge/Speed.h"
 #include "batch/report/Escape.h"
 #include "batch/report/RunFacts.h"
 
@@ -47,6 +48,12 @@ std::wstring DifferencesCut(size_t listed, size_t total);
 std::wstring FirstLine(const std::wstring& m);
 
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
+
+// The run's verdict, the closing line: "3 passed, 1 failed", ", 2 not run"
+// where cases did not run, and the speed gate's verdict where there is one
+// ("; speed gate failed").
+std::wstring VerdictLine(size_t good, const wchar_t* goodWord, size_t bad, const wchar_t* badWord, size_t notRun,
+                         const SuiteSpeed* speed);
 
 // A JUnit report of one suite: its head, up to and with the opening of the
 // suite's properties; a property; what closes the properties; the tail.

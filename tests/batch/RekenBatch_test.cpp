@@ -174,10 +174,10 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(L"1 passed, 8 failed", all.back());
     EXPECT_EQ(
-        L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output, 0 no output, "
-        L"0 unreadable expected output, 0 output not XML, 0 unstable; errors: 0 unreadable input, 1 engine error, "
-        L"0 output not saved, 2 crashed, 2 time-out, 0 not run",
-        all[all.size() - 2]);
+        L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output; errors: 1 engine error, "
+        L"2 crashed, 2 time-out",
+        all[all.size() - 2])
+        << "the outcomes that occurred";
     EXPECT_TRUE(testsupport::ReadBytes(cases / (unicodeName + L"_out.xml")).size() > 0) << "output beside the input";
 
     {
@@ -924,9 +924,7 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
         EXPECT_TRUE(Contains(run.out, rows[i].reportPart)) << Utf8(rows[i].reportPart);
     }
     EXPECT_TRUE(Contains(run.out,
-                         L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
-                         L"0 unreadable expected output, 1 output not XML, 0 unstable; errors: 3 unreadable input, "
-                         L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
+                         L"failed: 1 output not XML; errors: 3 unreadable input, 2 engine error, 1 output not saved\n"))
         << Utf8(run.out);
     EXPECT_EQ("dit is geen xml", testsupport::ReadBytes(cases / L"f_antwoord_out.raw.txt"));
     EXPECT_EQ("<eerder/>", testsupport::ReadBytes(cases / L"g_vast_out.xml")) << "the earlier output is kept";
@@ -1313,7 +1311,7 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         EXPECT_TRUE(Contains(run.out, L"A matched the expected outputs of 1 of 1 case that has one\n"));
         EXPECT_TRUE(Contains(run.out,
                              L"Same 2; not the same: 1 differ, 1 result code differs, 1 only A failed, "
-                             L"1 only B failed, 1 both failed, 0 not run\n2 same, 5 not the same\n"));
+                             L"1 only B failed, 1 both failed\n2 same, 5 not the same\n"));
         // The slow release is B, or A when swapped: only then did the case slow down.
         const size_t slowed = run.out.find(L"Slowed down most:\n");
         EXPECT_EQ(!swapped, slowed != std::wstring::npos && Contains(run.out.substr(slowed), L"s  traag.xml\n"))
@@ -1440,7 +1438,7 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
                                          L"b_out.xml", L"c_slaap.xml", L"d.expected.xml", L"d.xml"}),
               cases.Files());
     EXPECT_EQ((std::vector<std::wstring>{L"RekenBatch.failed.txt", L"rapport.junit"}), reports.Files());
-    EXPECT_EQ(L"2 passed, 2 failed", Lines(run.out).back()) << "what did not run counts as failed";
+    EXPECT_EQ(L"2 passed, 0 failed, 2 not run", Lines(run.out).back()) << "what did not run is counted apart";
     KeepForOtherReaders(junit, L"interrupted.junit");
     platform::ComInit com;
     platform::XmlDocument report;
@@ -1491,7 +1489,7 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
          L"",
          {L"b_out.xml", L"c_out.xml"},
          {L"PASS     b.xml", L"PASS     c.xml"},
-         {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 1 failed\n"}},
+         {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 0 failed, 1 not run\n"}},
         // Two engines run side by side, two workers each: one hangs, the other takes the rest.
         {"two engines, B hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapB=\"60000\"")},
@@ -1501,19 +1499,21 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
          {L"B\\b_out.xml", L"B\\c_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml", L"SAME     c.xml"},
          {L"times A's time over the 2 cases both engines answered (median per case ",
-          L"\nInterrupted: 1 case not run\n"}},
+          L"\nInterrupted: 1 case not run\n", L"\n2 same, 0 not the same, 1 not run\n"}},
         {"two engines, A hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapA=\"60000\"")}, {L"b.xml", TwinInput(same + "slaapA=\"30\"")}},
          L" --against " + Quoted(releaseB) + L" -j 4",
          {L"A\\b_out.xml", L"B\\a_out.xml", L"B\\b_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml"},
-         {L"times A's time over the 1 case both engines answered", L"\nInterrupted: 1 case not run\n"}},
+         {L"times A's time over the 1 case both engines answered", L"\nInterrupted: 1 case not run\n",
+          L"\n1 same, 0 not the same, 1 not run\n"}},
         {"two engines, neither answering yet",
          {{L"a.xml", TwinInput(same + "slaapA=\"60000\" slaapB=\"60000\"")}},
          L" --against " + Quoted(releaseB),
          {},
          {L"NOTRUN   a.xml"},
-         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 1 case not run\n"}},
+         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 1 case not run\n",
+          L"\n0 same, 0 not the same, 1 not run\n"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2182,7 +2182,8 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         << Utf8(gated.out);
     EXPECT_TRUE(
         Contains(gated.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"));
-    EXPECT_TRUE(Contains(gated.out, L"\n3 passed, 0 failed\n")) << "the answers are right";
+    EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(gated.out).back())
+        << "the answers are right, the gate's verdict last";
 
     // The same times as if kept on another machine: said, and still compared.
     std::string elsewhere = stored;

@@ -31,4 +31,59 @@ TEST(ReportTest, AWorkerWithoutAWindowIsSaidOnceInBothReports) {
     EXPECT_EQ(std::wstring::npos, batch::FinalReport(cases, results, facts, false).find(L"Note:"));
 }
 
+std::wstring LastLine(const std::wstring& report) {
+    const size_t end = report.size() - 1;  // the last line's break
+    return report.substr(report.rfind(L'\n', end - 1) + 1, end - report.rfind(L'\n', end - 1) - 1);
+}
+
+// The last line is the verdict: passed, failed, not run (where cases did not
+// run) and the gate's verdict where there is one; the line above it names
+// only the outcomes that occurred.
+TEST(ReportTest, TheLastLineIsTheVerdict) {
+    batch::Case c;
+    c.name = L"a.xml";
+    auto finished = [](batch::Outcome o) {
+        batch::CaseResult r;
+        r.finished = true;
+        r.outcome = o;
+        return r;
+    };
+    batch::SuiteSpeed passedGate, failedGate;
+    passedGate.gate = failedGate.gate = true;
+    passedGate.counted = 1;
+    failedGate.counted = 0;  // compared nothing
+    const struct {
+        std::vector<batch::CaseResult> results;
+        bool interrupted;
+        const batch::SuiteSpeed* speed;
+        std::wstring last, above;
+    } rows[] = {
+        {{finished(batch::Outcome::Passed)}, false, nullptr, L"1 passed, 0 failed", L"Bitness: 64-bit"},
+        {{finished(batch::Outcome::Passed), finished(batch::Outcome::Crashed), batch::CaseResult()},
+         true,
+         nullptr,
+         L"1 passed, 1 failed, 1 not run",
+         L"Passed 1; errors: 1 crashed"},
+        {{finished(batch::Outcome::Passed), finished(batch::Outcome::Differs)},
+         false,
+         &passedGate,
+         L"1 passed, 1 failed; speed gate passed",
+         L"Passed 1; failed: 1 differ"},
+        {{finished(batch::Outcome::Passed)},
+         false,
+         &failedGate,
+         L"1 passed, 0 failed; speed gate failed",
+         L"Bitness: 64-bit"},
+    };
+    batch::RunFacts facts;
+    facts.progId = L"DovReken.DovData";
+    facts.bitness = 64;
+    for (const auto& row : rows) {
+        const std::vector<batch::Case> cases(row.results.size(), c);
+        const std::wstring report = batch::FinalReport(cases, row.results, facts, row.interrupted, 0, row.speed);
+        EXPECT_EQ(row.last, LastLine(report)) << testing::PrintToString(report);
+        EXPECT_EQ(row.above, LastLine(report.substr(0, report.size() - row.last.size() - 1)));
+    }
+}
+
 }  // namespace

@@ -103,7 +103,8 @@ size_t EditDistance(const std::wstring& a, const std::wstring& b) {
 [[noreturn]] void UnknownOption(const std::wstring& given) {
     const std::wstring name = platform::LowerCase(given.size() > 1 && given[1] != L'-' ? L"-" + given : given);
     const wchar_t* nearest = nullptr;
-    size_t best = 3;  // more edits than two is another word
+    // An edit for every three letters, at least one: more is another word.
+    size_t best = std::max<size_t>(1, (name.size() - 2) / 3) + 1;
     for (const wchar_t* option : kOptionNames) {
         const size_t d = EditDistance(name, option);
         if (d < best) {

@@ -163,8 +163,14 @@ int RunOne(const Plan& plan, const SessionSetting& setting) {
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     size_t written = 0;
-    const RunOutcome run =
-        RunOneEngine(setting, {plan.options.dll, plan.worker}, plan.cases, ProgressReporter(out, plan.cases, &written));
+    RunOutcome run;
+    {
+        LiveProgress live(out, plan.cases);
+        SessionSetting watched = setting;
+        watched.started = [&live](bool, size_t index) { live.Started(index); };
+        run = RunOneEngine(watched, {plan.options.dll, plan.worker}, plan.cases,
+                           ProgressReporter(out, plan.cases, &written, live));
+    }
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         Err().Write(run.engineFailure + L"\n");
@@ -198,21 +204,30 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
              b = FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB);
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
-    // The two engines' passes run at once: one console line between them.
-    // A case's pair is compared as soon as both engines have answered it.
-    std::mutex console;
-    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare);
-    auto shown = [&console, &judge](Finished progress, bool sideB) {
-        return [&console, &judge, progress, sideB](const std::vector<CaseResult>& results, size_t i) {
+    // The two engines' passes run at once: one console line between them,
+    // counting pairs. A case's pair is compared as soon as both engines have
+    // answered it.
+    std::optional<LiveProgress> live(std::in_place, out, plan.cases, true);
+    std::mutex counting;
+    size_t same = 0, notSame = 0;
+    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare, [&](size_t, const PairResult& pair) {
+        std::lock_guard<std::mutex> guard(counting);
+        ++(pair.outcome == PairOutcome::Same ? same : notSame);
+        live->Show(PairProgressCounts(same, notSame, plan.cases.size()), same + notSame, plan.cases.size());
+    });
+    auto shown = [&judge, &live](bool sideB) {
+        return [&judge, &live, sideB](const std::vector<CaseResult>& results, size_t i) {
             judge.Answered(sideB, i, results[i]);
-            std::lock_guard<std::mutex> guard(console);
-            progress(results, i);
+            live->Ended(i, sideB);
         };
     };
-    const TwoEngineRuns runs =
-        RunTwoEngines(setting, {plan.options.dll, plan.worker}, plan.cases,
-                      shown(ProgressReporter(out, plan.cases, nullptr, L"A"), false), {plan.dllB, plan.workerB},
-                      plan.casesB, shown(ProgressReporter(out, plan.casesB, nullptr, L"B"), true));
+    SessionSetting watched = setting;
+    watched.started = [&live](bool sideB, size_t index) { live->Started(index, sideB); };
+    const TwoEngineRuns runs = RunTwoEngines(watched, {plan.options.dll, plan.worker}, plan.cases, shown(false),
+                                             {plan.dllB, plan.workerB}, plan.casesB, shown(true));
+    // The judge draws no more once it has finished; then the line goes.
+    const std::vector<PairResult> pairs = judge.Finish();
+    live.reset();
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");
@@ -222,7 +237,6 @@ int RunTwo(const Plan& plan, const SessionSetting& setting) {
     TakeEngineFacts(runs.b, b);
     a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
     const bool interrupted = runs.a.interrupted || runs.b.interrupted;
-    const std::vector<PairResult> pairs = judge.Finish();
 
     RunResults results;
     results.against = true;

@@ -64,12 +64,21 @@ std::wstring CaseLine(const Case& c, const CaseResult& r) {
     return line + L"\n";
 }
 
+std::wstring ProgressCounts(const Counts& n, size_t total) {
+    return std::to_wstring(total - n.Unfinished()) + L"/" + std::to_wstring(total) + L"  passed " +
+           std::to_wstring(n[Outcome::Passed]) + L"  failed " + std::to_wstring(n.Failures()) + L"  errors " +
+           std::to_wstring(n.Errors());
+}
+
+std::wstring PairProgressCounts(size_t same, size_t notSame, size_t total) {
+    return std::to_wstring(same + notSame) + L"/" + std::to_wstring(total) + L" pairs  same " + std::to_wstring(same) +
+           L"  not the same " + std::to_wstring(notSame);
+}
+
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds) {
     const Counts n = Count(results);
     const size_t done = results.size() - n.Unfinished();
-    std::wstring line = std::to_wstring(done) + L"/" + std::to_wstring(results.size()) + L"  passed " +
-                        std::to_wstring(n[Outcome::Passed]) + L"  failed " + std::to_wstring(n.Failures()) +
-                        L"  errors " + std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
+    std::wstring line = ProgressCounts(n, results.size()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
     if (done > 0 && done < results.size())
         line += L"  " + Clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(results.size() - done)) +
                 L" left";

@@ -31,6 +31,12 @@ std::wstring CaseLine(const Case& c, const CaseResult& r);
 // "12/40  passed 10  failed 1  errors 1  0:07 elapsed  0:16 left"
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
 
+// The counts of a progress line: "12/40  passed 10  failed 1  errors 1".
+std::wstring ProgressCounts(const Counts& n, size_t total);
+
+// Of two engines, by pairs judged: "12/40 pairs  same 11  not the same 1".
+std::wstring PairProgressCounts(size_t same, size_t notSame, size_t total);
+
 // Failures with their differences, errors with their messages, accepted
 // files, the engine, the outcomes that occurred and, last, the verdict: "N
 // passed, M failed", ", K not run" after an interrupted run, and with a

@@ -38,9 +38,11 @@ std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, cons
 }
 
 RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
+                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr, bool sideB = false) {
+    std::function<void(size_t)> started;
+    if (setting.started) started = [&setting, sideB](size_t index) { setting.started(sideB, index); };
     return RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge, setting.cancel,
-                    finished, std::move(ready));
+                    finished, std::move(ready), started);
 }
 
 }  // namespace
@@ -97,7 +99,7 @@ TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& eng
     std::wstring failureB;
     std::thread passB([&] {
         try {
-            runs.b = Pass(half, engineB, casesB, finishedB, std::move(readyB));
+            runs.b = Pass(half, engineB, casesB, finishedB, std::move(readyB), true);
         } catch (const platform::Exception& e) {
             failureB = e.Message();
         } catch (const std::exception&) {

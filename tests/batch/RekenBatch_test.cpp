@@ -339,6 +339,83 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
     for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--html", L"--accept", L"--out",
                                 L"--code", L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
+    // Examples first, every line within 80 columns.
+    const auto lines = Lines(help.out);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(L"Examples:", lines[3]);
+    for (const std::wstring& line : lines) EXPECT_LE(line.size(), 80u) << Utf8(line);
+    EXPECT_TRUE(Contains(help.out, L"--max-slowdown R     with --against or --baseline:")) << Utf8(help.out);
+}
+
+// Only a command line that cannot be one points to the usage; a run refused
+// for what it found (files, cases, an engine) says what and where.
+TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
+    TempFolder empty(L"batchweiger leeg");
+    TempFolder cases(L"batchweiger");
+    cases.MakeFile(L"een.xml", KopieInput("<e/>"));
+    TempFolder other(L"batchweiger elders");
+    const std::wstring releaseB = other / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    const std::string head = "{\"times\":\"RekenBatch times 1\",\"engine\":\"";
+    const std::string tail =
+        " RekenTest 1.0 (registered)\",\"machine\":\"PC\",\"bitness\":64,\"repeats\":5,\"start\":\"\"}\n";
+    const std::wstring qel =
+        other.MakeFile(L"qel.jsonl", head + "QelReken.QelData" + tail + "{\"case\":\"een.xml\",\"us\":[1,2,3,4,5]}\n");
+    const std::wstring onlyHead = other.MakeFile(L"kop.jsonl", head + "DovReken.DovData" + tail);
+    const std::wstring noCalls =
+        other.MakeFile(L"leeg.jsonl", head + "DovReken.DovData" + tail + "{\"case\":\"een.xml\",\"us\":[]}\n");
+    const std::wstring elsewhere = other.MakeFile(
+        L"ander.jsonl", head + "DovReken.DovData" + tail + "{\"case\":\"sub\\\\twee.xml\",\"us\":[1,2,3,4,5]}\n");
+    const std::wstring dov = L"Dov " + Quoted(cases.Path());
+    const std::wstring gate =
+        L" --against " + Quoted(releaseB) + L" --out " + Quoted(other / L"uit") + L" --max-slowdown 1.2";
+    const struct {
+        std::wstring args;
+        std::wstring errPart;
+        bool usage;
+    } rows[] = {
+        {L"Dov " + Quoted(empty.Path()) + L" --jbos 3", L"Unknown option --jbos; did you mean --jobs?", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --tolerence 0", L"Unknown option --tolerence; did you mean --tolerance?",
+         true},
+        {L"Dov " + Quoted(empty.Path()) + L" --wat", L"Unknown option --wat\n", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --accept=ja", L"--accept takes no value, not \"ja\"", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --jobs=0", L"--jobs needs at least 1", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --jobs=2 --timeout=5", L"No cases found", false},
+        {dov + L" --filter=nix", L"No case matches the filter", false},
+        {dov + gate + L" --repeat 3",
+         L"--max-slowdown needs --repeat 5 or more: with 3 calls a case on each side no case can be significantly "
+         L"slower (the test's smallest chance is 0.05, not under 0.01)",
+         true},
+        {dov + gate + L" --repeat 4", L"the test's smallest chance is 0.0143", true},
+        {dov + L" --dll " + Quoted(other / L"weg.dll"), L"The engine (" + (other / L"weg.dll") + L"): ", false},
+        {dov + L" --save-times " + Quoted(other / L"weg\\tijden.jsonl"),
+         L"--save-times " + (other / L"weg\\tijden.jsonl") + L": the folder " + (other / L"weg") + L" does not exist",
+         false},
+        {dov + L" --save-times " + Quoted(cases / L"neu.xml"),
+         L"--save-times " + (cases / L"neu.xml") + L" would be taken for a case by a run over " + cases.Path(), false},
+        {dov + L" --baseline " + Quoted(qel),
+         L"The baseline " + qel +
+             L" holds the times of QelReken.QelData RekenTest 1.0 (registered); this run's engine is DovReken.DovData",
+         false},
+        {dov + L" --baseline " + Quoted(onlyHead), L"holds times of none of the 1 selected case (it holds 0 cases)",
+         false},
+        {dov + L" --baseline " + Quoted(noCalls), L"holds times of none of the 1 selected case (it holds 0 cases)",
+         false},
+        {dov + L" --baseline " + Quoted(elsewhere),
+         L"holds times of none of the 1 selected case (it holds 1 case: sub\\twee.xml)", false},
+        {dov + L" --dll " + Quoted(releaseB) + L" --repeat 3 --baseline " + Quoted(onlyHead) + L" --max-slowdown 1.2",
+         L"--max-slowdown needs --repeat 5 or more: with 5 calls a case on A and 3 on B", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.args));
+        const BatchRun run = RunBatch(row.args);
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.err, L"RekenBatch: ")) << Utf8(run.err);
+        EXPECT_TRUE(Contains(run.err, row.errPart)) << Utf8(run.err);
+        EXPECT_EQ(row.usage, Contains(run.err, L"\nRekenBatch --help shows the usage.\n")) << Utf8(run.err);
+        EXPECT_EQ(L"", run.out);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"een.xml"}), cases.Files()) << "nothing written";
 }
 
 // --bits takes the registered engine as a process of that bitness finds it:
@@ -1045,8 +1122,9 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
         {L"Dov", copy / L"tekst.dll", L"\"" + (copy / L"tekst.dll") + L"\" is not a DLL", false},
         // Without the other bitness's RekenBatch beside this one, nothing runs.
         {L"Dov", copy / L"Ander.dll",
-         L"A " + other + L"-bit engine runs in " + other + L"-bit workers, and their program \"" +
-             testsupport::ExeFolder() + (other == L"32" ? L"x86" : L"x64") + L"\\RekenBatch.exe\" is missing",
+         L"The engine (" + (copy / L"Ander.dll") + L"): A " + other + L"-bit engine runs in " + other +
+             L"-bit workers, and their program \"" + testsupport::ExeFolder() + (other == L"32" ? L"x86" : L"x64") +
+             L"\\RekenBatch.exe\" is missing",
          false},
         {L"Dov", testsupport::ExeFolder() + L"RekenTestServer.exe",
          L"is a program, not a DLL: an engine that exists only as a local server must be registered", false},
@@ -1061,8 +1139,17 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
             RunBatch(std::wstring(row.engine) + L" " + Quoted(cases.Path()) + L" --dll " + Quoted(row.dll));
         EXPECT_EQ(2u, run.exitCode);
         EXPECT_TRUE(Contains(run.err, row.error)) << Utf8(run.err);
+        EXPECT_FALSE(Contains(run.err, L"--help shows the usage")) << "no usage error";
         EXPECT_EQ(L"", run.out);
     }
+    // With two engines the refusal names the side and its DLL.
+    TempFolder out(L"batchdll uit");
+    const BatchRun sideB = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(copy / L"Ander.dll") +
+                                    L" --out " + Quoted(out.Path()));
+    EXPECT_EQ(2u, sideB.exitCode);
+    EXPECT_TRUE(Contains(sideB.err, L"RekenBatch: Engine B (" + (copy / L"Ander.dll") + L"): A " + other +
+                                        L"-bit engine runs in " + other + L"-bit workers"))
+        << Utf8(sideB.err);
 }
 
 // The case lines up to their details: "FAIL     b.xml" of "FAIL     b.xml  (1 difference)".
@@ -2082,6 +2169,11 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
           {L"c", "slaapA=\"15\" slaapB=\"15\""}},
          0,
          {}},
+        // Microseconds on A, milliseconds on B: a slowdown, not a case too short to time.
+        {"a short case a thousand times slower on B",
+         {{L"a", "slaapA=\"15\" slaapB=\"15\""}, {L"b_kort", "slaapB=\"8\""}},
+         1,
+         {L"b_kort.xml"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2110,6 +2202,11 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
         EXPECT_TRUE(Contains(run.out, row.exitCode ? L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 "
                                                    : L"Speed gate --max-slowdown 1.10: passed"))
             << Utf8(run.out);
+        EXPECT_EQ(std::to_wstring(row.cases.size()) + L" same, 0 not the same; speed gate " +
+                      (row.exitCode ? L"failed" : L"passed"),
+                  Lines(run.out).back())
+            << "the verdict, the gate's too, last";
+        EXPECT_FALSE(Contains(run.out, L"Not compared")) << Utf8(run.out);
         // A case without a sleep is named as too short to time (tests/batch/judge/Speed_test.cpp), or
         // at least not as slower: the list above holds only the two.
         platform::ComInit com;
@@ -2199,6 +2296,32 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
     const BatchRun refused = RunBatch(later + L" --baseline " + Quoted(bad));
     EXPECT_EQ(2u, refused.exitCode);
     EXPECT_TRUE(Contains(refused.err, L"not a times file of this RekenBatch")) << Utf8(refused.err);
+
+    // Names are looked up letter case aside: the gate compares and passes.
+    std::string upper = stored;
+    for (const char* name : {"a.xml", "b_traag.xml", "c.xml"}) {
+        const std::string quoted = std::string("\"case\":\"") + name + "\"";
+        std::string big = quoted;
+        for (char& ch : big) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        big.replace(0, 7, "\"case\":");
+        upper.replace(upper.find(quoted), quoted.size(), big);
+    }
+    const std::wstring capitals = kept.MakeFile(L"hoofdletters.jsonl", upper);
+    const BatchRun same = RunBatch(later + L" --baseline " + Quoted(capitals) + L" --max-slowdown 1.10 --filter a.xml");
+    EXPECT_EQ(0u, same.exitCode) << Utf8(same.out) << Utf8(same.err);
+    EXPECT_EQ(L"1 passed, 0 failed; speed gate passed", Lines(same.out).back()) << Utf8(same.out);
+
+    // A case added since the baseline is named, and the gate does not pass on it.
+    cases.MakeFile(L"d_nieuw.xml", TwinInput("waardeA=\"1\" waardeB=\"1\" slaapB=\"40\""));
+    cases.MakeFile(L"d_nieuw.expected.xml", "<tweeling waarde=\"1\"/>");
+    const BatchRun added =
+        RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --filter a.xml --filter d_nieuw.xml");
+    EXPECT_EQ(1u, added.exitCode) << Utf8(added.out) << Utf8(added.err);
+    EXPECT_TRUE(Contains(added.out, L"\nNot compared (1 of 2 selected cases):\n  d_nieuw.xml: not in the baseline"))
+        << Utf8(added.out);
+    EXPECT_TRUE(Contains(added.out, L"Speed gate --max-slowdown 1.10: failed: 1 selected case was not compared\n"))
+        << Utf8(added.out);
+    EXPECT_EQ(L"2 passed, 0 failed; speed gate failed", Lines(added.out).back()) << Utf8(added.out);
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ void LiveProgress::Draw() {
     const double seconds = static_cast<double>(now - began_) / 1000.0;
     std::wstring line = counts_.empty() ? L"0/" + std::to_wstring(cases_.size()) : counts_;
     line += L"  " + Clock(seconds) + L" elapsed";
-    if (done_ > 0 && done_ < total_)
-        line += L"  " + Clock(seconds / static_cast<double>(done_) * static_cast<double>(total_ - done_)) + L" left";
     // The case running longest, where one has run long.
     const std::pair<const std::pair<bool, size_t>, ULONGLONG>* longest = nullptr;
     for (const auto& entry : running_)
@@ -60,6 +58,9 @@ void LiveProgress::Draw() {
         const std::wstring text = LongCaseText(name, static_cast<double>(now - longest->second) / 1000.0);
         if (!text.empty()) line += L"  " + text;
     }
+    // Last: where the console is narrow, the time left goes first.
+    if (done_ > 0 && done_ < total_)
+        line += L"  " + Clock(seconds / static_cast<double>(done_) * static_cast<double>(total_ - done_)) + L" left";
     out_.Redraw(line);
 }
 

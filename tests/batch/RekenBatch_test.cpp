@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -1743,6 +1744,13 @@ public:
     ConsoleScope& operator=(const ConsoleScope&) = delete;
 
     HANDLE Screen() const { return screen_; }
+    // The colour of a row's first character.
+    WORD AttributeAt(size_t row) const {
+        WORD attribute = 0;
+        DWORD got = 0;
+        ReadConsoleOutputAttribute(screen_, &attribute, 1, COORD{0, static_cast<SHORT>(row)}, &got);
+        return attribute;
+    }
     // The screen's rows down to the cursor, without trailing blanks.
     std::vector<std::wstring> Rows() const {
         std::vector<std::wstring> rows;
@@ -1776,9 +1784,10 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
 
     platform::ProcessStart start;
     start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"3"};
+    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"6"};
     start.stdHandles = start.inherit = true;
     start.stdOut = start.stdErr = console.Screen();
+    testsupport::ScopedEnv colours(L"NO_COLOR", nullptr);
     const platform::Process batch(start);
     // The first case ends at once; the second sleeps until its time-out. A
     // worker and its engine may take long to start on a slow machine: wait for
@@ -1787,6 +1796,18 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     const ULONGLONG giveUp = GetTickCount64() + 300000;
     while ((during.empty() || during[0].find(L"1/2") != 0) && GetTickCount64() < giveUp && !batch.Wait(20))
         during = console.Rows();
+    // While the sleeping case runs, no case ends: the line ticks all the
+    // same, and after a few seconds names the case.
+    std::vector<std::wstring> ticks;
+    bool named = false;
+    while (!named && GetTickCount64() < giveUp && !batch.Wait(100)) {
+        const std::vector<std::wstring> now = console.Rows();
+        if (now.empty() || now[0].find(L"1/2") != 0) continue;
+        if (ticks.empty() || ticks.back() != now[0]) ticks.push_back(now[0]);
+        named = Contains(now[0], L"  running 0:0") && Contains(now[0], L" b_slaap.xml");
+    }
+    EXPECT_TRUE(named) << (ticks.empty() ? std::string() : Utf8(ticks.back()));
+    EXPECT_GE(ticks.size(), 3u) << "redrawn every second while nothing ends";
     EXPECT_TRUE(batch.Wait(300000));
     const DWORD exitCode = batch.ExitCode();
 
@@ -1800,9 +1821,57 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     EXPECT_FALSE(Contains(screen, L"elapsed")) << Utf8(screen);
     EXPECT_TRUE(Contains(screen, L"\n  " + name + L".xml\n")) << Utf8(screen);
     EXPECT_TRUE(Contains(screen, L"expected \"\u00e8\", actual \"\u00e9\"")) << Utf8(screen);
-    EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 3 s\n")) << Utf8(screen);
+    EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 6 s\n")) << Utf8(screen);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]) << Utf8(screen);
+    // The verdict in red, as the headings of failures and errors; the rest as the console was.
+    const WORD plain = console.AttributeAt(rows.size() - 3);
+    const WORD red = static_cast<WORD>((plain & ~0x0F) | FOREGROUND_RED | FOREGROUND_INTENSITY);
+    EXPECT_EQ(red, console.AttributeAt(rows.size() - 2));
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] == L"Failures:" || rows[row] == L"Errors:") {
+            EXPECT_EQ(red, console.AttributeAt(row)) << row;
+        }
+}
+
+// At a console 40 columns wide the progress line is cut to fit, so that
+// each redraw stays on its row; with NO_COLOR the verdict keeps the console's colours.
+TEST_F(RekenBatchTest, TheProgressLineFitsANarrowConsole) {
+    ConsoleScope console;
+    ASSERT_NE(INVALID_HANDLE_VALUE, console.Screen());
+    SMALL_RECT window{0, 0, 39, 24};
+    SetConsoleWindowInfo(console.Screen(), TRUE, &window);
+    SetConsoleScreenBufferSize(console.Screen(), COORD{40, 300});
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console.Screen(), &info));
+    ASSERT_EQ(40, info.srWindow.Right - info.srWindow.Left + 1);
+    TempFolder cases(L"batchsmal");
+    cases.MakeFile(L"a_met_een_lange_naam.xml", KopieInput("<a/>"));
+    cases.MakeFile(L"b_slaap_met_een_lange_naam.xml", "<a rekentest=\"slaap\"/>");
+    platform::ProcessStart start;
+    start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"5"};
+    start.stdHandles = start.inherit = true;
+    start.stdOut = start.stdErr = console.Screen();
+    testsupport::ScopedEnv noColour(L"NO_COLOR", L"1");
+    const platform::Process batch(start);
+    size_t widest = 0, most = 0;
+    const ULONGLONG giveUp = GetTickCount64() + 300000;
+    while (GetTickCount64() < giveUp && !batch.Wait(50)) {
+        // While only the progress line is there (the report begins with an empty row).
+        const std::vector<std::wstring> rows = console.Rows();
+        if (std::find(rows.begin(), rows.end(), L"") != rows.end()) continue;
+        most = std::max(most, rows.size());
+        for (const std::wstring& row : rows) widest = std::max(widest, row.size());
+    }
+    EXPECT_GE(most, 1u) << "the progress line was seen";
+    EXPECT_TRUE(batch.Wait(300000));
+    EXPECT_LE(widest, 39u) << "cut short of the last column";
+    EXPECT_GE(1u, most) << "one row while cases run";
+    const std::vector<std::wstring> rows = console.Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]);
+    EXPECT_EQ(console.AttributeAt(rows.size() - 3), console.AttributeAt(rows.size() - 2)) << "no colours with NO_COLOR";
 }
 
 // Where a test's HTML report is copied for the browser test that the test

@@ -6,6 +6,7 @@
 #include "batch/WrittenFiles.h"
 #include "batch/cases/Selection.h"
 #include "batch/report/Console.h"
+#include "batch/report/ReportText.h"
 #include "batch/run/EngineIdentity.h"
 #include "batch/run/StaleOutputs.h"
 #include "batch/run/WorkerProgram.h"
@@ -14,7 +15,6 @@
 #include "platform/base/Handles.h"
 #include "platform/base/LetterCase.h"
 #include "platform/base/TextFile.h"
-#include "batch/report/ReportText.h"
 
 namespace batch {
 namespace {

@@ -1560,6 +1560,9 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
     const std::wstring releaseB = copies / L"RekenTest-B.dll";
     ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
     const std::string same = "waardeA=\"1\" waardeB=\"1\" ";
+    // Kept times of an earlier run: an interrupted run leaves them as they were.
+    TempFolder kept(L"batchbreak tijden");
+    const std::wstring times = kept.MakeFile(L"tijden.jsonl", "earlier times\n");
     const struct {
         const char* why;
         std::vector<std::pair<std::wstring, std::string>> files;
@@ -1574,7 +1577,7 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
           {L"b.expected.xml", KopieOutput("")},
           {L"c.xml", KopieInput("")},
           {L"c.expected.xml", KopieOutput("")}},
-         L"",
+         L" --save-times " + Quoted(times),
          {L"b_out.xml", L"c_out.xml"},
          {L"PASS     b.xml", L"PASS     c.xml"},
          {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 0 failed, 1 not run\n"}},
@@ -1623,7 +1626,15 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
         EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
         EXPECT_EQ(row.lines, CaseLines(run.out)) << Utf8(run.out);
         for (const std::wstring& text : row.says) EXPECT_TRUE(Contains(run.out, text)) << Utf8(run.out);
+        if (Contains(row.options, L"--save-times")) {
+            EXPECT_TRUE(
+                Contains(run.err, L"RekenBatch: --save-times " + times +
+                                      L" not written: the run was interrupted (an earlier file stays as it was)"))
+                << Utf8(run.err);
+        }
     }
+    EXPECT_EQ("earlier times\n", testsupport::ReadBytes(times));
+    EXPECT_EQ((std::vector<std::wstring>{L"tijden.jsonl"}), kept.Files());
 }
 
 // --against: a worker of each engine greets before any case runs, so an
@@ -2069,7 +2080,7 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
     } rows[] = {
         {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml"},
         {"two engines, gated on speed",
-         L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 3 --max-slowdown 1.5", 3,
+         L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 5 --max-slowdown 1.5", 3,
          L"RekenBatch Dov against", L"verschil.xml"},
     };
     for (const auto& row : rows) {
@@ -2117,7 +2128,13 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         EXPECT_EQ(untimed(whole.out), untimed(merge.out)) << Utf8(merge.out);
         EXPECT_EQ(row.shards == 4 ? 7u : 5u, CaseLines(merge.out).size()) << Utf8(merge.out);
         if (row.shards == 3) {
-            EXPECT_TRUE(Contains(merge.out, L"\nSpeed gate --max-slowdown 1.50: passed")) << Utf8(merge.out);
+            // Too short on both sides, or without times on a side: the merged gate compared nothing.
+            EXPECT_TRUE(Contains(merge.out,
+                                 L"\nNot compared (2 of 5 selected cases):\n  beide.xml: no time on A or B\n"
+                                 L"  eenB.xml: no time on B\n"
+                                 L"Speed gate --max-slowdown 1.50: failed: no case was compared\n"))
+                << Utf8(merge.out);
+            EXPECT_EQ(L"1 same, 4 not the same; speed gate failed", Lines(merge.out).back());
         }
 
         platform::ComInit com;

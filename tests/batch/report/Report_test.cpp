@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/cases/Cases.h"
+#include "batch/report/Progress.h"
 #include "batch/report/Report.h"
 
 namespace {
@@ -84,6 +85,20 @@ TEST(ReportTest, TheLastLineIsTheVerdict) {
         EXPECT_EQ(row.last, LastLine(report)) << testing::PrintToString(report);
         EXPECT_EQ(row.above, LastLine(report.substr(0, report.size() - row.last.size() - 1)));
     }
+}
+
+// The progress line's parts: a case is named once it has run long; two
+// engines count pairs.
+TEST(ReportTest, TheProgressLineNamesALongCaseAndCountsPairs) {
+    EXPECT_EQ(L"", batch::LongCaseText(L"a.xml", 2.9));
+    EXPECT_EQ(L"running 0:12 sub\\a.xml", batch::LongCaseText(L"sub\\a.xml", 12.4));
+    EXPECT_EQ(L"3/10 pairs  same 2  not the same 1", batch::PairProgressCounts(2, 1, 10));
+    batch::Counts n;
+    n.Add(batch::Outcome::Passed);
+    n.Add(batch::Outcome::Differs);
+    n.Add(batch::Outcome::Crashed);
+    n.Add(batch::Outcome::NotRun);
+    EXPECT_EQ(L"3/4  passed 1  failed 1  errors 1", batch::ProgressCounts(n, 4));
 }
 
 }  // namespace

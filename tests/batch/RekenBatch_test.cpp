@@ -2240,6 +2240,12 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
         DWORD exitCode;
         std::vector<std::wstring> slower;  // the cases named, in order
     } rows[] = {
+        // Microseconds on A, milliseconds on B: a slowdown, not a case too short to time.
+        // (First: the page of the row below is the one kept for the browser.)
+        {"a short case a thousand times slower on B",
+         {{L"a", "slaapA=\"15\" slaapB=\"15\""}, {L"b_kort", "slaapB=\"8\""}},
+         1,
+         {L"b_kort.xml"}},
         {"B slower on two cases",
          {{L"a", "slaapA=\"15\" slaapB=\"15\""},
           {L"b_traag", "slaapA=\"15\" slaapB=\"21\""},
@@ -2255,11 +2261,6 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
           {L"c", "slaapA=\"15\" slaapB=\"15\""}},
          0,
          {}},
-        // Microseconds on A, milliseconds on B: a slowdown, not a case too short to time.
-        {"a short case a thousand times slower on B",
-         {{L"a", "slaapA=\"15\" slaapB=\"15\""}, {L"b_kort", "slaapB=\"8\""}},
-         1,
-         {L"b_kort.xml"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

@@ -2896,6 +2896,10 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
     const BatchRun otherBase = RunBatch(L"--merge " + Quoted(shards / L"s1.jsonl") + L" " + Quoted(otherShard));
     EXPECT_EQ(2u, otherBase.exitCode);
     EXPECT_TRUE(Contains(otherBase.err, L"are of other runs (baseline content: ")) << Utf8(otherBase.err);
+    // A shard that holds no case has nothing to look up in the baseline: not refused.
+    const BatchRun emptyShard = RunBatch(later + L" --baseline " + Quoted(base) + L" --shard 1/4");
+    EXPECT_EQ(0u, emptyShard.exitCode) << Utf8(emptyShard.out) << Utf8(emptyShard.err);
+    EXPECT_FALSE(Contains(emptyShard.err, L"holds times of none")) << Utf8(emptyShard.err);
 
     const std::wstring bad = kept.MakeFile(L"geen.jsonl", "{\"results\":\"RekenBatch results 1\"}\n");
     const BatchRun refused = RunBatch(later + L" --baseline " + Quoted(bad));

@@ -1,8 +1,13 @@
 #include "batch/Options.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "batch/judge/Compare.h"
+#include "batch/judge/Speed.h"
 #include "batch/cases/WholeNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
@@ -71,13 +76,64 @@ void CheckMerge(Options& o) {
         if (given) Usage(std::wstring(option) + L" does not go with --merge: the shards' runs took it");
 }
 
+// Every option by its long name, for the nearest one to a mistyped name.
+const wchar_t* const kOptionNames[] = {
+    L"--help",     L"--version", L"--jobs",    L"--timeout",   L"--junit",        L"--html",
+    L"--accept",   L"--out",     L"--code",    L"--tolerance", L"--rerun-failed", L"--dll",
+    L"--against",  L"--bits",    L"--results", L"--repeat",    L"--max-slowdown", L"--save-times",
+    L"--baseline", L"--merge",   L"--filter",  L"--shard",     L"--durations",
+};
+
+// Edits (insert, remove, replace, swap two neighbours) from one text to the other.
+size_t EditDistance(const std::wstring& a, const std::wstring& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "Unknown option --jbos; did you mean --jobs?" where one option is near enough.
+[[noreturn]] void UnknownOption(const std::wstring& given) {
+    const std::wstring name = platform::LowerCase(given.size() > 1 && given[1] != L'-' ? L"-" + given : given);
+    const wchar_t* nearest = nullptr;
+    // An edit for every three letters, at least one: more is another word.
+    size_t best = std::max<size_t>(1, (name.size() - 2) / 3) + 1;
+    for (const wchar_t* option : kOptionNames) {
+        const size_t d = EditDistance(name, option);
+        if (d < best) {
+            best = d;
+            nearest = option;
+        }
+    }
+    Usage(L"Unknown option " + given + (nearest ? L"; did you mean " + std::wstring(nearest) + L"?" : L""));
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::wstring>& args) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::wstring& a = args[i];
+        // "--name=value" is "--name value".
+        std::wstring a = args[i];
+        std::optional<std::wstring> joined;
+        const size_t equals = a.find(L'=');
+        if (a.compare(0, 2, L"--") == 0 && equals != std::wstring::npos) {
+            joined = a.substr(equals + 1);
+            a.resize(equals);
+        }
         auto value = [&](const std::wstring& option) -> std::wstring {
+            if (joined) {
+                const std::wstring v = *joined;
+                joined.reset();
+                return v;
+            }
             if (i + 1 >= args.size()) Usage(option + L" needs a value");
             return args[++i];
         };
@@ -143,12 +199,13 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             if (n < 0) Usage(L"--durations needs a number of at least 0");
             o.durations = static_cast<unsigned>(n);
         } else if (a.size() > 1 && a[0] == L'-') {
-            Usage(L"Unknown option " + a);
+            UnknownOption(a);
         } else if (o.identity.empty()) {
             o.identity = a;
         } else {
             o.targets.push_back(a);
         }
+        if (joined) Usage(a + L" takes no value, not \"" + *joined + L"\"");
     }
     if (o.help || o.version) return o;
     if (o.merge) {
@@ -160,6 +217,7 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (!o.against.empty()) CheckAgainst(o);
     if (o.maxSlowdown && o.against.empty() && o.baseline.empty())
         Usage(L"--max-slowdown compares engine B's times with A's: it needs --against or --baseline");
+    if (o.maxSlowdown && !o.against.empty()) CheckGatedRepeats(o.repeats, o.repeats);
     if (!o.against.empty() && !o.baseline.empty())
         Usage(L"--baseline stands in for engine A: it does not go with --against");
     if (!o.against.empty() && !o.saveTimes.empty())
@@ -172,11 +230,33 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     return o;
 }
 
+void CheckGatedRepeats(unsigned callsA, unsigned callsB) {
+    const double smallest = SmallestP(callsA, callsB);
+    if (smallest < kCaseSignificance) return;
+    wchar_t chance[32];
+    std::swprintf(chance, 32, L"%.3g", smallest);
+    const std::wstring calls =
+        callsA == callsB ? std::to_wstring(callsA) + L" calls a case on each side"
+                         : std::to_wstring(callsA) + L" calls a case on A and " + std::to_wstring(callsB) + L" on B";
+    Usage(L"--max-slowdown needs --repeat " + std::to_wstring(FewestGatedCalls()) + L" or more: with " + calls +
+          L" no case can be significantly slower (the test's smallest chance is " + chance + L", not under 0.01)");
+}
+
 bool AgainstRegistered(const Options& options) { return platform::LowerCase(options.against) == L"registered"; }
 
 std::wstring UsageText() {
     return LR"(Usage: RekenBatch <Qel|Dov|Zep> <folder-or-file>... [options]
        RekenBatch --merge <results-file>... [--junit FILE] [--html FILE]
+
+Examples:
+  RekenBatch Dov cases --junit report.xml
+      runs every case under the folder cases on the registered engine and
+      writes a JUnit report beside the console's
+  RekenBatch Dov cases --against new\DovReken.dll --out compared
+      compares a new engine (B) with the registered one (A), case by case
+  RekenBatch Dov cases --against new\DovReken.dll --out compared
+             --repeat 5 --max-slowdown 1.10
+      the same, and fails when B is significantly more than 10 % slower
 
 Runs every case through the engine of TestQelReken, TestDovReken or
 TestZepReken exactly as that program does, compares each output with the
@@ -205,7 +285,7 @@ Cases:
   is kept as Run_out.raw.txt. After a case has run, an earlier output or raw
   text that this run did not write is removed.
 
-Options:
+Options (a value may also follow an = sign: --jobs=4):
   -j, --jobs N         number of worker processes (default: one per processor)
   --timeout SECONDS    ends a case that runs longer (default: 600)
   --junit FILE         also writes a JUnit XML report
@@ -255,16 +335,22 @@ Options:
                        microseconds: a case's time is the median; an
                        answer that changes between calls is a failure
                        (UNSTABLE); --timeout is then per call
-  --max-slowdown R     with --against: fails the run (exit code 1) when B
-                       is slower than R times A, significantly, over the
-                       suite or on a case (those cases are named); a
-                       difference that is not significant never fails it
+  --max-slowdown R     with --against or --baseline: fails the run (exit
+                       code 1) when B is slower than R times A,
+                       significantly, over the suite or on a case (those
+                       cases are named), or when a selected case could not
+                       be compared (named, with why); needs --repeat 5 or
+                       more; a difference that is not significant never
+                       fails it
   --save-times FILE    keeps this engine's times per case (with --repeat:
-                       every call's), the engine and the machine
+                       every call's), the engine and the machine; an
+                       interrupted run leaves the file as it was
   --baseline FILE      compares this run's times with the kept ones as A,
                        without running that engine: the speed report and,
                        with --max-slowdown, the gate (a baseline of another
-                       machine or bitness is said to be a weaker comparison)
+                       machine or bitness is said to be a weaker comparison;
+                       one of another engine, or without any selected case,
+                       is refused)
   --results FILE       also writes the run's results (one JSON object a
                        line) for --merge
   --merge FILE...      instead of running: merges the results files of the
@@ -278,7 +364,8 @@ Options:
   -h, --help           prints this text
 
 Exit codes:
-  0  all cases passed (--against: both engines gave the same answer to every case)
+  0  all cases passed (--against: both engines gave the same answer to
+     every case)
   1  a case failed or ran into an error (or the run was interrupted)
   2  usage error, no cases found, a code that is no whole number or out of
      range, a file the run would write that it reads or writes twice, or

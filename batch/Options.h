@@ -34,6 +34,10 @@ struct Options {
     std::wstring baseline;              // --baseline FILE: kept times to compare this run's with, as A
 };
 
+// Throws the usage error of a speed gate whose sides have too few calls a
+// case for any case to be significantly slower.
+void CheckGatedRepeats(unsigned callsA, unsigned callsB);
+
 // "registered" names the registered engine as engine B.
 bool AgainstRegistered(const Options& options);
 

@@ -12,34 +12,61 @@
 #include "batch/WrittenFiles.h"
 #include "batch/cases/Selection.h"
 #include "batch/report/Console.h"
+#include "batch/report/ReportText.h"
 #include "batch/run/EngineIdentity.h"
 #include "batch/run/StaleOutputs.h"
 #include "batch/run/WorkerProgram.h"
 #include "engine/DllEngine.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FormatSettings.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LetterCase.h"
 #include "platform/base/TextFile.h"
 #include "platform/base/Utf8.h"
 
 namespace batch {
 namespace {
 
+// A command line that cannot be one: the reason and where the usage is.
 int UsageError(const std::wstring& message) {
     Err().Write(L"RekenBatch: " + message + L"\nRekenBatch --help shows the usage.\n");
     return kUsage;
 }
 
-// Checks an engine DLL before anything runs; false (the reason written) when it cannot be one.
-bool CheckDll(std::wstring& dll, std::wstring& version, unsigned& bits) {
+// A run refused for what it found (files, cases, engines): the command line
+// itself is fine, so no pointer to the usage.
+int Refused(const std::wstring& message) {
+    Err().Write(L"RekenBatch: " + message + L"\n");
+    return kUsage;
+}
+
+// An engine as its refusals name it: its side where there are two, and its
+// DLL, or its ProgID where it is the registered one.
+std::wstring EngineLabel(const Plan& plan, bool sideB) {
+    const bool two = !plan.options.against.empty();
+    const std::wstring& dll = sideB ? plan.dllB : plan.options.dll;
+    const std::wstring what = dll.empty() ? plan.identity->progId + std::wstring(L", registered") : dll;
+    return (two ? (sideB ? L"Engine B (" : L"Engine A (") : L"The engine (") + what + L")";
+}
+
+// Checks an engine DLL before anything runs; throws naming the engine when it cannot be one.
+void CheckDll(const Plan& plan, bool sideB, std::wstring& dll, std::wstring& version, unsigned& bits) {
+    dll = FullPath(dll);
     try {
-        dll = FullPath(dll);
         const engine::DllFacts facts = engine::InspectDll(dll);
         version = facts.fileVersion;  // once, for the report and the rerun state
         bits = facts.bits;
-        return true;
     } catch (const platform::Exception& e) {
-        Err().Write(e.Message() + L"\n");
-        return false;
+        throw platform::Exception(EngineLabel(plan, sideB) + L": " + e.Message());
+    }
+}
+
+// The program an engine's workers run; throws naming the engine when it is missing or of another release.
+std::wstring CheckedWorkers(const Plan& plan, bool sideB) {
+    try {
+        return CheckedWorkerProgram(sideB ? plan.bitsB : plan.bits);
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(EngineLabel(plan, sideB) + L": " + e.Message());
     }
 }
 
@@ -55,6 +82,14 @@ unsigned RegisteredBits(const std::wstring& progId, unsigned asked) {
     }
     const unsigned own = OwnBitness(), other = own == 64 ? 32 : 64;
     return !IsRegistered(progId, own) && IsRegistered(progId, other) ? other : own;
+}
+
+unsigned CheckedRegisteredBits(const Plan& plan, bool sideB) {
+    try {
+        return RegisteredBits(plan.identity->progId, plan.options.bits);
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(EngineLabel(plan, sideB) + L": " + e.Message());
+    }
 }
 
 // A key of a text: FNV-1a over its UTF-8, as hexadecimal. Tells texts apart
@@ -92,6 +127,65 @@ void RemoveEarlierReports(const Options& o) {
     }
 }
 
+// --baseline: times of this kind of engine, holding at least one of the cases the run takes.
+void CheckBaseline(const Plan& plan) {
+    const StoredTimes& base = *plan.baseline;
+    const std::wstring path = FullPath(plan.options.baseline);
+    if (platform::LowerCase(base.progId) != platform::LowerCase(plan.identity->progId))
+        throw platform::Exception(L"The baseline " + path + L" holds the times of " + base.engine +
+                                  L"; this run's engine is " + plan.identity->progId + L": no baseline for it");
+    // A shard that holds no case compares nothing here; the merge of the shards judges.
+    if (plan.cases.empty()) return;
+    const auto kept = TimesByKey(base);
+    for (const Case& c : plan.cases)
+        if (kept.count(TimesKey(c.name))) return;
+    std::wstring some;
+    size_t listed = 0;
+    for (const std::wstring& name : base.names) {
+        const auto found = base.byName.find(name);
+        if (found == base.byName.end() || found->second.empty()) continue;
+        if (listed++ < 3) some += (some.empty() ? L": " : L", ") + name;
+    }
+    throw platform::Exception(L"The baseline " + path + L" holds times of none of the " +
+                              Plural(plan.cases.size(), L"selected case", L"selected cases") + L" (it holds " +
+                              Plural(listed, L"case", L"cases") + (listed > 3 ? some + L", ..." : some) +
+                              L"): nothing could be compared");
+}
+
+// --save-times: the file can be written, and no run over the case folders
+// takes it for a case, before any time is measured.
+void CheckSaveTimes(const Options& o) {
+    if (o.saveTimes.empty()) return;
+    const std::wstring path = FullPath(o.saveTimes);
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw platform::Exception(L"--save-times " + path + L": the folder " + folder + L" does not exist");
+    const DWORD own = GetFileAttributesW(path.c_str());
+    if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_DIRECTORY))
+        throw platform::Exception(L"--save-times " + path + L" is a folder");
+    const std::wstring lower = platform::LowerCase(path);
+    const std::wstring extension =
+        lower.substr(lower.find_last_of(L'.') == std::wstring::npos ? lower.size() : lower.find_last_of(L'.'));
+    if (extension == L".xml" || extension == L".tsv")
+        for (const std::wstring& target : o.targets) {
+            const std::wstring t = platform::LowerCase(FullPath(target)) + L"\\";
+            if (lower.compare(0, t.size(), t) == 0)
+                throw platform::Exception(L"--save-times " + path + L" would be taken for a " +
+                                          (extension == L".xml" ? L"case" : L"case list") + L" by a run over " +
+                                          FullPath(target) + L": name it .jsonl, or keep it elsewhere");
+        }
+    // Can a file be made there? Found now, not after the whole run.
+    const std::wstring probe = folder + L"\\RekenBatch.times." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const platform::UniqueFileHandle test(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!test) {
+        const DWORD error = GetLastError();
+        throw platform::OSError(L"--save-times " + path + L": no file can be written in " + folder, L"CreateFileW",
+                                error);
+    }
+}
+
 std::vector<std::wstring> NamesOf(const std::vector<Case>& cases) {
     std::vector<std::wstring> names;
     for (const Case& c : cases) names.push_back(c.name);
@@ -122,7 +216,7 @@ std::optional<int> PrepareOutputs(Plan& plan) {
         NoteEarlierRawTexts(plan.cases);
         NoteEarlierRawTexts(plan.casesB);
     } catch (const platform::Exception& e) {
-        return UsageError(e.Message());
+        return Refused(e.Message());
     }
     return std::nullopt;
 }
@@ -147,6 +241,8 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
     if (options.merge) return std::nullopt;  // the shards' files say the rest
     plan.identity = harness::FindRunIdentity(options.identity.c_str());
     if (!plan.identity) return UsageError(L"Unknown engine \"" + options.identity + L"\": name Qel, Dov or Zep");
+    if (options.rerunFailed && StateFilePath(options.outFolder, options.junit).empty())
+        return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
 
     const bool two = !options.against.empty();
     // With two engines each writes its outputs under a folder of its own: A's and B's.
@@ -154,20 +250,18 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
     const std::wstring outA = out + L"\\A", outB = out + L"\\B";
     try {
         std::vector<Case> found = FindCases(options.targets, plan.identity->hasHistories, two ? outA : out);
-        if (found.empty()) return UsageError(L"No cases found");
+        if (found.empty()) return Refused(L"No cases found");
         // Every case found, run or not: a filtered case's files are the user's all the same.
         CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
         RemoveEarlierReports(options);
-        if (!options.dll.empty() && !CheckDll(options.dll, plan.dllVersion, plan.bits)) return kUsage;
+        if (!options.dll.empty()) CheckDll(plan, false, options.dll, plan.dllVersion, plan.bits);
         plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();
-        if (!plan.dllB.empty() && !CheckDll(plan.dllB, plan.dllBVersion, plan.bitsB)) return kUsage;
-        if (options.dll.empty()) plan.bits = RegisteredBits(plan.identity->progId, options.bits);
-        if (two && plan.dllB.empty()) plan.bitsB = RegisteredBits(plan.identity->progId, options.bits);
-        plan.worker = CheckedWorkerProgram(plan.bits);
-        if (two) plan.workerB = CheckedWorkerProgram(plan.bitsB);
+        if (!plan.dllB.empty()) CheckDll(plan, true, plan.dllB, plan.dllBVersion, plan.bitsB);
+        if (options.dll.empty()) plan.bits = CheckedRegisteredBits(plan, false);
+        if (two && plan.dllB.empty()) plan.bitsB = CheckedRegisteredBits(plan, true);
+        plan.worker = CheckedWorkers(plan, false);
+        if (two) plan.workerB = CheckedWorkers(plan, true);
         plan.statePath = StateFilePath(options.outFolder, options.junit);
-        if (options.rerunFailed && plan.statePath.empty())
-            return UsageError(L"--rerun-failed needs the --out folder or the --junit file of the run");
         platform::LoadFormatSettings();
         plan.signature = RunSignatureOf(plan);
         plan.found = NamesOf(found);
@@ -175,19 +269,32 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
         if (!options.baseline.empty()) {
             const std::wstring path = FullPath(options.baseline);
             plan.baseline = ParseStoredTimes(platform::ReadUtf8File(path), path);
+            if (options.maxSlowdown) try {
+                    CheckGatedRepeats(plan.baseline->repeats, options.repeats);
+                } catch (const platform::Exception& e) {
+                    return UsageError(e.Message() + L" (the baseline " + path + L" holds " +
+                                      std::to_wstring(plan.baseline->repeats) + L" a case)");
+                }
         }
         plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
     } catch (const platform::Exception& e) {
-        return UsageError(e.Message());
+        return Refused(e.Message());
     }
     // A shard of a small run may hold nothing; a filter that matches nothing is a mistake.
     if (plan.cases.empty() && !options.filters.empty() && options.shards == 0)
-        return UsageError(L"No case matches the filter");
+        return Refused(L"No case matches the filter");
+    try {
+        // Before any case runs, and before a rerun's engines are greeted.
+        if (plan.baseline) CheckBaseline(plan);
+        CheckSaveTimes(options);
+    } catch (const platform::Exception& e) {
+        return Refused(e.Message());
+    }
     if (options.rerunFailed) {
         try {
             plan.state = LoadState(plan.statePath);
         } catch (const platform::Exception& e) {
-            return UsageError(e.Message());
+            return Refused(e.Message());
         }
         return std::nullopt;
     }

@@ -152,9 +152,10 @@ bool SaveResults(const Plan& plan, RunResults& results, const RunSignature& sign
     if (plan.baseline) {
         const StoredTimes& base = *plan.baseline;
         results.baseline = BaselineRun{base.engine, base.machine, base.startTime, base.bitness};
+        const auto kept = TimesByKey(base);
         for (const Case& c : plan.cases) {
-            const auto found = base.byName.find(c.name);
-            results.baseTimes.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+            const auto found = kept.find(TimesKey(c.name));
+            results.baseTimes.push_back(found == kept.end() ? std::vector<std::uint64_t>() : *found->second);
         }
     }
     return SaveReport(plan.options.results, ResultsText(results));
@@ -164,10 +165,18 @@ std::wstring EngineName(const RunFacts& f) {
     return f.progId + L" " + f.version + (f.dll.empty() ? L" (registered)" : L" from " + f.dll + L" " + f.dllVersion);
 }
 
-// --save-times: this engine's calls per case; false (the reason written) when the file cannot be written.
-bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
+// --save-times: this engine's calls per case; false (the reason written) when
+// the file cannot be written. An interrupted run's times are no suite's: the
+// file stays as it was.
+bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts, bool interrupted) {
     if (plan.options.saveTimes.empty()) return true;
+    if (interrupted) {
+        Err().Write(L"RekenBatch: --save-times " + FullPath(plan.options.saveTimes) +
+                    L" not written: the run was interrupted (an earlier file stays as it was)\n");
+        return false;
+    }
     StoredTimes times;
+    times.progId = facts.progId;
     times.engine = EngineName(facts);
     times.machine = facts.machine;
     times.bitness = facts.bitness;
@@ -181,13 +190,15 @@ bool SaveTimes(const Plan& plan, const std::vector<CaseResult>& results, const R
     return SaveReport(plan.options.saveTimes, StoredTimesText(times));
 }
 
-// --baseline: this run's times against the kept ones.
+// --baseline: this run's times (B) against the kept ones (A), said before the
+// closing report, whose last line has the gate's verdict.
 SuiteSpeed CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& results, const RunFacts& facts) {
     const StoredTimes& base = *plan.baseline;
+    const auto kept = TimesByKey(base);
     std::vector<std::vector<std::uint64_t>> timesA;
     for (const Case& c : plan.cases) {
-        const auto found = base.byName.find(c.name);
-        timesA.push_back(found == base.byName.end() ? std::vector<std::uint64_t>() : found->second);
+        const auto found = kept.find(TimesKey(c.name));
+        timesA.push_back(found == kept.end() ? std::vector<std::uint64_t>() : *found->second);
     }
     return ReportAgainstBaseline({base.engine, base.machine, base.startTime, base.bitness}, plan.cases, timesA, results,
                                  facts, plan.options.repeats, plan.options.maxSlowdown);
@@ -208,8 +219,14 @@ int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
     size_t written = 0;
-    const RunOutcome run = RunOneEngine(setting, {plan.options.dll, plan.worker}, plan.cases,
-                                        ProgressReporter(out, plan.cases, &written), std::move(ready));
+    RunOutcome run;
+    {
+        LiveProgress live(out, plan.cases);
+        SessionSetting watched = setting;
+        watched.started = [&live](bool, size_t index) { live.Started(index); };
+        run = RunOneEngine(watched, {plan.options.dll, plan.worker}, plan.cases,
+                           ProgressReporter(out, plan.cases, &written, live), std::move(ready));
+    }
     out.ClearLine();
     if (!run.engineFailure.empty()) {
         Err().Write(run.engineFailure + L"\n");
@@ -230,7 +247,7 @@ int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     results.a = facts;
     results.interrupted = run.interrupted;
     bool saved = SaveResults(plan, results, SignatureAfterRun(plan, run));
-    saved = SaveTimes(plan, run.results, facts) && saved;
+    saved = SaveTimes(plan, run.results, facts, run.interrupted) && saved;
     std::optional<SuiteSpeed> speed;
     if (plan.baseline) speed = CompareWithBaseline(plan, run.results, facts);
     const int code =
@@ -248,21 +265,31 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     if (!MarkRerunState(plan, mark)) return kFailed;
     ConsoleStream& out = Out();
     const ULONGLONG began = GetTickCount64();
-    // The two engines' passes run at once: one console line between them.
-    // A case's pair is compared as soon as both engines have answered it.
-    std::mutex console;
-    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare);
-    auto shown = [&console, &judge](Finished progress, bool sideB) {
-        return [&console, &judge, progress, sideB](const std::vector<CaseResult>& results, size_t i) {
+    // The two engines' passes run at once: one console line between them,
+    // counting pairs. A case's pair is compared as soon as both engines have
+    // answered it.
+    std::optional<LiveProgress> live(std::in_place, out, plan.cases, true);
+    std::mutex counting;
+    size_t same = 0, notSame = 0;
+    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare, [&](size_t, const PairResult& pair) {
+        std::lock_guard<std::mutex> guard(counting);
+        ++(pair.outcome == PairOutcome::Same ? same : notSame);
+        live->Show(PairProgressCounts(same, notSame, plan.cases.size()), same + notSame, plan.cases.size());
+    });
+    auto shown = [&judge, &live](bool sideB) {
+        return [&judge, &live, sideB](const std::vector<CaseResult>& results, size_t i) {
             judge.Answered(sideB, i, results[i]);
-            std::lock_guard<std::mutex> guard(console);
-            progress(results, i);
+            live->Ended(i, sideB);
         };
     };
-    const TwoEngineRuns runs = RunTwoEngines(
-        setting, {plan.options.dll, plan.worker}, plan.cases,
-        shown(ProgressReporter(out, plan.cases, nullptr, L"A"), false), {plan.dllB, plan.workerB}, plan.casesB,
-        shown(ProgressReporter(out, plan.casesB, nullptr, L"B"), true), std::move(readyA), std::move(readyB));
+    SessionSetting watched = setting;
+    watched.started = [&live](bool sideB, size_t index) { live->Started(index, sideB); };
+    const TwoEngineRuns runs =
+        RunTwoEngines(watched, {plan.options.dll, plan.worker}, plan.cases, shown(false), {plan.dllB, plan.workerB},
+                      plan.casesB, shown(true), std::move(readyA), std::move(readyB));
+    // The judge draws no more once it has finished; then the line goes.
+    const std::vector<PairResult> pairs = judge.Finish();
+    live.reset();
     out.ClearLine();
     if (!runs.engineFailure.empty()) {
         Err().Write(runs.engineFailure + L"\n");
@@ -275,7 +302,6 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     TakeEngineFacts(runs.b, b);
     a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
     const bool interrupted = runs.a.interrupted || runs.b.interrupted;
-    const std::vector<PairResult> pairs = judge.Finish();
 
     RunResults results;
     results.against = true;
@@ -296,10 +322,10 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
 
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
                     const RunFacts& facts, bool interrupted, const SuiteSpeed* speed) {
-    Out().Write(FinalReport(cases, results, facts, interrupted, options.durations));
     const Counts n = Count(results);
     int code =
         n.Failed() > 0 || n.Unfinished() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    Out().WriteReport(FinalReport(cases, results, facts, interrupted, options.durations, speed), code == kAllPassed);
     if (!options.junit.empty() && !SaveReport(options.junit, JUnitReport(cases, results, facts, speed))) code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlReport(cases, results, facts))) code = kFailed;
     return code;
@@ -322,8 +348,8 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
     ConsoleStream& out = Out();
     if (!out.IsConsole())
         for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(cases[i], pairs[i]));
-    out.Write(PairFinalReport(cases, pairs, a, b, interrupted, options.durations, verdict));
     int code = CountPairs(pairs).NotSame() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
+    out.WriteReport(PairFinalReport(cases, pairs, a, b, interrupted, options.durations, verdict), code == kAllPassed);
     if (!options.junit.empty() && !SaveReport(options.junit, PairJUnitReport(cases, pairs, a, b, verdict)))
         code = kFailed;
     if (!options.html.empty() && !SaveReport(options.html, HtmlAgainstReport(cases, pairs, a, b, casesB, {}, verdict)))
@@ -377,6 +403,7 @@ SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case
     for (const CaseResult& r : results) timesB.push_back(r.microseconds);
     SuiteSpeed speed = CompareSpeed(timesA, timesB, maxSlowdown);
     speed.repeats = repeats;
+    speed.baseline = true;
     std::wstring text = L"\nBaseline (A): " + base.engine + L", " + base.machine + L", " +
                         std::to_wstring(base.bitness) + L"-bit, " + base.startTime + L"\n";
     std::wstring other;

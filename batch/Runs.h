@@ -25,13 +25,14 @@ namespace batch {
 int RunPlan(Plan& plan, HANDLE cancel, HANDLE job);
 
 // The closing console report (two engines: with every case's line before
-// it), the --junit and --html files; returns the exit code of the results.
-// With `speed` (a gate against kept times) the JUnit file names the slower
-// cases, and a failed gate fails the run.
+// it), the --junit and --html files; returns the exit code of the results
+// (and of the gate of a --baseline, `speed`). With `speed` the JUnit file
+// names the slower cases, and the last line carries the gate's verdict.
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
                     const RunFacts& facts, bool interrupted, const SuiteSpeed* speed = nullptr);
 // --baseline: the times of `results` (B) against the kept ones (A, each
-// case's in `timesA`), said before the closing report.
+// case's in `timesA`), said before the closing report, whose last line has
+// the gate's verdict.
 SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case>& cases,
                                  const std::vector<std::vector<std::uint64_t>>& timesA,
                                  const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,

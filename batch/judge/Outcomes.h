@@ -146,8 +146,8 @@ struct PairCounts : OutcomeCounts<PairOutcome> {
     std::size_t NotSame() const { return All() - Of(Kind::Pass); }
 };
 
-// "1 differ, 0 wrong result code, ...": the count and breakdown words of each
-// outcome of the kinds asked for, in the table's order.
+// "1 differ, 2 crashed": the count and breakdown words of each outcome of the
+// kinds asked for that occurred, in the table's order; empty when none did.
 template <class E>
 std::wstring Breakdown(const OutcomeCounts<E>& n, std::initializer_list<Kind> kinds) {
     std::wstring out;
@@ -155,7 +155,7 @@ std::wstring Breakdown(const OutcomeCounts<E>& n, std::initializer_list<Kind> ki
         const OutcomeRow<E>& row = RowOf(static_cast<E>(i));
         bool asked = false;
         for (Kind k : kinds) asked = asked || row.kind == k;
-        if (!asked) continue;
+        if (!asked || n[row.outcome] == 0) continue;
         out += (out.empty() ? L"" : L", ") + std::to_wstring(n[row.outcome]) + L" " + row.breakdown;
     }
     return out;

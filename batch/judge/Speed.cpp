@@ -83,6 +83,20 @@ double MannWhitneyP(const std::vector<double>& lower, const std::vector<double>&
     return 0.5 * std::erfc(z / std::sqrt(2.0));
 }
 
+double SmallestP(size_t n1, size_t n2) {
+    if (n1 == 0 || n2 == 0) return 1;
+    // 1 / (n1 + n2 choose n1): one ordering of all the orderings.
+    double orderings = 1;
+    for (size_t k = 1; k <= n1; ++k) orderings = orderings * static_cast<double>(n2 + k) / static_cast<double>(k);
+    return 1 / orderings;
+}
+
+unsigned FewestGatedCalls() {
+    unsigned n = 1;
+    while (SmallestP(n, n) >= kCaseSignificance) ++n;
+    return n;
+}
+
 SuiteSpeed CompareSpeed(const std::vector<std::vector<std::uint64_t>>& a,
                         const std::vector<std::vector<std::uint64_t>>& b, std::optional<double> maxSlowdown) {
     SuiteSpeed s;
@@ -92,22 +106,32 @@ SuiteSpeed CompareSpeed(const std::vector<std::vector<std::uint64_t>>& a,
     std::vector<double> logs;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         CaseSpeed& c = s.cases[i];
-        if (a[i].empty() || b[i].empty()) continue;
+        c.timesA = !a[i].empty();
+        c.timesB = !b[i].empty();
+        c.callsA = a[i].size();
+        c.callsB = b[i].size();
+        if (!c.timesA || !c.timesB) {
+            if (s.gate) s.notCompared.push_back(i);
+            continue;
+        }
         c.timed = true;
         c.medianA = Median(a[i]);
         c.medianB = Median(b[i]);
-        if (c.medianA < kShortestTimedMicroseconds || c.medianB < kShortestTimedMicroseconds) {
+        if (c.medianA < kShortestTimedMicroseconds && c.medianB < kShortestTimedMicroseconds) {
             c.tooShort = true;
             s.tooShort.push_back(i);
             continue;
         }
-        c.ratio = c.medianB / c.medianA;
+        // A side of 0 us (under the counter's step) counts as 1 us: the ratio stays a number.
+        c.ratio = std::max(c.medianB, 1.0) / std::max(c.medianA, 1.0);
         std::vector<double> limitA, timesB;
         for (std::uint64_t t : a[i]) limitA.push_back(static_cast<double>(t) * s.limit);
         for (std::uint64_t t : b[i]) timesB.push_back(static_cast<double>(t));
         c.p = MannWhitneyP(limitA, timesB);
         c.slower = c.ratio > s.limit && c.p < kCaseSignificance;
         if (c.slower) s.slowerCases.push_back(i);
+        c.fewCalls = SmallestP(c.callsA, c.callsB) >= kCaseSignificance;
+        if (c.fewCalls && s.gate) s.notCompared.push_back(i);
         logs.push_back(LogRatio(c));
         ++s.counted;
     }

@@ -32,7 +32,13 @@ void ConsoleStream::Write(const std::wstring& raw) {
 
 void ConsoleStream::Redraw(const std::wstring& raw) {
     if (!console_) return;
-    const std::wstring line = PrintableLine(raw);
+    std::wstring line = PrintableLine(raw);
+    // A line as wide as the window would wrap, and every redraw would then scroll.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(handle_, &info)) {
+        const SHORT columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (columns > 1 && line.size() >= static_cast<size_t>(columns)) line.resize(static_cast<size_t>(columns) - 1);
+    }
     std::wstring text = L"\r" + line;
     if (line.size() < drawn_) text.append(drawn_ - line.size(), L' ');
     drawn_ = line.size();
@@ -46,6 +52,53 @@ void ConsoleStream::ClearLine() {
     drawn_ = 0;
     DWORD written = 0;
     WriteConsoleW(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+bool ConsoleStream::Colours() const {
+    if (!console_) return false;
+    // https://no-color.org: set to anything but empty, no colours.
+    wchar_t value[2];
+    const DWORD n = GetEnvironmentVariableW(L"NO_COLOR", value, 2);
+    return n == 0;
+}
+
+void ConsoleStream::WriteColoured(const std::wstring& text, Colour colour) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (colour == Colour::Plain || !Colours() || !GetConsoleScreenBufferInfo(handle_, &info)) {
+        Write(text);
+        return;
+    }
+    // Only the foreground changes: the user's background stays.
+    const WORD fore = colour == Colour::Good  ? FOREGROUND_GREEN
+                      : colour == Colour::Bad ? FOREGROUND_RED
+                                              : FOREGROUND_RED | FOREGROUND_GREEN;
+    const WORD kept = info.wAttributes;
+    // The line break goes out in the user's colours, so that a scrolled line is not painted.
+    const bool lineEnd = !text.empty() && text.back() == L'\n';
+    SetConsoleTextAttribute(handle_, static_cast<WORD>((kept & ~0x0F) | fore | FOREGROUND_INTENSITY));
+    Write(lineEnd ? text.substr(0, text.size() - 1) : text);
+    SetConsoleTextAttribute(handle_, kept);
+    if (lineEnd) Write(L"\n");
+}
+
+void ConsoleStream::WriteReport(const std::wstring& text, bool passed) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        end = end == std::wstring::npos ? text.size() : end + 1;
+        const std::wstring line = text.substr(start, end - start);
+        const bool last = end >= text.size();
+        Colour colour = Colour::Plain;
+        if (last)
+            colour = passed ? Colour::Good : Colour::Bad;
+        else if (line == L"Failures:\n" || line == L"Errors:\n" || line == L"Not the same:\n")
+            colour = Colour::Bad;
+        else if (line.compare(0, 26, L"Significantly slower than ") == 0 || line.compare(0, 11, L"Speed gate ") == 0 ||
+                 line.compare(0, 15, L"Not compared (") == 0)
+            colour = line.find(L": passed") != std::wstring::npos ? Colour::Good : Colour::Bad;
+        WriteColoured(line, colour);
+        start = end;
+    }
 }
 
 ConsoleStream& Out() {

@@ -70,7 +70,10 @@ std::wstring SpeedRows(const SuiteSpeed& s) {
     if (s.gate)
         rows += L"<tr><th>Speed gate " + RatioText(s.limit) + L"</th><td class=\"" +
                 (s.GateFailed() ? L"gate-bad\">failed: " + std::to_wstring(s.slowerCases.size()) +
-                                      L" cases significantly slower" + (s.suiteSlower ? L", and the suite" : L"")
+                                      L" cases significantly slower" + (s.suiteSlower ? L", and the suite" : L"") +
+                                      (s.notCompared.empty() ? L""
+                                                             : L", " + std::to_wstring(s.notCompared.size()) +
+                                                                   L" selected cases not compared")
                                 : std::wstring(L"gate-ok\">passed")) +
                 L"</td></tr>\n";
     return rows;

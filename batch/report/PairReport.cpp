@@ -36,6 +36,16 @@ std::wstring Details(const PairResult& p) {
     return out;
 }
 
+// Why the gate could not judge a case.
+std::wstring NotComparedWhy(const SuiteSpeed& s, const CaseSpeed& c) {
+    if (!c.timesA && !c.timesB)
+        return s.baseline ? L"not in the baseline, and no time in this run" : L"no time on A or B";
+    if (!c.timesA) return s.baseline ? L"not in the baseline (or no calls there)" : L"no time on A";
+    if (!c.timesB) return s.baseline ? L"no time in this run" : L"no time on B";
+    return L"too few calls for the test to tell (" + std::to_wstring(c.callsA) + L" on A, " +
+           std::to_wstring(c.callsB) + L" on B)";
+}
+
 std::wstring TimesSection(const std::vector<Case>& cases, const std::vector<PairResult>& pairs) {
     const TimeComparison t = CompareTimes(pairs, 5);
     std::wstring out = L"\n" + TimesLine(t, pairs.size()) + L"\n";
@@ -123,10 +133,12 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
         out += n[PairOutcome::NotRun] > 0
                    ? L"Interrupted: " + Plural(n[PairOutcome::NotRun], L"case", L"cases") + L" not run\n"
                    : std::wstring(L"Interrupted after every case had run\n");
-    out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " +
-           Breakdown(n, {Kind::Failure, Kind::Error, Kind::NotRun}) + L"\n";
-    out += std::to_wstring(n[PairOutcome::Same]) + L" same, " + std::to_wstring(n.NotSame()) + L" not the same\n";
-    return out;
+    const std::wstring notSameKinds = Breakdown(n, {Kind::Failure, Kind::Error});
+    if (!notSameKinds.empty())
+        out += L"Same " + std::to_wstring(n[PairOutcome::Same]) + L"; not the same: " + notSameKinds + L"\n";
+    const size_t notRun = n[PairOutcome::NotRun];
+    return out + VerdictLine(n[PairOutcome::Same], L"same", n.NotSame() - notRun, L"not the same", notRun, speed) +
+           L"\n";
 }
 
 std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s) {
@@ -141,7 +153,8 @@ std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s) {
                                     : std::wstring(L"a case's calls' median")) +
                        L": ";
     if (s.counted == 0) {
-        out += L"no case could be timed on both engines\n";
+        out += s.baseline ? L"no case could be timed both in the baseline and in this run\n"
+                          : L"no case could be timed on both engines\n";
     } else {
         out += L"B/A " + RatioText(s.ratio) + L" over " + Plural(s.counted, L"timed case", L"timed cases");
         if (s.counted >= 2) out += L" (95 % interval " + RatioText(s.low) + L" to " + RatioText(s.high) + L")";
@@ -156,20 +169,36 @@ std::wstring SpeedSection(const std::vector<Case>& cases, const SuiteSpeed& s) {
         out += L"Significantly slower than " + RatioText(s.limit) + L" times A:\n";
         for (size_t i : s.slowerCases) {
             const CaseSpeed& c = s.cases[i];
-            out += Pad(L"  " + RatioText(c.ratio) + L"x", 10) + ms(c.medianA) + L" -> " + ms(c.medianB) + L"  " +
+            out += Pad(L"  " + RatioText(c.ratio) + L"x", 9) + L" " + ms(c.medianA) + L" -> " + ms(c.medianB) + L"  " +
                    cases[i].name + L"\n";
         }
+    }
+    if (!s.notCompared.empty()) {
+        out += L"Not compared (" + std::to_wstring(s.notCompared.size()) + L" of " +
+               Plural(s.cases.size(), L"selected case", L"selected cases") + L"):\n";
+        for (size_t k = 0; k < s.notCompared.size() && k < 20; ++k)
+            out += L"  " + cases[s.notCompared[k]].name + L": " + NotComparedWhy(s, s.cases[s.notCompared[k]]) + L"\n";
+        if (s.notCompared.size() > 20) out += L"  ... and " + std::to_wstring(s.notCompared.size() - 20) + L" more\n";
     }
     if (s.gate) {
         out += L"Speed gate --max-slowdown " + RatioText(s.limit) + L": ";
         if (!s.GateFailed()) {
             out += L"passed (no slowdown beyond it is significant)\n";
         } else {
+            std::vector<std::wstring> why;
             std::wstring where;
             if (s.suiteSlower) where = L"over the suite";
             if (!s.slowerCases.empty())
                 where += (where.empty() ? L"on " : L" and on ") + Plural(s.slowerCases.size(), L"case", L"cases");
-            out += L"failed: B is slower than " + RatioText(s.limit) + L" times A " + where + L"\n";
+            if (!where.empty()) why.push_back(L"B is slower than " + RatioText(s.limit) + L" times A " + where);
+            if (s.counted == 0)
+                why.push_back(L"no case was compared");
+            else if (!s.notCompared.empty())
+                why.push_back(Plural(s.notCompared.size(), L"selected case was", L"selected cases were") +
+                              L" not compared");
+            out += L"failed: ";
+            for (size_t k = 0; k < why.size(); ++k) out += (k ? L"; " : L"") + why[k];
+            out += L"\n";
         }
     }
     return out;

@@ -64,12 +64,21 @@ std::wstring CaseLine(const Case& c, const CaseResult& r) {
     return line + L"\n";
 }
 
+std::wstring ProgressCounts(const Counts& n, size_t total) {
+    return std::to_wstring(total - n.Unfinished()) + L"/" + std::to_wstring(total) + L"  passed " +
+           std::to_wstring(n[Outcome::Passed]) + L"  failed " + std::to_wstring(n.Failures()) + L"  errors " +
+           std::to_wstring(n.Errors());
+}
+
+std::wstring PairProgressCounts(size_t same, size_t notSame, size_t total) {
+    return std::to_wstring(same + notSame) + L"/" + std::to_wstring(total) + L" pairs  same " + std::to_wstring(same) +
+           L"  not the same " + std::to_wstring(notSame);
+}
+
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds) {
     const Counts n = Count(results);
     const size_t done = results.size() - n.Unfinished();
-    std::wstring line = std::to_wstring(done) + L"/" + std::to_wstring(results.size()) + L"  passed " +
-                        std::to_wstring(n[Outcome::Passed]) + L"  failed " + std::to_wstring(n.Failures()) +
-                        L"  errors " + std::to_wstring(n.Errors()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
+    std::wstring line = ProgressCounts(n, results.size()) + L"  " + Clock(elapsedSeconds) + L" elapsed";
     if (done > 0 && done < results.size())
         line += L"  " + Clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(results.size() - done)) +
                 L" left";
@@ -99,7 +108,7 @@ std::wstring Slowest(const std::vector<Case>& cases, const std::vector<CaseResul
 }  // namespace
 
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted, unsigned slowest) {
+                         bool interrupted, unsigned slowest, const SuiteSpeed* speed) {
     std::wstring out;
     std::wstring failures, errors, accepted;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -129,11 +138,12 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (interrupted)
         out += n.Unfinished() > 0 ? L"Interrupted: " + Plural(n.Unfinished(), L"case", L"cases") + L" not run\n"
                                   : std::wstring(L"Interrupted after every case had run\n");
-    out += L"Passed " + std::to_wstring(n[Outcome::Passed]) + L"; failed: " + Breakdown(n, {Kind::Failure}) +
-           L"; errors: " + Breakdown(n, {Kind::Error, Kind::NotRun}) + L"\n";
-    out += std::to_wstring(n[Outcome::Passed]) + L" passed, " + std::to_wstring(n.Failed() + n.Unfinished()) +
-           L" failed\n";
-    return out;
+    const std::wstring failedKinds = Breakdown(n, {Kind::Failure}), errorKinds = Breakdown(n, {Kind::Error});
+    if (!failedKinds.empty() || !errorKinds.empty())
+        out += L"Passed " + std::to_wstring(n[Outcome::Passed]) +
+               (failedKinds.empty() ? L"" : L"; failed: " + failedKinds) +
+               (errorKinds.empty() ? L"" : L"; errors: " + errorKinds) + L"\n";
+    return out + VerdictLine(n[Outcome::Passed], L"passed", n.Failed(), L"failed", n.Unfinished(), speed) + L"\n";
 }
 
 namespace {

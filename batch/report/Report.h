@@ -31,12 +31,19 @@ std::wstring CaseLine(const Case& c, const CaseResult& r);
 // "12/40  passed 10  failed 1  errors 1  0:07 elapsed  0:16 left"
 std::wstring ProgressLine(const std::vector<CaseResult>& results, double elapsedSeconds);
 
+// The counts of a progress line: "12/40  passed 10  failed 1  errors 1".
+std::wstring ProgressCounts(const Counts& n, size_t total);
+
+// Of two engines, by pairs judged: "12/40 pairs  same 11  not the same 1".
+std::wstring PairProgressCounts(size_t same, size_t notSame, size_t total);
+
 // Failures with their differences, errors with their messages, accepted
-// files, the engine, the breakdown and, last, "N passed, M failed", where
-// cases that did not run count as failed.
+// files, the engine, the outcomes that occurred and, last, the verdict: "N
+// passed, M failed", ", K not run" after an interrupted run, and with a
+// `speed` gate (--baseline) "; speed gate failed" or "passed".
 // `slowest` cases are listed with their times, slowest first.
 std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseResult>& results, const RunFacts& facts,
-                         bool interrupted, unsigned slowest = 0);
+                         bool interrupted, unsigned slowest = 0, const SuiteSpeed* speed = nullptr);
 
 // The JUnit XML text (UTF-8 is what it declares; write it with SaveUtf8File).
 // Every case is in it; one that did not run is an error. Under a gate

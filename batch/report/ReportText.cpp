@@ -50,6 +50,14 @@ std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many) {
     return std::to_wstring(n) + L" " + (n == 1 ? one : many);
 }
 
+std::wstring VerdictLine(size_t good, const wchar_t* goodWord, size_t bad, const wchar_t* badWord, size_t notRun,
+                         const SuiteSpeed* speed) {
+    std::wstring line = std::to_wstring(good) + L" " + goodWord + L", " + std::to_wstring(bad) + L" " + badWord;
+    if (notRun > 0) line += L", " + std::to_wstring(notRun) + L" not run";
+    if (speed && speed->gate) line += speed->GateFailed() ? L"; speed gate failed" : L"; speed gate passed";
+    return line;
+}
+
 std::wstring DifferencesCut(size_t listed, size_t total) {
     if (total <= listed) return std::wstring();
     // Plain digits, as every count in the reports: a thousands mark would read

@@ -49,6 +49,12 @@ std::wstring FirstLine(const std::wstring& m);
 
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many);
 
+// The run's verdict, the closing line: "3 passed, 1 failed", ", 2 not run"
+// where cases did not run, and the speed gate's verdict where there is one
+// ("; speed gate failed").
+std::wstring VerdictLine(size_t good, const wchar_t* goodWord, size_t bad, const wchar_t* badWord, size_t notRun,
+                         const SuiteSpeed* speed);
+
 // A JUnit report of one suite: its head, up to and with the opening of the
 // suite's properties; a property; what closes the properties; the tail.
 std::wstring JUnitHead(const std::wstring& suite, const RunFacts& facts, size_t tests, size_t failures, size_t errors);

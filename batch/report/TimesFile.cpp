@@ -2,6 +2,7 @@
 
 #include "batch/report/JsonLines.h"
 #include "platform/base/Exception.h"
+#include "platform/base/LetterCase.h"
 
 namespace batch {
 namespace {
@@ -14,6 +15,7 @@ std::wstring StoredTimesText(const StoredTimes& t) {
     Json head;
     head["times"] = JsonText(kForm);
     head["engine"] = JsonText(t.engine);
+    head["progid"] = JsonText(t.progId);
     head["machine"] = JsonText(t.machine);
     head["bitness"] = t.bitness;
     head["repeats"] = t.repeats;
@@ -38,6 +40,8 @@ StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path)
             if (!f.Has(L"times") || f.Text(L"times") != kForm)
                 f.Refuse(L"not a times file of this RekenBatch (--save-times FILE writes one)");
             t.engine = f.Text(L"engine");
+            // Files of before the ProgID had a field of its own start their engine with it.
+            t.progId = f.Has(L"progid") ? f.Text(L"progid") : t.engine.substr(0, t.engine.find(L' '));
             t.machine = f.Text(L"machine");
             t.bitness = static_cast<unsigned>(f.Count(L"bitness", 64));
             t.repeats = static_cast<unsigned>(f.Count(L"repeats", UINT32_MAX));
@@ -53,6 +57,20 @@ StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path)
     });
     if (head) throw platform::Exception(path + L": empty, not a times file");
     return t;
+}
+
+std::wstring TimesKey(const std::wstring& name) {
+    std::wstring key = platform::LowerCase(name);
+    for (wchar_t& c : key)
+        if (c == L'/') c = L'\\';
+    return key;
+}
+
+std::unordered_map<std::wstring, const std::vector<std::uint64_t>*> TimesByKey(const StoredTimes& times) {
+    std::unordered_map<std::wstring, const std::vector<std::uint64_t>*> byKey;
+    for (const auto& [name, us] : times.byName)
+        if (!us.empty()) byKey[TimesKey(name)] = &us;
+    return byKey;
 }
 
 }  // namespace batch

@@ -11,6 +11,7 @@
 namespace batch {
 
 struct StoredTimes {
+    std::wstring progId;   // the engine's ProgID: a baseline is of one kind of engine
     std::wstring engine;   // "DovReken.DovData RekenTest 1.0 from C:\\...\\DovReken.dll 1.0.0.0"
     std::wstring machine;  // where it ran
     unsigned bitness = 0;
@@ -24,5 +25,11 @@ std::wstring StoredTimesText(const StoredTimes& times);
 
 // Throws platform::Exception naming the file and line when `text` is not of this form.
 StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path);
+
+// A case's name as kept times are looked up by: letter case aside, / as \.
+std::wstring TimesKey(const std::wstring& name);
+
+// The kept calls of each case that has any, by TimesKey.
+std::unordered_map<std::wstring, const std::vector<std::uint64_t>*> TimesByKey(const StoredTimes& times);
 
 }  // namespace batch

@@ -1,13 +1,15 @@
 #include "batch/run/PairJudge.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/com/ComInit.h"
 #include "platform/xml/Msxml.h"
 
 namespace batch {
 
-PairJudge::PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare)
+PairJudge::PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare,
+                     Judged judged)
     : casesA_(casesA),
       casesB_(casesB),
       compare_(compare),
@@ -16,6 +18,7 @@ PairJudge::PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& c
       in_(casesA.size(), 0),
       pairs_(casesA.size()),
       judged_(casesA.size(), 0),
+      onJudged_(std::move(judged)),
       thread_([this] { Judge(); }) {}
 
 PairJudge::~PairJudge() { Stop(); }
@@ -47,6 +50,7 @@ void PairJudge::Judge() {
             // Both results of a case that is ready are written no more.
             pairs_[index] = PairOne(casesA_[index], casesB_[index], a_[index], b_[index], compare_);
             judged_[index] = 1;
+            if (onJudged_) onJudged_(index, pairs_[index]);
         }
     } catch (...) {
     }

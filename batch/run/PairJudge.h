@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,8 +19,13 @@ namespace batch {
 
 class PairJudge {
 public:
+    // Called on the judge's thread as each pair is judged while the workers
+    // run (not for those Finish judges).
+    using Judged = std::function<void(size_t index, const PairResult& pair)>;
+
     // Keeps references to the cases and the options: they outlive it.
-    PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare);
+    PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare,
+              Judged judged = {});
     ~PairJudge();
     PairJudge(const PairJudge&) = delete;
     PairJudge& operator=(const PairJudge&) = delete;
@@ -47,6 +53,7 @@ private:
     std::condition_variable wake_;
     std::deque<size_t> ready_;
     bool stopping_ = false;
+    Judged onJudged_;
     std::thread thread_;
 };
 

@@ -49,6 +49,7 @@ struct Shared {
     std::atomic<ULONGLONG> nextCancelLook{0};
     std::unique_ptr<WorkerProcess> ready;  // greeted already, for the first thread that needs a worker
     bool gotVersion = false;
+    std::function<void(size_t)> started;  // may be empty
 };
 
 // A look at the cancel event is a round trip to the Wine server, so it is
@@ -170,6 +171,7 @@ void TakeCases(Shared& s) {
             noWorker = !KeepWorker(s, worker);
             if (noWorker) break;
             worker->Start(s.cases[*index]);
+            if (s.started) s.started(*index);
         }
         if (answered && !Record(s, *answered)) return;
         answered.reset();
@@ -202,12 +204,13 @@ void TakeCasesGuarded(Shared& s) {
 RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
                     const JudgeOptions& judge, HANDLE cancel,
                     const std::function<void(const std::vector<CaseResult>&, size_t)>& finished,
-                    std::unique_ptr<WorkerProcess> ready) {
+                    std::unique_ptr<WorkerProcess> ready, const std::function<void(size_t)>& started) {
     RunOutcome run;
     run.results.resize(cases.size());
     {
         Shared shared(cases, start, timeoutMs, judge, cancel, finished, run);
         shared.ready = std::move(ready);
+        shared.started = started;
         const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, cases.size()));
         std::vector<std::thread> threads;
         for (unsigned i = 0; i < count; ++i) threads.emplace_back([&shared] { TakeCasesGuarded(shared); });

@@ -30,12 +30,13 @@ struct RunOutcome {
     bool interrupted = false;
 };
 
-// `finished(index)` is called, under a lock, as each case's result is in.
-// `ready`, a worker of this engine that has already greeted, takes the first
-// cases instead of a fresh one.
+// `finished(index)` is called, under a lock, as each case's result is in;
+// `started(index)`, where given, as a worker is handed a case (from the
+// scheduler's threads, not under that lock). `ready`, a worker of this engine
+// that has already greeted, takes the first cases instead of a fresh one.
 RunOutcome RunCases(const std::vector<Case>& cases, unsigned jobs, const WorkerStart& start, DWORD timeoutMs,
                     const JudgeOptions& judge, HANDLE cancel,
                     const std::function<void(const std::vector<CaseResult>&, size_t)>& finished,
-                    std::unique_ptr<WorkerProcess> ready = nullptr);
+                    std::unique_ptr<WorkerProcess> ready = nullptr, const std::function<void(size_t)>& started = {});
 
 }  // namespace batch

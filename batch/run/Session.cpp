@@ -44,9 +44,11 @@ void SettleLostEngine(RunOutcome& run, const Finished& finished) {
 }
 
 RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const std::vector<Case>& cases,
-                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr) {
+                const Finished& finished, std::unique_ptr<WorkerProcess> ready = nullptr, bool sideB = false) {
+    std::function<void(size_t)> started;
+    if (setting.started) started = [&setting, sideB](size_t index) { setting.started(sideB, index); };
     RunOutcome run = RunCases(cases, setting.jobs, StartFor(setting, engine), setting.timeoutMs, setting.judge,
-                              setting.cancel, finished, std::move(ready));
+                              setting.cancel, finished, std::move(ready), started);
     SettleLostEngine(run, finished);
     return run;
 }
@@ -117,7 +119,7 @@ TwoEngineRuns RunTwoEngines(const SessionSetting& setting, const EngineSide& eng
     std::wstring failureB;
     std::thread passB([&] {
         try {
-            runs.b = Pass(half, engineB, casesB, finishedB, std::move(readyB));
+            runs.b = Pass(half, engineB, casesB, finishedB, std::move(readyB), true);
         } catch (const platform::Exception& e) {
             failureB = e.Message();
         } catch (const std::exception&) {

@@ -30,6 +30,9 @@ struct SessionSetting {
     unsigned repeats = 1;  // each case's counted calls (--repeat)
     HANDLE cancel = nullptr;
     HANDLE job = nullptr;  // the workers end with the runner
+    // Where given: a worker was handed case `index` (of engine B with `sideB`),
+    // from the scheduler's threads.
+    std::function<void(bool sideB, size_t index)> started;
 };
 
 // One worker per processor for 0; the time-out in milliseconds, at least 1.

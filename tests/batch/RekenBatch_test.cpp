@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -176,10 +177,10 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(L"1 passed, 8 failed", all.back());
     EXPECT_EQ(
-        L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output, 0 no output, "
-        L"0 unreadable expected output, 0 output not XML, 0 unstable; errors: 0 unreadable input, 1 engine error, "
-        L"0 output not saved, 2 crashed, 2 time-out, 0 not run",
-        all[all.size() - 2]);
+        L"Passed 1; failed: 1 differ, 1 wrong result code, 1 no expected output; errors: 1 engine error, "
+        L"2 crashed, 2 time-out",
+        all[all.size() - 2])
+        << "the outcomes that occurred";
     EXPECT_TRUE(testsupport::ReadBytes(cases / (unicodeName + L"_out.xml")).size() > 0) << "output beside the input";
 
     {
@@ -341,6 +342,83 @@ TEST_F(RekenBatchTest, UsageErrorsAndInformation) {
     for (const wchar_t* part : {L"Exit codes:", L"--jobs", L"--timeout", L"--junit", L"--html", L"--accept", L"--out",
                                 L"--code", L"--tolerance", L".expected.xml", L".hist1.xml", L"*.tsv"})
         EXPECT_TRUE(Contains(help.out, part)) << std::string(part, part + wcslen(part));
+    // Examples first, every line within 80 columns.
+    const auto lines = Lines(help.out);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(L"Examples:", lines[3]);
+    for (const std::wstring& line : lines) EXPECT_LE(line.size(), 80u) << Utf8(line);
+    EXPECT_TRUE(Contains(help.out, L"--max-slowdown R     with --against or --baseline:")) << Utf8(help.out);
+}
+
+// Only a command line that cannot be one points to the usage; a run refused
+// for what it found (files, cases, an engine) says what and where.
+TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
+    TempFolder empty(L"batchweiger leeg");
+    TempFolder cases(L"batchweiger");
+    cases.MakeFile(L"een.xml", KopieInput("<e/>"));
+    TempFolder other(L"batchweiger elders");
+    const std::wstring releaseB = other / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    const std::string head = "{\"times\":\"RekenBatch times 1\",\"engine\":\"";
+    const std::string tail =
+        " RekenTest 1.0 (registered)\",\"machine\":\"PC\",\"bitness\":64,\"repeats\":5,\"start\":\"\"}\n";
+    const std::wstring qel =
+        other.MakeFile(L"qel.jsonl", head + "QelReken.QelData" + tail + "{\"case\":\"een.xml\",\"us\":[1,2,3,4,5]}\n");
+    const std::wstring onlyHead = other.MakeFile(L"kop.jsonl", head + "DovReken.DovData" + tail);
+    const std::wstring noCalls =
+        other.MakeFile(L"leeg.jsonl", head + "DovReken.DovData" + tail + "{\"case\":\"een.xml\",\"us\":[]}\n");
+    const std::wstring elsewhere = other.MakeFile(
+        L"ander.jsonl", head + "DovReken.DovData" + tail + "{\"case\":\"sub\\\\twee.xml\",\"us\":[1,2,3,4,5]}\n");
+    const std::wstring dov = L"Dov " + Quoted(cases.Path());
+    const std::wstring gate =
+        L" --against " + Quoted(releaseB) + L" --out " + Quoted(other / L"uit") + L" --max-slowdown 1.2";
+    const struct {
+        std::wstring args;
+        std::wstring errPart;
+        bool usage;
+    } rows[] = {
+        {L"Dov " + Quoted(empty.Path()) + L" --jbos 3", L"Unknown option --jbos; did you mean --jobs?", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --tolerence 0", L"Unknown option --tolerence; did you mean --tolerance?",
+         true},
+        {L"Dov " + Quoted(empty.Path()) + L" --wat", L"Unknown option --wat\n", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --accept=ja", L"--accept takes no value, not \"ja\"", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --jobs=0", L"--jobs needs at least 1", true},
+        {L"Dov " + Quoted(empty.Path()) + L" --jobs=2 --timeout=5", L"No cases found", false},
+        {dov + L" --filter=nix", L"No case matches the filter", false},
+        {dov + gate + L" --repeat 3",
+         L"--max-slowdown needs --repeat 5 or more: with 3 calls a case on each side no case can be significantly "
+         L"slower (the test's smallest chance is 0.05, not under 0.01)",
+         true},
+        {dov + gate + L" --repeat 4", L"the test's smallest chance is 0.0143", true},
+        {dov + L" --dll " + Quoted(other / L"weg.dll"), L"The engine (" + (other / L"weg.dll") + L"): ", false},
+        {dov + L" --save-times " + Quoted(other / L"weg\\tijden.jsonl"),
+         L"--save-times " + (other / L"weg\\tijden.jsonl") + L": the folder " + (other / L"weg") + L" does not exist",
+         false},
+        {dov + L" --save-times " + Quoted(cases / L"neu.xml"),
+         L"--save-times " + (cases / L"neu.xml") + L" would be taken for a case by a run over " + cases.Path(), false},
+        {dov + L" --baseline " + Quoted(qel),
+         L"The baseline " + qel +
+             L" holds the times of QelReken.QelData RekenTest 1.0 (registered); this run's engine is DovReken.DovData",
+         false},
+        {dov + L" --baseline " + Quoted(onlyHead), L"holds times of none of the 1 selected case (it holds 0 cases)",
+         false},
+        {dov + L" --baseline " + Quoted(noCalls), L"holds times of none of the 1 selected case (it holds 0 cases)",
+         false},
+        {dov + L" --baseline " + Quoted(elsewhere),
+         L"holds times of none of the 1 selected case (it holds 1 case: sub\\twee.xml)", false},
+        {dov + L" --dll " + Quoted(releaseB) + L" --repeat 3 --baseline " + Quoted(onlyHead) + L" --max-slowdown 1.2",
+         L"--max-slowdown needs --repeat 5 or more: with 5 calls a case on A and 3 on B", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.args));
+        const BatchRun run = RunBatch(row.args);
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.err, L"RekenBatch: ")) << Utf8(run.err);
+        EXPECT_TRUE(Contains(run.err, row.errPart)) << Utf8(run.err);
+        EXPECT_EQ(row.usage, Contains(run.err, L"\nRekenBatch --help shows the usage.\n")) << Utf8(run.err);
+        EXPECT_EQ(L"", run.out);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"een.xml"}), cases.Files()) << "nothing written";
 }
 
 // --bits takes the registered engine as a process of that bitness finds it:
@@ -1112,9 +1190,7 @@ TEST_F(RekenBatchTest, EachStageOfACaseHasItsOwnOutcome) {
         EXPECT_TRUE(Contains(run.out, rows[i].reportPart)) << Utf8(rows[i].reportPart);
     }
     EXPECT_TRUE(Contains(run.out,
-                         L"failed: 0 differ, 0 wrong result code, 0 no expected output, 0 no output, "
-                         L"0 unreadable expected output, 1 output not XML, 0 unstable; errors: 3 unreadable input, "
-                         L"2 engine error, 1 output not saved, 0 crashed, 0 time-out, 0 not run\n"))
+                         L"failed: 1 output not XML; errors: 3 unreadable input, 2 engine error, 1 output not saved\n"))
         << Utf8(run.out);
     EXPECT_EQ("dit is geen xml", testsupport::ReadBytes(cases / L"f_antwoord_out.raw.txt"));
     EXPECT_EQ("<eerder/>", testsupport::ReadBytes(cases / L"g_vast_out.xml")) << "the earlier output is kept";
@@ -1235,8 +1311,9 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
         {L"Dov", copy / L"tekst.dll", L"\"" + (copy / L"tekst.dll") + L"\" is not a DLL", false},
         // Without the other bitness's RekenBatch beside this one, nothing runs.
         {L"Dov", copy / L"Ander.dll",
-         L"A " + other + L"-bit engine runs in " + other + L"-bit workers, and their program \"" +
-             testsupport::ExeFolder() + (other == L"32" ? L"x86" : L"x64") + L"\\RekenBatch.exe\" is missing",
+         L"The engine (" + (copy / L"Ander.dll") + L"): A " + other + L"-bit engine runs in " + other +
+             L"-bit workers, and their program \"" + testsupport::ExeFolder() + (other == L"32" ? L"x86" : L"x64") +
+             L"\\RekenBatch.exe\" is missing",
          false},
         {L"Dov", testsupport::ExeFolder() + L"RekenTestServer.exe",
          L"is a program, not a DLL: an engine that exists only as a local server must be registered", false},
@@ -1251,8 +1328,17 @@ TEST_F(RekenBatchTest, EngineStraightFromItsDll) {
             RunBatch(std::wstring(row.engine) + L" " + Quoted(cases.Path()) + L" --dll " + Quoted(row.dll));
         EXPECT_EQ(2u, run.exitCode);
         EXPECT_TRUE(Contains(run.err, row.error)) << Utf8(run.err);
+        EXPECT_FALSE(Contains(run.err, L"--help shows the usage")) << "no usage error";
         EXPECT_EQ(L"", run.out);
     }
+    // With two engines the refusal names the side and its DLL.
+    TempFolder out(L"batchdll uit");
+    const BatchRun sideB = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(copy / L"Ander.dll") +
+                                    L" --out " + Quoted(out.Path()));
+    EXPECT_EQ(2u, sideB.exitCode);
+    EXPECT_TRUE(Contains(sideB.err, L"RekenBatch: Engine B (" + (copy / L"Ander.dll") + L"): A " + other +
+                                        L"-bit engine runs in " + other + L"-bit workers"))
+        << Utf8(sideB.err);
 }
 
 // The case lines up to their details: "FAIL     b.xml" of "FAIL     b.xml  (1 difference)".
@@ -1679,7 +1765,7 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
         EXPECT_TRUE(Contains(run.out, L"A matched the expected outputs of 1 of 1 case that has one\n"));
         EXPECT_TRUE(Contains(run.out,
                              L"Same 2; not the same: 1 differ, 1 result code differs, 1 only A failed, "
-                             L"1 only B failed, 1 both failed, 0 not run\n2 same, 5 not the same\n"));
+                             L"1 only B failed, 1 both failed\n2 same, 5 not the same\n"));
         // The slow release is B, or A when swapped: only then did the case slow down.
         const size_t slowed = run.out.find(L"Slowed down most:\n");
         EXPECT_EQ(!swapped, slowed != std::wstring::npos && Contains(run.out.substr(slowed), L"s  traag.xml\n"))
@@ -1819,7 +1905,7 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
         (std::vector<std::wstring>{L"RekenBatch.failed.txt", L"rapport.html", L"rapport.jsonl", L"rapport.junit"}),
         reports.Files());
     EXPECT_TRUE(Contains(platform::FromUtf8(testsupport::ReadBytes(results)), L"\"interrupted\":true"));
-    EXPECT_EQ(L"2 passed, 2 failed", Lines(run.out).back()) << "what did not run counts as failed";
+    EXPECT_EQ(L"2 passed, 0 failed, 2 not run", Lines(run.out).back()) << "what did not run is counted apart";
     KeepForOtherReaders(junit, L"interrupted.junit");
     platform::ComInit com;
     platform::XmlDocument report;
@@ -1853,6 +1939,9 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
     const std::wstring releaseB = copies / L"RekenTest-B.dll";
     ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
     const std::string same = "waardeA=\"1\" waardeB=\"1\" ";
+    // Kept times of an earlier run: an interrupted run leaves them as they were.
+    TempFolder kept(L"batchbreak tijden");
+    const std::wstring times = kept.MakeFile(L"tijden.jsonl", "earlier times\n");
     const struct {
         const char* why;
         std::vector<std::pair<std::wstring, std::string>> files;
@@ -1867,10 +1956,10 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
           {L"b.expected.xml", KopieOutput("")},
           {L"c.xml", KopieInput("")},
           {L"c.expected.xml", KopieOutput("")}},
-         L"",
+         L" --save-times " + Quoted(times),
          {L"b_out.xml", L"c_out.xml"},
          {L"PASS     b.xml", L"PASS     c.xml"},
-         {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 1 failed\n"}},
+         {L"\nInterrupted: 1 case not run\n", L"\n2 passed, 0 failed, 1 not run\n"}},
         // Two engines run side by side, two workers each: one hangs, the other takes the rest.
         {"two engines, B hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapB=\"60000\"")},
@@ -1881,19 +1970,21 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
          {L"A\\a_out.xml", L"A\\b_out.xml", L"A\\c_out.xml", L"B\\b_out.xml", L"B\\c_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml", L"SAME     c.xml"},
          {L"times A's time over the 2 cases both engines answered (median per case ",
-          L"\nInterrupted: 1 case not run\n"}},
+          L"\nInterrupted: 1 case not run\n", L"\n2 same, 0 not the same, 1 not run\n"}},
         {"two engines, A hanging on a case",
          {{L"a.xml", TwinInput(same + "slaapA=\"60000\"")}, {L"b.xml", TwinInput(same + "slaapA=\"30\"")}},
          L" --against " + Quoted(releaseB) + L" -j 4",
          {L"A\\b_out.xml", L"B\\a_out.xml", L"B\\b_out.xml"},
          {L"NOTRUN   a.xml", L"SAME     b.xml"},
-         {L"times A's time over the 1 case both engines answered", L"\nInterrupted: 1 case not run\n"}},
+         {L"times A's time over the 1 case both engines answered", L"\nInterrupted: 1 case not run\n",
+          L"\n1 same, 0 not the same, 1 not run\n"}},
         {"two engines, neither answering yet",
          {{L"a.xml", TwinInput(same + "slaapA=\"60000\" slaapB=\"60000\"")}},
          L" --against " + Quoted(releaseB),
          {},
          {L"NOTRUN   a.xml"},
-         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 1 case not run\n"}},
+         {L"\nTimes: not compared: no case ran on both engines\n", L"\nInterrupted: 1 case not run\n",
+          L"\n0 same, 0 not the same, 1 not run\n"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -1917,7 +2008,15 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
         EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
         EXPECT_EQ(row.lines, CaseLines(run.out)) << Utf8(run.out);
         for (const std::wstring& text : row.says) EXPECT_TRUE(Contains(run.out, text)) << Utf8(run.out);
+        if (Contains(row.options, L"--save-times")) {
+            EXPECT_TRUE(
+                Contains(run.err, L"RekenBatch: --save-times " + times +
+                                      L" not written: the run was interrupted (an earlier file stays as it was)"))
+                << Utf8(run.err);
+        }
     }
+    EXPECT_EQ("earlier times\n", testsupport::ReadBytes(times));
+    EXPECT_EQ((std::vector<std::wstring>{L"tijden.jsonl"}), kept.Files());
 }
 
 // --against: a worker of each engine greets before any case runs, so an
@@ -2038,6 +2137,13 @@ public:
     ConsoleScope& operator=(const ConsoleScope&) = delete;
 
     HANDLE Screen() const { return screen_; }
+    // The colour of a row's first character.
+    WORD AttributeAt(size_t row) const {
+        WORD attribute = 0;
+        DWORD got = 0;
+        ReadConsoleOutputAttribute(screen_, &attribute, 1, COORD{0, static_cast<SHORT>(row)}, &got);
+        return attribute;
+    }
     // The screen's rows down to the cursor, without trailing blanks.
     std::vector<std::wstring> Rows() const {
         std::vector<std::wstring> rows;
@@ -2071,9 +2177,10 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
 
     platform::ProcessStart start;
     start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
-    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"3"};
+    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"6"};
     start.stdHandles = start.inherit = true;
     start.stdOut = start.stdErr = console.Screen();
+    testsupport::ScopedEnv colours(L"NO_COLOR", nullptr);
     const platform::Process batch(start);
     // The first case ends at once; the second sleeps until its time-out. A
     // worker and its engine may take long to start on a slow machine: wait for
@@ -2082,6 +2189,18 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     const ULONGLONG giveUp = GetTickCount64() + 300000;
     while ((during.empty() || during[0].find(L"1/2") != 0) && GetTickCount64() < giveUp && !batch.Wait(20))
         during = console.Rows();
+    // While the sleeping case runs, no case ends: the line ticks all the
+    // same, and after a few seconds names the case.
+    std::vector<std::wstring> ticks;
+    bool named = false;
+    while (!named && GetTickCount64() < giveUp && !batch.Wait(100)) {
+        const std::vector<std::wstring> now = console.Rows();
+        if (now.empty() || now[0].find(L"1/2") != 0) continue;
+        if (ticks.empty() || ticks.back() != now[0]) ticks.push_back(now[0]);
+        named = Contains(now[0], L"  running 0:0") && Contains(now[0], L" b_slaap.xml");
+    }
+    EXPECT_TRUE(named) << (ticks.empty() ? std::string() : Utf8(ticks.back()));
+    EXPECT_GE(ticks.size(), 3u) << "redrawn every second while nothing ends";
     EXPECT_TRUE(batch.Wait(300000));
     const DWORD exitCode = batch.ExitCode();
 
@@ -2095,9 +2214,57 @@ TEST_F(RekenBatchTest, OnAConsoleOneProgressLineGivesWayToTheReport) {
     EXPECT_FALSE(Contains(screen, L"elapsed")) << Utf8(screen);
     EXPECT_TRUE(Contains(screen, L"\n  " + name + L".xml\n")) << Utf8(screen);
     EXPECT_TRUE(Contains(screen, L"expected \"\u00e8\", actual \"\u00e9\"")) << Utf8(screen);
-    EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 3 s\n")) << Utf8(screen);
+    EXPECT_TRUE(Contains(screen, L"\n  b_slaap.xml\n    time-out after 6 s\n")) << Utf8(screen);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]) << Utf8(screen);
+    // The verdict in red, as the headings of failures and errors; the rest as the console was.
+    const WORD plain = console.AttributeAt(rows.size() - 3);
+    const WORD red = static_cast<WORD>((plain & ~0x0F) | FOREGROUND_RED | FOREGROUND_INTENSITY);
+    EXPECT_EQ(red, console.AttributeAt(rows.size() - 2));
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] == L"Failures:" || rows[row] == L"Errors:") {
+            EXPECT_EQ(red, console.AttributeAt(row)) << row;
+        }
+}
+
+// At a console 40 columns wide the progress line is cut to fit, so that
+// each redraw stays on its row; with NO_COLOR the verdict keeps the console's colours.
+TEST_F(RekenBatchTest, TheProgressLineFitsANarrowConsole) {
+    ConsoleScope console;
+    ASSERT_NE(INVALID_HANDLE_VALUE, console.Screen());
+    SMALL_RECT window{0, 0, 39, 24};
+    SetConsoleWindowInfo(console.Screen(), TRUE, &window);
+    SetConsoleScreenBufferSize(console.Screen(), COORD{40, 300});
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console.Screen(), &info));
+    ASSERT_EQ(40, info.srWindow.Right - info.srWindow.Left + 1);
+    TempFolder cases(L"batchsmal");
+    cases.MakeFile(L"a_met_een_lange_naam.xml", KopieInput("<a/>"));
+    cases.MakeFile(L"b_slaap_met_een_lange_naam.xml", "<a rekentest=\"slaap\"/>");
+    platform::ProcessStart start;
+    start.exe = testsupport::ExeFolder() + L"RekenBatch.exe";
+    start.args = {L"Dov", cases.Path(), L"-j", L"1", L"--timeout", L"5"};
+    start.stdHandles = start.inherit = true;
+    start.stdOut = start.stdErr = console.Screen();
+    testsupport::ScopedEnv noColour(L"NO_COLOR", L"1");
+    const platform::Process batch(start);
+    size_t widest = 0, most = 0;
+    const ULONGLONG giveUp = GetTickCount64() + 300000;
+    while (GetTickCount64() < giveUp && !batch.Wait(50)) {
+        // While only the progress line is there (the report begins with an empty row).
+        const std::vector<std::wstring> rows = console.Rows();
+        if (std::find(rows.begin(), rows.end(), L"") != rows.end()) continue;
+        most = std::max(most, rows.size());
+        for (const std::wstring& row : rows) widest = std::max(widest, row.size());
+    }
+    EXPECT_GE(most, 1u) << "the progress line was seen";
+    EXPECT_TRUE(batch.Wait(300000));
+    EXPECT_LE(widest, 39u) << "cut short of the last column";
+    EXPECT_GE(1u, most) << "one row while cases run";
+    const std::vector<std::wstring> rows = console.Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(L"0 passed, 2 failed", rows[rows.size() - 2]);
+    EXPECT_EQ(console.AttributeAt(rows.size() - 3), console.AttributeAt(rows.size() - 2)) << "no colours with NO_COLOR";
 }
 
 // Where a test's HTML report is copied for the browser test that the test
@@ -2295,7 +2462,7 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
     } rows[] = {
         {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml"},
         {"two engines, gated on speed",
-         L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 3 --max-slowdown 1.5", 3,
+         L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 5 --max-slowdown 1.5", 3,
          L"RekenBatch Dov against", L"verschil.xml"},
     };
     for (const auto& row : rows) {
@@ -2343,7 +2510,13 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         EXPECT_EQ(untimed(whole.out), untimed(merge.out)) << Utf8(merge.out);
         EXPECT_EQ(row.shards == 4 ? 7u : 5u, CaseLines(merge.out).size()) << Utf8(merge.out);
         if (row.shards == 3) {
-            EXPECT_TRUE(Contains(merge.out, L"\nSpeed gate --max-slowdown 1.50: passed")) << Utf8(merge.out);
+            // Too short on both sides, or without times on a side: the merged gate compared nothing.
+            EXPECT_TRUE(Contains(merge.out,
+                                 L"\nNot compared (2 of 5 selected cases):\n  beide.xml: no time on A or B\n"
+                                 L"  eenB.xml: no time on B\n"
+                                 L"Speed gate --max-slowdown 1.50: failed: no case was compared\n"))
+                << Utf8(merge.out);
+            EXPECT_EQ(L"1 same, 4 not the same; speed gate failed", Lines(merge.out).back());
         }
 
         platform::ComInit com;
@@ -2546,6 +2719,12 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
         DWORD exitCode;
         std::vector<std::wstring> slower;  // the cases named, in order
     } rows[] = {
+        // Microseconds on A, milliseconds on B: a slowdown, not a case too short to time.
+        // (First: the page of the row below is the one kept for the browser.)
+        {"a short case a thousand times slower on B",
+         {{L"a", "slaapA=\"15\" slaapB=\"15\""}, {L"b_kort", "slaapB=\"8\""}},
+         1,
+         {L"b_kort.xml"}},
         {"B slower on two cases",
          {{L"a", "slaapA=\"15\" slaapB=\"15\""},
           {L"b_traag", "slaapA=\"15\" slaapB=\"21\""},
@@ -2589,6 +2768,11 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
         EXPECT_TRUE(Contains(run.out, row.exitCode ? L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 "
                                                    : L"Speed gate --max-slowdown 1.10: passed"))
             << Utf8(run.out);
+        EXPECT_EQ(std::to_wstring(row.cases.size()) + L" same, 0 not the same; speed gate " +
+                      (row.exitCode ? L"failed" : L"passed"),
+                  Lines(run.out).back())
+            << "the verdict, the gate's too, last";
+        EXPECT_FALSE(Contains(run.out, L"Not compared")) << Utf8(run.out);
         // A case without a sleep is named as too short to time (tests/batch/judge/Speed_test.cpp), or
         // at least not as slower: the list above holds only the two.
         platform::ComInit com;
@@ -2663,7 +2847,8 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         << Utf8(gated.out);
     EXPECT_TRUE(
         Contains(gated.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"));
-    EXPECT_TRUE(Contains(gated.out, L"\n3 passed, 0 failed\n")) << "the answers are right";
+    EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(gated.out).back())
+        << "the answers are right, the gate's verdict last";
 
     // The same times as if kept on another machine: said, and still compared.
     std::string elsewhere = stored;
@@ -2706,7 +2891,7 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
     EXPECT_TRUE(
         Contains(merged.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"))
         << Utf8(merged.out);
-    EXPECT_TRUE(Contains(merged.out, L"\n3 passed, 0 failed\n")) << Utf8(merged.out);
+    EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(merged.out).back()) << Utf8(merged.out);
     // A shard gated against other kept times is of another run.
     const std::wstring otherShard = shards / L"s2-elders.jsonl";
     RunBatch(later + L" --baseline " + Quoted(other) + L" --max-slowdown 1.10 --shard 2/2 --results " +
@@ -2714,11 +2899,41 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
     const BatchRun otherBase = RunBatch(L"--merge " + Quoted(shards / L"s1.jsonl") + L" " + Quoted(otherShard));
     EXPECT_EQ(2u, otherBase.exitCode);
     EXPECT_TRUE(Contains(otherBase.err, L"are of other runs (baseline content: ")) << Utf8(otherBase.err);
+    // A shard that holds no case has nothing to look up in the baseline: not refused.
+    const BatchRun emptyShard = RunBatch(later + L" --baseline " + Quoted(base) + L" --shard 1/4");
+    EXPECT_EQ(0u, emptyShard.exitCode) << Utf8(emptyShard.out) << Utf8(emptyShard.err);
+    EXPECT_FALSE(Contains(emptyShard.err, L"holds times of none")) << Utf8(emptyShard.err);
 
     const std::wstring bad = kept.MakeFile(L"geen.jsonl", "{\"results\":\"RekenBatch results 1\"}\n");
     const BatchRun refused = RunBatch(later + L" --baseline " + Quoted(bad));
     EXPECT_EQ(2u, refused.exitCode);
     EXPECT_TRUE(Contains(refused.err, L"not a times file of this RekenBatch")) << Utf8(refused.err);
+
+    // Names are looked up letter case aside: the gate compares and passes.
+    std::string upper = stored;
+    for (const char* name : {"a.xml", "b_traag.xml", "c.xml"}) {
+        const std::string quoted = std::string("\"case\":\"") + name + "\"";
+        std::string big = quoted;
+        for (char& ch : big) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        big.replace(0, 7, "\"case\":");
+        upper.replace(upper.find(quoted), quoted.size(), big);
+    }
+    const std::wstring capitals = kept.MakeFile(L"hoofdletters.jsonl", upper);
+    const BatchRun same = RunBatch(later + L" --baseline " + Quoted(capitals) + L" --max-slowdown 1.10 --filter a.xml");
+    EXPECT_EQ(0u, same.exitCode) << Utf8(same.out) << Utf8(same.err);
+    EXPECT_EQ(L"1 passed, 0 failed; speed gate passed", Lines(same.out).back()) << Utf8(same.out);
+
+    // A case added since the baseline is named, and the gate does not pass on it.
+    cases.MakeFile(L"d_nieuw.xml", TwinInput("waardeA=\"1\" waardeB=\"1\" slaapB=\"40\""));
+    cases.MakeFile(L"d_nieuw.expected.xml", "<tweeling waarde=\"1\"/>");
+    const BatchRun added =
+        RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --filter a.xml --filter d_nieuw.xml");
+    EXPECT_EQ(1u, added.exitCode) << Utf8(added.out) << Utf8(added.err);
+    EXPECT_TRUE(Contains(added.out, L"\nNot compared (1 of 2 selected cases):\n  d_nieuw.xml: not in the baseline"))
+        << Utf8(added.out);
+    EXPECT_TRUE(Contains(added.out, L"Speed gate --max-slowdown 1.10: failed: 1 selected case was not compared\n"))
+        << Utf8(added.out);
+    EXPECT_EQ(L"2 passed, 0 failed; speed gate failed", Lines(added.out).back()) << Utf8(added.out);
 }
 
 }  // namespace

@@ -67,6 +67,54 @@ TEST(SpeedTest, TheGateNamesOnlySignificantSlowdownsBeyondItsLimit) {
     EXPECT_GT(all.low, 1.10);
 }
 
+// The gate passes only on what it compared: a case without times on a side,
+// or with too few calls for the test, is named and fails it; so does a suite
+// with nothing compared. A case is too short only when both sides are.
+TEST(SpeedTest, TheGateFailsOnWhatItCouldNotCompare) {
+    using Times = std::vector<std::uint64_t>;
+    const Times a20 = {20000, 20100, 19900, 20050, 19950};
+    const Times tiny = {7, 7, 8, 7, 7};
+    const Times b8ms = {8000, 8100, 7900, 8050, 7950};
+    const Times three = {20000, 20100, 19900};
+    const Times threeB = {40000, 40100, 39900};
+    const struct {
+        const char* why;
+        std::vector<Times> a, b;
+        std::vector<size_t> notCompared, tooShort, slower;
+        size_t counted;
+        bool failed;
+    } rows[] = {
+        {"the same on every case", {a20, a20}, {a20, a20}, {}, {}, {}, 2, false},
+        {"a case the baseline lacks", {a20, {}}, {a20, a20}, {1}, {}, {}, 1, true},
+        {"no time on B", {a20, a20}, {a20, {}}, {1}, {}, {}, 1, true},
+        {"nothing in common", {{}, {}}, {a20, a20}, {0, 1}, {}, {}, 0, true},
+        {"three calls a side: twice as slow, yet no test can tell", {three}, {threeB}, {0}, {}, {}, 1, true},
+        {"both too short: not counted, and nothing else compared", {tiny}, {tiny}, {}, {0}, {}, 0, true},
+        {"both too short beside a compared case", {tiny, a20}, {tiny, a20}, {}, {0}, {}, 1, false},
+        {"7 us against 8 ms is a slowdown, not too short", {tiny, a20}, {b8ms, a20}, {}, {}, {0}, 2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const batch::SuiteSpeed s = batch::CompareSpeed(row.a, row.b, 1.20);
+        EXPECT_EQ(row.notCompared, s.notCompared);
+        EXPECT_EQ(row.tooShort, s.tooShort);
+        EXPECT_EQ(row.slower, s.slowerCases);
+        EXPECT_EQ(row.counted, s.counted);
+        EXPECT_EQ(row.failed, s.GateFailed());
+        EXPECT_TRUE(batch::CompareSpeed(row.a, row.b, std::nullopt).notCompared.empty()) << "without a gate";
+    }
+}
+
+// The exact test's smallest chance: all of B's calls beat all of A's.
+TEST(SpeedTest, FiveCallsASideAreTheFewestThatCanBeSignificant) {
+    EXPECT_NEAR(0.05, batch::SmallestP(3, 3), 1e-12);
+    EXPECT_NEAR(1.0 / 70, batch::SmallestP(4, 4), 1e-12);
+    EXPECT_NEAR(1.0 / 252, batch::SmallestP(5, 5), 1e-12);
+    EXPECT_NEAR(1.0 / 56, batch::SmallestP(3, 5), 1e-12);
+    EXPECT_EQ(1, batch::SmallestP(0, 5));
+    EXPECT_EQ(5u, batch::FewestGatedCalls());
+}
+
 TEST(SpeedTest, TheMedianOfTheCalls) {
     EXPECT_EQ(0, batch::Median({}));
     EXPECT_EQ(5, batch::Median({9, 5, 1}));

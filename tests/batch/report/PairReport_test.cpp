@@ -123,4 +123,30 @@ TEST(PairReport, EachSidesBitnessIsNamed) {
     }
 }
 
+// The speed section names each case the gate could not judge, with why, and
+// the gate fails on them.
+TEST(PairReport, TheSpeedSectionNamesWhatTheGateCouldNotCompare) {
+    using Times = std::vector<std::uint64_t>;
+    const Times a20 = {20000, 20100, 19900, 20050, 19950};
+    std::vector<batch::Case> cases(4);
+    cases[0].name = L"a.xml";
+    cases[1].name = L"nieuw.xml";
+    cases[2].name = L"weg.xml";
+    cases[3].name = L"drie.xml";
+    batch::SuiteSpeed s =
+        batch::CompareSpeed({a20, {}, a20, {20000, 20100, 19900}}, {a20, a20, {}, {20000, 20100, 19900}}, 1.10);
+    s.repeats = 5;
+    for (const bool baseline : {false, true}) {
+        s.baseline = baseline;
+        const std::wstring text = batch::SpeedSection(cases, s);
+        const std::wstring expected =
+            std::wstring(L"Not compared (3 of 4 selected cases):\n") +
+            (baseline ? L"  nieuw.xml: not in the baseline (or no calls there)\n  weg.xml: no time in this run\n"
+                      : L"  nieuw.xml: no time on A\n  weg.xml: no time on B\n") +
+            L"  drie.xml: too few calls for the test to tell (3 on A, 3 on B)\n"
+            L"Speed gate --max-slowdown 1.10: failed: 3 selected cases were not compared\n";
+        EXPECT_TRUE(Contains(text, expected)) << testsupport::Utf8(text);
+    }
+}
+
 }  // namespace

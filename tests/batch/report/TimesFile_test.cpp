@@ -4,7 +4,9 @@
 // huge number would move the speed verdict).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/report/TimesFile.h"
 #include "platform/base/Exception.h"
@@ -14,6 +16,7 @@ namespace {
 
 TEST(TimesFileTest, WhatIsWrittenIsReadBack) {
     batch::StoredTimes t;
+    t.progId = L"DovReken.DovData";
     t.engine = L"DovReken.DovData 4.2 from C:\\R42\\DovReken.dll 4.2.0.0";
     t.machine = L"BOUW-7";
     t.bitness = 32;
@@ -23,6 +26,7 @@ TEST(TimesFileTest, WhatIsWrittenIsReadBack) {
     t.byName[t.names[0]] = {1200, 1180, 0, 9007199254740993ULL};
     t.byName[t.names[1]] = {};
     const batch::StoredTimes back = batch::ParseStoredTimes(batch::StoredTimesText(t), L"t.jsonl");
+    EXPECT_EQ(t.progId, back.progId);
     EXPECT_EQ(t.engine, back.engine);
     EXPECT_EQ(t.machine, back.machine);
     EXPECT_EQ(32u, back.bitness);
@@ -68,6 +72,37 @@ TEST(TimesFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
         }
         EXPECT_EQ(row.message, message);
     }
+}
+
+// A baseline is of one kind of engine: its ProgID is kept, and a file of
+// before the field had one reads it from its engine's first word.
+TEST(TimesFileTest, TheProgIdIsKeptOrTakenFromTheEngine) {
+    const std::wstring rest = L"\"machine\":\"m\",\"bitness\":64,\"repeats\":5,\"start\":\"s\"}\n";
+    const std::wstring older =
+        L"{\"times\":\"RekenBatch times 1\",\"engine\":\"QelReken.QelData 1.0 (registered)\"," + rest;
+    EXPECT_EQ(L"QelReken.QelData", batch::ParseStoredTimes(older, L"t.jsonl").progId);
+    const std::wstring wrong = L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"progid\":5," + rest;
+    std::wstring message = L"<read>";
+    try {
+        batch::ParseStoredTimes(wrong, L"t.jsonl");
+    } catch (const platform::Exception& e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(L"t.jsonl, line 1: \"progid\" is missing or of another kind", message);
+}
+
+// Cases are looked up in kept times letter case aside, / as \.
+TEST(TimesFileTest, NamesAreLookedUpLetterCaseAsideAndSlashAsBackslash) {
+    batch::StoredTimes t;
+    t.names = {L"Sub/\u00c9\u00e9n.XML", L"leeg.xml"};
+    t.byName[t.names[0]] = {5, 6};
+    t.byName[t.names[1]] = {};
+    EXPECT_EQ(batch::TimesKey(L"sub\\\u00e9\u00e9n.xml"), batch::TimesKey(t.names[0]));
+    const auto byKey = batch::TimesByKey(t);
+    ASSERT_EQ(1u, byKey.size()) << "a case without calls is not kept";
+    const auto found = byKey.find(batch::TimesKey(L"SUB\\\u00e9\u00c9N.xml"));
+    ASSERT_NE(byKey.end(), found);
+    EXPECT_EQ((std::vector<std::uint64_t>{5, 6}), *found->second);
 }
 
 }  // namespace

@@ -138,8 +138,10 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     files.Write(options.html, {nullptr, L"the --html report"});
     files.Write(options.results, {nullptr, L"the --results file"});
     files.Write(options.saveTimes, {nullptr, L"the --save-times file"});
-    files.Write(StateFilePath(options.outFolder, options.junit),
-                {nullptr, L"the list of failed cases (--rerun-failed)"});
+    const std::wstring state = StateFilePath(options.outFolder, options.junit);
+    files.Write(state, {nullptr, L"the list of failed cases (--rerun-failed)"});
+    // The lock is created anew and deleted when the run lets it go.
+    files.Write(StateLockPath(state), {nullptr, L"the lock of the list of failed cases"});
 }
 
 void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,

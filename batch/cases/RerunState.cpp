@@ -210,6 +210,10 @@ std::wstring StateFilePath(const std::wstring& outFolder, const std::wstring& ju
     return std::wstring();
 }
 
+std::wstring StateLockPath(const std::wstring& statePath) {
+    return statePath.empty() ? std::wstring() : statePath + L".lock";
+}
+
 RerunState LoadState(const std::wstring& path) {
     if (!platform::FileExists(path))
         throw platform::Exception(L"--rerun-failed: there is no state of an earlier run here (" + path +
@@ -231,7 +235,7 @@ const DWORD kLockSayMs = 1000;
 // Held while a run reads, merges and writes the state: shards that share an
 // --out folder may end at the same time. The file goes when it is closed.
 platform::UniqueFileHandle LockState(const std::wstring& path, const LockWaiting& waiting) {
-    const std::wstring lock = path + L".lock";
+    const std::wstring lock = StateLockPath(path);
     const ULONGLONG began = GetTickCount64();
     bool said = false;
     for (;;) {

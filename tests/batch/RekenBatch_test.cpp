@@ -449,6 +449,7 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
     root.MakeFile(L"y.xml", KopieInput("<y/>"));
     root.MakeFolder(L"spiegel");
     root.MakeFile(L"spiegel\\y_out.xml", KopieInput("<y/>"));
+    root.MakeFile(L"RekenBatch.failed.txt.lock", KopieOutput("<c/>"));  // the lock would truncate and delete it
     const std::wstring list = root / L"lijst.tsv";
     auto line = [&list](int n) { return list + L", line " + std::to_wstring(n); };
     const struct {
@@ -494,6 +495,10 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
          L" --junit " + Quoted(root / L"r.junit"),
          L"The list of failed cases (--rerun-failed) would replace history 1 of " + line(1) + L": " +
              (root / L"RekenBatch.failed.txt")},
+        {"the rerun list's lock onto an expected file", L"Dov", "c.xml\t\t\tRekenBatch.failed.txt.lock\r\n",
+         L" --out " + Quoted(root.Path()),
+         L"The lock of the list of failed cases would replace the expected output of " + line(1) + L": " +
+             (root / L"RekenBatch.failed.txt.lock")},
         {"--junit and --html one file", L"Dov", "c.xml\r\n",
          L" --junit " + Quoted(root / L"r.xml") + L" --html " + Quoted(root / L"raw\\..\\R.XML"),
          L"The --junit report and the --html report would be one file: " + (root / L"raw\\..\\R.XML")},

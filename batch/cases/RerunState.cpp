@@ -152,8 +152,9 @@ StateReading ParseState(const std::wstring& text) {
             fields.emplace_back(name, *value);
         } else if (key == L"unsaved") {
             state.unsaved.push_back(*value);
-        } else {
-            state.passed[*value] = key == L"pass";
+        } else if (!state.passed.emplace(*value, key == L"pass").second) {
+            // One case's entry twice is no state we wrote: which of them holds is unknown.
+            return {std::nullopt, L"is damaged: " + where + L" names the case " + Quoted(*value) + L" again"};
         }
     }
     return {std::nullopt, kCutShort};

@@ -125,13 +125,15 @@ void CheckShards(const std::vector<Shard>& shards) {
 // of the cases they name and not each other.
 void CheckMergeReports(const Options& options, const std::vector<Shard>& shards) {
     std::vector<std::wstring> files;
+    std::vector<RunSignature> runs;
     std::vector<Case> cases, casesB;
     for (const Shard& s : shards) {
         files.push_back(s.path);
+        runs.push_back(s.results.signature);
         cases.insert(cases.end(), s.results.cases.begin(), s.results.cases.end());
         casesB.insert(casesB.end(), s.results.casesB.begin(), s.results.casesB.end());
     }
-    CheckMergeWrittenFiles(options, files, cases, casesB);
+    CheckMergeWrittenFiles(options, files, runs, cases, casesB);
 }
 
 // The facts of the whole: the first shard's engine, started when the first

@@ -587,15 +587,21 @@ TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
 }
 
 // --merge writes its reports over no shard's results file, no file of the
-// cases the results name, and not both onto one file, by any of its names.
+// cases the results name, no case list the shards read, and not both onto one
+// file, by any of its names.
 TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
     TempFolder cases(L"batchmergealias");
     for (const wchar_t* name : {L"a", L"b"}) {
         cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
         cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
     }
+    TempFolder listed(L"batchmergealias lijst");
+    listed.MakeFile(L"c.xml", KopieInput("<r/>"));
+    listed.MakeFile(L"c.expected.xml", KopieOutput("<r/>"));
+    listed.MakeFile(L"lijst.tsv", "c.xml\r\n");
     TempFolder out(L"batchmergealias uit");
-    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
+    const std::wstring run =
+        L"Dov " + Quoted(cases.Path()) + L" " + Quoted(listed / L"lijst.tsv") + L" --out " + Quoted(out.Path());
     std::wstring shards;
     for (const wchar_t* n : {L"1", L"2"}) {
         const std::wstring results = out / (std::wstring(n) + L".jsonl");
@@ -618,16 +624,21 @@ TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
          L"The --junit report would replace the expected output of " + (cases / L"b.xml")},
         {"--html onto an output", L" --html " + Quoted(out / L"a_out.xml"),
          L"The --html report would replace the output of " + input + L": " + (out / L"a_out.xml")},
+        {"--junit onto a case list the shards read", L" --junit " + Quoted(listed / L"LIJST.TSV"),
+         L"The --junit report would replace the case list: " + (listed / L"LIJST.TSV")},
         {"--junit and --html one file", L" --junit " + Quoted(out / L"r.xml") + L" --html " + Quoted(out / L"R.XML"),
          L"The --junit report and the --html report would be one file: " + (out / L"R.XML")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path());
+        const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path()),
+                   beforeList = FilesUnder(listed.Path());
         const BatchRun merge = RunBatch(L"--merge" + shards + row.options);
         EXPECT_EQ(2u, merge.exitCode) << Utf8(merge.out);
         EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
-        EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path())) << "nothing written";
+        EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path()) &&
+                    beforeList == FilesUnder(listed.Path()))
+            << "nothing written";
     }
     const BatchRun merged =
         RunBatch(L"--merge" + shards + L" --junit " + Quoted(out / L"r.junit") + L" --html " + Quoted(out / L"r.html"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <string>
@@ -105,12 +106,13 @@ void CheckShards(const std::vector<Shard>& shards) {
         Refuse(L"--merge: " + std::wstring(missed == 1 ? L"shard " : L"shards ") + missing +
                (missed == 1 ? L" is" : L" are") + L" missing: every shard's results file is needed");
     }
-    // Each case once, by its name and by its place among the cases found.
-    std::map<std::wstring, const Shard*> byName;
+    // Each case once, by its name and by its place among the cases found (a
+    // name at two places is two cases: a.xml of two folders).
+    std::map<std::pair<std::wstring, size_t>, const Shard*> byName;
     std::map<size_t, const Shard*> byPlace;
     for (const Shard& s : shards)
         for (const Case& c : s.results.cases) {
-            const auto [named, newName] = byName.emplace(c.name, &s);
+            const auto [named, newName] = byName.emplace(std::make_pair(c.name, c.position), &s);
             if (!newName)
                 Refuse(L"--merge: the case " + c.name + L" is in " + named->second->path + L" and in " + s.path);
             const auto [placed, newPlace] = byPlace.emplace(c.position, &s);

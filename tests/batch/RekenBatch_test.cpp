@@ -2509,6 +2509,38 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     EXPECT_TRUE(Contains(mixed.err, L"--shard does not go with --merge")) << Utf8(mixed.err);
 }
 
+// Two folders that each hold an a.xml: two cases of one name, told apart by
+// their places. Their shards merge, and so does the whole run's file.
+TEST_F(RekenBatchTest, MergeTakesTwoCasesOfOneNameFromTwoFolders) {
+    TempFolder first(L"batchmergenaam een"), second(L"batchmergenaam twee");
+    first.MakeFile(L"a.xml", KopieInput("<r/>"));
+    first.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));
+    second.MakeFile(L"a.xml", KopieInput("<r/>"));
+    second.MakeFile(L"a.expected.xml", KopieOutput("<x/>"));
+    TempFolder out(L"batchmergenaam uit");
+    const std::wstring run = L"Dov " + Quoted(first.Path()) + L" " + Quoted(second.Path());
+    std::wstring shards;
+    for (const wchar_t* n : {L"1", L"2"}) {
+        const std::wstring results = out / (std::wstring(n) + L".jsonl");
+        const BatchRun r = RunBatch(run + L" --shard " + n + L"/2 --results " + Quoted(results));
+        EXPECT_EQ(std::wstring(n) == L"1" ? 0u : 1u, r.exitCode) << Utf8(r.err);
+        shards += L" " + Quoted(results);
+    }
+    const std::wstring whole = out / L"heel.jsonl";
+    EXPECT_EQ(1u, RunBatch(run + L" --results " + Quoted(whole)).exitCode);
+    for (const std::wstring& files : {shards, L" " + Quoted(whole)}) {
+        SCOPED_TRACE(Utf8(files));
+        const BatchRun merged = RunBatch(L"--merge" + files);
+        EXPECT_EQ(1u, merged.exitCode) << Utf8(merged.err);
+        EXPECT_EQ(L"", merged.err);
+        const auto lines = CaseLines(merged.out);
+        ASSERT_EQ(2u, lines.size()) << Utf8(merged.out);
+        EXPECT_EQ(0u, lines[0].find(L"PASS     a.xml")) << Utf8(merged.out);
+        EXPECT_EQ(0u, lines[1].find(L"FAIL     a.xml")) << Utf8(merged.out);
+        EXPECT_EQ(L"1 passed, 1 failed", Lines(merged.out).back());
+    }
+}
+
 // The rerun of a sharded run, as the manual's CI flow has it: each shard
 // reruns what it failed, one with nothing to rerun still writes its results,
 // and the merge takes them all.

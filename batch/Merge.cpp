@@ -62,7 +62,12 @@ void CheckSameRun(const std::vector<Shard>& shards) {
         if (r.baseline.has_value() != first.results.baseline.has_value())
             Refuse(L"--merge: " + first.path + L" and " + s.path +
                    L" are of other runs: one was compared with kept times (--baseline), the other not");
-        if (r.found != first.results.found || r.foundKey != first.results.foundKey)
+        // The count first: a key alike beside another count names no difference.
+        if (r.found != first.results.found)
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: their folders held other cases (" + std::to_wstring(first.results.found) +
+                   L" cases found in " + first.path + L", " + std::to_wstring(r.found) + L" in " + s.path + L")");
+        if (r.foundKey != first.results.foundKey)
             Refuse(L"--merge: " + first.path + L" and " + s.path +
                    L" are of other runs: their folders held other cases (" + first.results.foundKey + L" in " +
                    first.path + L", " + r.foundKey + L" in " + s.path + L")");

@@ -2466,7 +2466,9 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         {"a case line lost", {one, lost}, lost + L", line 2: the case d.xml where the first line names c.xml"},
         {"a file of its first line only", {one, headOnly}, headOnly + L": cut short"},
         {"more shards than --shard takes", {one, huge}, huge + L", line 1: \"shards\" is beyond 2147483647"},
-        {"more cases found than there are", {one, distant}, L"their folders held other cases (4 cases, names "},
+        {"more cases found than there are",
+         {one, distant},
+         L"their folders held other cases (4 cases found in " + one + L", 1000000000000000 in " + distant + L")"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,7 +62,12 @@ void CheckSameRun(const std::vector<Shard>& shards) {
         if (r.baseline.has_value() != first.results.baseline.has_value())
             Refuse(L"--merge: " + first.path + L" and " + s.path +
                    L" are of other runs: one was compared with kept times (--baseline), the other not");
-        if (r.found != first.results.found || r.foundKey != first.results.foundKey)
+        // The count first: a key alike beside another count names no difference.
+        if (r.found != first.results.found)
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: their folders held other cases (" + std::to_wstring(first.results.found) +
+                   L" cases found in " + first.path + L", " + std::to_wstring(r.found) + L" in " + s.path + L")");
+        if (r.foundKey != first.results.foundKey)
             Refuse(L"--merge: " + first.path + L" and " + s.path +
                    L" are of other runs: their folders held other cases (" + first.results.foundKey + L" in " +
                    first.path + L", " + r.foundKey + L" in " + s.path + L")");
@@ -105,12 +111,13 @@ void CheckShards(const std::vector<Shard>& shards) {
         Refuse(L"--merge: " + std::wstring(missed == 1 ? L"shard " : L"shards ") + missing +
                (missed == 1 ? L" is" : L" are") + L" missing: every shard's results file is needed");
     }
-    // Each case once, by its name and by its place among the cases found.
-    std::map<std::wstring, const Shard*> byName;
+    // Each case once, by its name and by its place among the cases found (a
+    // name at two places is two cases: a.xml of two folders).
+    std::map<std::pair<std::wstring, size_t>, const Shard*> byName;
     std::map<size_t, const Shard*> byPlace;
     for (const Shard& s : shards)
         for (const Case& c : s.results.cases) {
-            const auto [named, newName] = byName.emplace(c.name, &s);
+            const auto [named, newName] = byName.emplace(std::make_pair(c.name, c.position), &s);
             if (!newName)
                 Refuse(L"--merge: the case " + c.name + L" is in " + named->second->path + L" and in " + s.path);
             const auto [placed, newPlace] = byPlace.emplace(c.position, &s);
@@ -125,13 +132,15 @@ void CheckShards(const std::vector<Shard>& shards) {
 // of the cases they name and not each other.
 void CheckMergeReports(const Options& options, const std::vector<Shard>& shards) {
     std::vector<std::wstring> files;
+    std::vector<RunSignature> runs;
     std::vector<Case> cases, casesB;
     for (const Shard& s : shards) {
         files.push_back(s.path);
+        runs.push_back(s.results.signature);
         cases.insert(cases.end(), s.results.cases.begin(), s.results.cases.end());
         casesB.insert(casesB.end(), s.results.casesB.begin(), s.results.casesB.end());
     }
-    CheckMergeWrittenFiles(options, files, cases, casesB);
+    CheckMergeWrittenFiles(options, files, runs, cases, casesB);
 }
 
 // The facts of the whole: the first shard's engine, started when the first

@@ -119,6 +119,25 @@ void WriteCaseFiles(FileMap& files, const std::vector<Case>& cases, const Option
     }
 }
 
+// What a shard's run read beside its cases, as its signature names it: the
+// case lists among its arguments ("|" between them: no path holds one) and
+// the engine DLLs.
+void KeepRunFiles(FileMap& files, const RunSignature& run) {
+    if (const SignatureField* folders = run.Find(L"folders"); folders && folders->value) {
+        const std::wstring& text = *folders->value;
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = text.find(L'|', at);
+            if (end == std::wstring::npos) end = text.size();
+            const std::wstring target = text.substr(at, end - at);
+            if (EndsWithNoCase(target, L".tsv")) files.Keep(target, {nullptr, L"the case list"});
+            at = end + 1;
+        }
+    }
+    for (const wchar_t* side : {L"A: DLL", L"B: DLL"})
+        if (const SignatureField* dll = run.Find(side); dll && dll->value && *dll->value != L"registered")
+            files.Keep(*dll->value, {nullptr, side[0] == L'A' ? L"the --dll engine" : L"the --against engine"});
+}
+
 }  // namespace
 
 void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB) {
@@ -138,14 +157,18 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
     files.Write(options.html, {nullptr, L"the --html report"});
     files.Write(options.results, {nullptr, L"the --results file"});
     files.Write(options.saveTimes, {nullptr, L"the --save-times file"});
-    files.Write(StateFilePath(options.outFolder, options.junit),
-                {nullptr, L"the list of failed cases (--rerun-failed)"});
+    const std::wstring state = StateFilePath(options.outFolder, options.junit);
+    files.Write(state, {nullptr, L"the list of failed cases (--rerun-failed)"});
+    // The lock is created anew and deleted when the run lets it go.
+    files.Write(StateLockPath(state), {nullptr, L"the lock of the list of failed cases"});
 }
 
 void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
-                            const std::vector<Case>& cases, const std::vector<Case>& casesB) {
+                            const std::vector<RunSignature>& shardRuns, const std::vector<Case>& cases,
+                            const std::vector<Case>& casesB) {
     FileMap files;
     for (const std::wstring& shard : shardFiles) files.Keep(shard, {nullptr, kShardFile});
+    for (const RunSignature& run : shardRuns) KeepRunFiles(files, run);
     for (const std::vector<Case>* side : {&cases, &casesB}) {
         KeepCaseFiles(files, *side);
         KeepCaseOutputs(files, *side);

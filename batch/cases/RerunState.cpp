@@ -152,8 +152,9 @@ StateReading ParseState(const std::wstring& text) {
             fields.emplace_back(name, *value);
         } else if (key == L"unsaved") {
             state.unsaved.push_back(*value);
-        } else {
-            state.passed[*value] = key == L"pass";
+        } else if (!state.passed.emplace(*value, key == L"pass").second) {
+            // One case's entry twice is no state we wrote: which of them holds is unknown.
+            return {std::nullopt, L"is damaged: " + where + L" names the case " + Quoted(*value) + L" again"};
         }
     }
     return {std::nullopt, kCutShort};
@@ -210,6 +211,10 @@ std::wstring StateFilePath(const std::wstring& outFolder, const std::wstring& ju
     return std::wstring();
 }
 
+std::wstring StateLockPath(const std::wstring& statePath) {
+    return statePath.empty() ? std::wstring() : statePath + L".lock";
+}
+
 RerunState LoadState(const std::wstring& path) {
     if (!platform::FileExists(path))
         throw platform::Exception(L"--rerun-failed: there is no state of an earlier run here (" + path +
@@ -231,7 +236,7 @@ const DWORD kLockSayMs = 1000;
 // Held while a run reads, merges and writes the state: shards that share an
 // --out folder may end at the same time. The file goes when it is closed.
 platform::UniqueFileHandle LockState(const std::wstring& path, const LockWaiting& waiting) {
-    const std::wstring lock = path + L".lock";
+    const std::wstring lock = StateLockPath(path);
     const ULONGLONG began = GetTickCount64();
     bool said = false;
     for (;;) {

@@ -73,6 +73,9 @@ RerunChoice ChooseRerun(const RerunState& state, const RunSignature& signature, 
 // empty when the run has neither and keeps none.
 std::wstring StateFilePath(const std::wstring& outFolder, const std::wstring& junit);
 
+// The lock beside the state (empty for none), which a run creates and deletes.
+std::wstring StateLockPath(const std::wstring& statePath);
+
 // Reads the state. Throws platform::Exception naming the file when it does
 // not exist or cannot be read, and saying what is wrong with it.
 RerunState LoadState(const std::wstring& path);

@@ -187,14 +187,11 @@ RunSignature ReadSignature(const Fields& f) {
     return signature;
 }
 
-// The head's "cases": each name once.
+// The head's "cases". One name may come twice: a.xml of two folders are two
+// cases, which their places among the cases found tell apart.
 std::vector<std::wstring> ReadNames(const Fields& f) {
     std::vector<std::wstring> names;
-    std::set<std::wstring> seen;
-    f.Texts(L"cases", [&](const std::wstring& name) {
-        if (!seen.insert(name).second) f.Refuse(L"\"cases\" names " + name + L" twice");
-        names.push_back(name);
-    });
+    f.Texts(L"cases", [&](const std::wstring& name) { names.push_back(name); });
     return names;
 }
 

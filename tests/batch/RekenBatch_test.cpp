@@ -527,6 +527,7 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
     root.MakeFile(L"y.xml", KopieInput("<y/>"));
     root.MakeFolder(L"spiegel");
     root.MakeFile(L"spiegel\\y_out.xml", KopieInput("<y/>"));
+    root.MakeFile(L"RekenBatch.failed.txt.lock", KopieOutput("<c/>"));  // the lock would truncate and delete it
     const std::wstring list = root / L"lijst.tsv";
     auto line = [&list](int n) { return list + L", line " + std::to_wstring(n); };
     const struct {
@@ -572,6 +573,10 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
          L" --junit " + Quoted(root / L"r.junit"),
          L"The list of failed cases (--rerun-failed) would replace history 1 of " + line(1) + L": " +
              (root / L"RekenBatch.failed.txt")},
+        {"the rerun list's lock onto an expected file", L"Dov", "c.xml\t\t\tRekenBatch.failed.txt.lock\r\n",
+         L" --out " + Quoted(root.Path()),
+         L"The lock of the list of failed cases would replace the expected output of " + line(1) + L": " +
+             (root / L"RekenBatch.failed.txt.lock")},
         {"--junit and --html one file", L"Dov", "c.xml\r\n",
          L" --junit " + Quoted(root / L"r.xml") + L" --html " + Quoted(root / L"raw\\..\\R.XML"),
          L"The --junit report and the --html report would be one file: " + (root / L"raw\\..\\R.XML")},
@@ -660,15 +665,21 @@ TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
 }
 
 // --merge writes its reports over no shard's results file, no file of the
-// cases the results name, and not both onto one file, by any of its names.
+// cases the results name, no case list the shards read, and not both onto one
+// file, by any of its names.
 TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
     TempFolder cases(L"batchmergealias");
     for (const wchar_t* name : {L"a", L"b"}) {
         cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
         cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
     }
+    TempFolder listed(L"batchmergealias lijst");
+    listed.MakeFile(L"c.xml", KopieInput("<r/>"));
+    listed.MakeFile(L"c.expected.xml", KopieOutput("<r/>"));
+    listed.MakeFile(L"lijst.tsv", "c.xml\r\n");
     TempFolder out(L"batchmergealias uit");
-    const std::wstring run = L"Dov " + Quoted(cases.Path()) + L" --out " + Quoted(out.Path());
+    const std::wstring run =
+        L"Dov " + Quoted(cases.Path()) + L" " + Quoted(listed / L"lijst.tsv") + L" --out " + Quoted(out.Path());
     std::wstring shards;
     for (const wchar_t* n : {L"1", L"2"}) {
         const std::wstring results = out / (std::wstring(n) + L".jsonl");
@@ -691,16 +702,21 @@ TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
          L"The --junit report would replace the expected output of " + (cases / L"b.xml")},
         {"--html onto an output", L" --html " + Quoted(out / L"a_out.xml"),
          L"The --html report would replace the output of " + input + L": " + (out / L"a_out.xml")},
+        {"--junit onto a case list the shards read", L" --junit " + Quoted(listed / L"LIJST.TSV"),
+         L"The --junit report would replace the case list: " + (listed / L"LIJST.TSV")},
         {"--junit and --html one file", L" --junit " + Quoted(out / L"r.xml") + L" --html " + Quoted(out / L"R.XML"),
          L"The --junit report and the --html report would be one file: " + (out / L"R.XML")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path());
+        const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path()),
+                   beforeList = FilesUnder(listed.Path());
         const BatchRun merge = RunBatch(L"--merge" + shards + row.options);
         EXPECT_EQ(2u, merge.exitCode) << Utf8(merge.out);
         EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
-        EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path())) << "nothing written";
+        EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path()) &&
+                    beforeList == FilesUnder(listed.Path()))
+            << "nothing written";
     }
     const BatchRun merged =
         RunBatch(L"--merge" + shards + L" --junit " + Quoted(out / L"r.junit") + L" --html " + Quoted(out / L"r.html"));
@@ -2623,7 +2639,9 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         {"a case line lost", {one, lost}, lost + L", line 2: the case d.xml where the first line names c.xml"},
         {"a file of its first line only", {one, headOnly}, headOnly + L": cut short"},
         {"more shards than --shard takes", {one, huge}, huge + L", line 1: \"shards\" is beyond 2147483647"},
-        {"more cases found than there are", {one, distant}, L"their folders held other cases (4 cases, names "},
+        {"more cases found than there are",
+         {one, distant},
+         L"their folders held other cases (4 cases found in " + one + L", 1000000000000000 in " + distant + L")"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2664,6 +2682,38 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     const BatchRun mixed = RunBatch(L"--merge " + Quoted(one) + L" --shard 1/2");
     EXPECT_EQ(2u, mixed.exitCode);
     EXPECT_TRUE(Contains(mixed.err, L"--shard does not go with --merge")) << Utf8(mixed.err);
+}
+
+// Two folders that each hold an a.xml: two cases of one name, told apart by
+// their places. Their shards merge, and so does the whole run's file.
+TEST_F(RekenBatchTest, MergeTakesTwoCasesOfOneNameFromTwoFolders) {
+    TempFolder first(L"batchmergenaam een"), second(L"batchmergenaam twee");
+    first.MakeFile(L"a.xml", KopieInput("<r/>"));
+    first.MakeFile(L"a.expected.xml", KopieOutput("<r/>"));
+    second.MakeFile(L"a.xml", KopieInput("<r/>"));
+    second.MakeFile(L"a.expected.xml", KopieOutput("<x/>"));
+    TempFolder out(L"batchmergenaam uit");
+    const std::wstring run = L"Dov " + Quoted(first.Path()) + L" " + Quoted(second.Path());
+    std::wstring shards;
+    for (const wchar_t* n : {L"1", L"2"}) {
+        const std::wstring results = out / (std::wstring(n) + L".jsonl");
+        const BatchRun r = RunBatch(run + L" --shard " + n + L"/2 --results " + Quoted(results));
+        EXPECT_EQ(std::wstring(n) == L"1" ? 0u : 1u, r.exitCode) << Utf8(r.err);
+        shards += L" " + Quoted(results);
+    }
+    const std::wstring whole = out / L"heel.jsonl";
+    EXPECT_EQ(1u, RunBatch(run + L" --results " + Quoted(whole)).exitCode);
+    for (const std::wstring& files : {shards, L" " + Quoted(whole)}) {
+        SCOPED_TRACE(Utf8(files));
+        const BatchRun merged = RunBatch(L"--merge" + files);
+        EXPECT_EQ(1u, merged.exitCode) << Utf8(merged.err);
+        EXPECT_EQ(L"", merged.err);
+        const auto lines = CaseLines(merged.out);
+        ASSERT_EQ(2u, lines.size()) << Utf8(merged.out);
+        EXPECT_EQ(0u, lines[0].find(L"PASS     a.xml")) << Utf8(merged.out);
+        EXPECT_EQ(0u, lines[1].find(L"FAIL     a.xml")) << Utf8(merged.out);
+        EXPECT_EQ(L"1 passed, 1 failed", Lines(merged.out).back());
+    }
 }
 
 // The rerun of a sharded run, as the manual's CI flow has it: each shard

@@ -260,7 +260,7 @@ TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
         {Replaced(whole, L"\"bitness\":64", L"\"bitness\":-64"), L"r.jsonl, line 1: \"bitness\" is below 0"},
         {Replaced(whole, L"\"complete\":2", L"\"complete\":2.0"), L"r.jsonl, line 4: \"complete\" is no whole number"},
         {Replaced(whole, L"\"cases\":[\"c0.xml\",\"c1.xml\"]", L"\"cases\":[\"c0.xml\",\"c0.xml\"]"),
-         L"r.jsonl, line 1: \"cases\" names c0.xml twice"},
+         L"r.jsonl, line 3: the case c1.xml where the first line names c0.xml (case 2 of 2)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testsupport::Utf8(row.message));
@@ -279,6 +279,11 @@ TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
     const std::wstring none = batch::ResultsText(OneEngineRun(0));
     EXPECT_EQ(2u, LinesOf(none).size());
     EXPECT_TRUE(batch::ParseResults(none, L"r.jsonl").cases.empty());
+    // Two cases of one name (a.xml of two folders), at their own places: both read.
+    const std::wstring sameName =
+        Replaced(Replaced(whole, L"\"cases\":[\"c0.xml\",\"c1.xml\"]", L"\"cases\":[\"c0.xml\",\"c0.xml\"]"),
+                 L"\"name\":\"c1.xml\"", L"\"name\":\"c0.xml\"");
+    EXPECT_EQ(2u, batch::ParseResults(sameName, L"r.jsonl").cases.size());
 }
 
 // JSON's syntax is nlohmann's to read: a line that is none is refused naming

@@ -3,8 +3,8 @@
 # x86_64 tests with ctest on this machine, the i686 checks with
 # scripts/test32.sh (here when 32-bit Wine runs here, otherwise in an emulated
 # machine). Ends with a table of what ran for each bitness and the time of
-# each stage (build/ci-times.tsv). The 32-bit checks start as soon as the
-# zips are packed and run beside the x86_64 tests and the zip checks.
+# each stage (build/ci-times.tsv). The 32-bit checks run as soon as the
+# zips are packed, then the x86_64 tests and the zip checks.
 # Logs worth keeping (ctest's output, every failed test's output, also of a
 # test that passed only when run again, the 32-bit results) go to
 # build/ci-artifacts/.
@@ -66,19 +66,22 @@ if [ $packed = 1 ]; then
   [ -f "dist/RekenTest-$version-win64.zip" ] && zip64=dist/RekenTest-$version-win64.zip
 fi
 
-# The 32-bit checks (in the emulated machine, the longest stage) start now
-# and run beside the rest; what runs here yields the processors to them
-# (nice) so that they lose little to it. Their output waits in a file.
+# The 32-bit checks (in the emulated machine, the longest stage) run now,
+# before the host's own tests. Their output waits in a file.
 vm_pid=""
 if has i686; then
-  echo "=== i686: 32-bit checks start beside the rest (output: build/i686/test32.out)"
+  echo "=== i686: 32-bit checks (output: build/i686/test32.out)"
   vm_started=$(date +%s)
   rm -f build/i686/test32/job.env
   scripts/test32.sh ${zip32:+--zip "$zip32"} ${zip64:+--zip64 "$zip64"} >build/i686/test32.out 2>&1 </dev/null &
   vm_pid=$!
+  # Not beside the host's tests after all: with both processors taken by the
+  # emulated machine, the host's timing tests failed and Wine processes hung
+  # on exit far more often. The machine's stage is waited for here.
+  vm_code=0
+  wait "$vm_pid" || vm_code=$?
 fi
 beside=""
-[ -n "$vm_pid" ] && beside="nice -n 5"
 
 if has x86_64; then
   echo "=== x86_64: tests"
@@ -157,9 +160,7 @@ echo "=== release zips: $(( $(date +%s) - started )) s"
 if has i686; then
   # The i686 test programs, demo engines, RekenBatch and the 32-bit zip.
   t0=$(date +%s)
-  code=0
-  wait "$vm_pid" || code=$?
-  staged "i686: waiting for the 32-bit checks" "$t0"
+  code=$vm_code
   staged "i686: 32-bit checks (from their start)" "$vm_started"
   cat build/i686/test32.out
   [ $code = 0 ] || status=1
@@ -183,7 +184,7 @@ echo "=== what ran, per bitness (also in $summary)"
 awk -F'\t' '{ for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR }
   END { for (r = 1; r <= n; r++) { line = ""; for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] + 2 "s", cell[r, i]); sub(/ +$/, "", line); print line } }' "$summary"
 staged total "$ci_started"
-echo "=== time of each stage, seconds (also in $times; stages beside the 32-bit checks overlap them)"
+echo "=== time of each stage, seconds (also in $times)"
 awk -F'\t' 'NR > 1 { printf "%-45s %6s\n", $1, $2 }' "$times"
 cp -f "$summary" "$times" "$artifacts/" 2>/dev/null || true
 [ $status = 0 ] && echo "=== all passed" || echo "=== FAILED"

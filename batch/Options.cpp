@@ -128,14 +128,19 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             joined = a.substr(equals + 1);
             a.resize(equals);
         }
+        // An empty value (an unset variable in a script: --save-times="$T")
+        // would silently mean the option's absence: no file written, none read.
         auto value = [&](const std::wstring& option) -> std::wstring {
+            std::wstring v;
             if (joined) {
-                const std::wstring v = *joined;
+                v = *joined;
                 joined.reset();
-                return v;
+            } else {
+                if (i + 1 >= args.size()) Usage(option + L" needs a value");
+                v = args[++i];
             }
-            if (i + 1 >= args.size()) Usage(option + L" needs a value");
-            return args[++i];
+            if (v.empty()) Usage(option + L" needs a value, not an empty text");
+            return v;
         };
         if (a == L"--help" || a == L"-h" || a == L"/?") {
             o.help = true;

@@ -383,6 +383,10 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
         {L"Dov " + Quoted(empty.Path()) + L" --wat", L"Unknown option --wat\n", true},
         {L"Dov " + Quoted(empty.Path()) + L" --accept=ja", L"--accept takes no value, not \"ja\"", true},
         {L"Dov " + Quoted(empty.Path()) + L" --jobs=0", L"--jobs needs at least 1", true},
+        // An empty value (a script's unset variable) is no file: nothing would be written or read.
+        {dov + L" --save-times=", L"--save-times needs a value, not an empty text", true},
+        {dov + L" --junit \"\"", L"--junit needs a value, not an empty text", true},
+        {dov + L" --baseline=", L"--baseline needs a value, not an empty text", true},
         {L"Dov " + Quoted(empty.Path()) + L" --jobs=2 --timeout=5", L"No cases found", false},
         {dov + L" --filter=nix", L"No case matches the filter", false},
         {dov + gate + L" --repeat 3",
@@ -2840,6 +2844,17 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
             ++marked;
         EXPECT_EQ(row.slower.size(), marked);
         if (row.exitCode) KeepForTheBrowser(out / L"snel.html", L"speed.html");
+        // A failed gate is the suite's: the rerun of what failed takes every
+        // pair again (their outputs were the same) and judges the gate anew.
+        if (row.exitCode) {
+            const BatchRun rerun =
+                RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " +
+                         Quoted(out.Path()) + L" --repeat 5 --max-slowdown 1.10 -j 2 --rerun-failed");
+            EXPECT_EQ(1u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
+            EXPECT_EQ(std::to_wstring(row.cases.size()) + L" same, 0 not the same; speed gate failed",
+                      Lines(rerun.out).back())
+                << Utf8(rerun.out);
+        }
     }
 }
 
@@ -2899,6 +2914,14 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         Contains(gated.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"));
     EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(gated.out).back())
         << "the answers are right, the gate's verdict last";
+    // The gate's failure is the suite's, not only its slower case's: a rerun of
+    // what failed takes every case again and judges the gate anew, not
+    // "nothing to rerun" and a pass.
+    const BatchRun rerun = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --junit " +
+                                    Quoted(kept / L"rerun.junit") + L" --rerun-failed");
+    EXPECT_EQ(1u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
+    EXPECT_EQ(3u, CaseLines(rerun.out).size()) << Utf8(rerun.out);
+    EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(rerun.out).back()) << Utf8(rerun.out);
 
     // The same times as if kept on another machine: said, and still compared.
     std::string elsewhere = stored;

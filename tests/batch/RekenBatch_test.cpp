@@ -357,6 +357,8 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
     TempFolder cases(L"batchweiger");
     cases.MakeFile(L"een.xml", KopieInput("<e/>"));
     TempFolder other(L"batchweiger elders");
+    TempFolder twin(L"batchweiger tweeling");
+    twin.MakeFile(L"een.xml", KopieInput("<e/>"));
     const std::wstring releaseB = other / L"RekenTest-B.dll";
     ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
     const std::string head = "{\"times\":\"RekenBatch times 1\",\"engine\":\"";
@@ -400,6 +402,9 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
          false},
         {dov + L" --save-times " + Quoted(cases / L"neu.xml"),
          L"--save-times " + (cases / L"neu.xml") + L" would be taken for a case by a run over " + cases.Path(), false},
+        // The times file keeps a case by its name: two een.xml would share one's times.
+        {dov + L" " + Quoted(twin.Path()) + L" --save-times " + Quoted(other / L"t.jsonl"),
+         L"--save-times " + (other / L"t.jsonl") + L": two selected cases are named een.xml (", false},
         {dov + L" --baseline " + Quoted(qel),
          L"The baseline " + qel +
              L" holds the times of QelReken.QelData RekenTest 1.0 (registered); this run's engine is DovReken.DovData",

@@ -2627,6 +2627,10 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     std::string distantText = twoText;
     distantText.replace(distantText.find("\"found\":4"), 9, "\"found\":1000000000000000");
     const std::wstring distant = cases.MakeFile(L"far.jsonl", distantText);
+    // Speed settings the run text does not match (an edited file): the merge would gate by the first shard's.
+    std::string fasterText = twoText;
+    fasterText.replace(fasterText.find("\"repeats\":1"), 11, "\"repeats\":5");
+    const std::wstring faster = cases.MakeFile(L"repeats.jsonl", fasterText);
 
     const struct {
         const char* why;
@@ -2638,6 +2642,7 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         {"a line after the last", {added, two}, added + L", line 5: a line after the one that marks the file complete"},
         {"a case in two shards", {twice, two}, L"the case c.xml is in " + twice + L" and in " + two},
         {"shards of other numbers", {one, third}, L"is shard 1/2, " + third + L" shard 1/3"},
+        {"other speed settings", {one, faster}, faster + L" are of other runs: their speed settings (--repeat, "},
         {"a whole run with a shard", {whole, two}, whole + L" is no shard: its run took every selected case"},
         {"another engine's DLL", {one, dll}, L"other engines: their answers are no one run's; A: DLL: "},
         {"another run's settings",

@@ -227,6 +227,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         Usage(L"--baseline stands in for engine A: it does not go with --against");
     if (!o.against.empty() && !o.saveTimes.empty())
         Usage(L"--save-times keeps one engine's times: it does not go with --against");
+    if (o.rerunFailed && !o.saveTimes.empty())
+        Usage(
+            L"--save-times keeps the times of every selected case: --rerun-failed runs only those that did not pass, "
+            L"and would replace the kept times of the others");
     // A DLL's own bitness decides its workers'.
     if (o.bits != 0 && !o.dll.empty() && (o.against.empty() || !AgainstRegistered(o)))
         Usage(

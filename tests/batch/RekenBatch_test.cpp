@@ -402,6 +402,9 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
          false},
         {dov + L" --save-times " + Quoted(cases / L"neu.xml"),
          L"--save-times " + (cases / L"neu.xml") + L" would be taken for a case by a run over " + cases.Path(), false},
+        // A rerun's few cases would replace the times kept of every case.
+        {dov + L" --out " + Quoted(other / L"uit") + L" --rerun-failed --save-times " + Quoted(other / L"t.jsonl"),
+         L"--save-times keeps the times of every selected case: --rerun-failed runs only those", true},
         // The times file keeps a case by its name: two een.xml would share one's times.
         {dov + L" " + Quoted(twin.Path()) + L" --save-times " + Quoted(other / L"t.jsonl"),
          L"--save-times " + (other / L"t.jsonl") + L": two selected cases are named een.xml (", false},

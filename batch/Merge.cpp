@@ -62,6 +62,10 @@ void CheckSameRun(const std::vector<Shard>& shards) {
         if (r.baseline.has_value() != first.results.baseline.has_value())
             Refuse(L"--merge: " + first.path + L" and " + s.path +
                    L" are of other runs: one was compared with kept times (--baseline), the other not");
+        // The merge gates with the first shard's settings: a shard that differs would have its own ignored.
+        if (r.maxSlowdown != first.results.maxSlowdown || r.repeats != first.results.repeats)
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: their speed settings (--repeat, --max-slowdown) differ");
         // The count first: a key alike beside another count names no difference.
         if (r.found != first.results.found)
             Refuse(L"--merge: " + first.path + L" and " + s.path +

@@ -128,14 +128,19 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             joined = a.substr(equals + 1);
             a.resize(equals);
         }
+        // An empty value (an unset variable in a script: --save-times="$T")
+        // would silently mean the option's absence: no file written, none read.
         auto value = [&](const std::wstring& option) -> std::wstring {
+            std::wstring v;
             if (joined) {
-                const std::wstring v = *joined;
+                v = *joined;
                 joined.reset();
-                return v;
+            } else {
+                if (i + 1 >= args.size()) Usage(option + L" needs a value");
+                v = args[++i];
             }
-            if (i + 1 >= args.size()) Usage(option + L" needs a value");
-            return args[++i];
+            if (v.empty()) Usage(option + L" needs a value, not an empty text");
+            return v;
         };
         if (a == L"--help" || a == L"-h" || a == L"/?") {
             o.help = true;
@@ -222,6 +227,10 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
         Usage(L"--baseline stands in for engine A: it does not go with --against");
     if (!o.against.empty() && !o.saveTimes.empty())
         Usage(L"--save-times keeps one engine's times: it does not go with --against");
+    if (o.rerunFailed && !o.saveTimes.empty())
+        Usage(
+            L"--save-times keeps the times of every selected case: --rerun-failed runs only those that did not pass, "
+            L"and would replace the kept times of the others");
     // A DLL's own bitness decides its workers'.
     if (o.bits != 0 && !o.dll.empty() && (o.against.empty() || !AgainstRegistered(o)))
         Usage(

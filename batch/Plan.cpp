@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <unordered_map>
 #include <utility>
 
 #include "RekenVersion.h"
@@ -154,9 +155,20 @@ void CheckBaseline(const Plan& plan) {
 
 // --save-times: the file can be written, and no run over the case folders
 // takes it for a case, before any time is measured.
-void CheckSaveTimes(const Options& o) {
+void CheckSaveTimes(const Options& o, const std::vector<Case>& cases) {
     if (o.saveTimes.empty()) return;
     const std::wstring path = FullPath(o.saveTimes);
+    // The file keeps a case's times by its name: of two cases of one name (an
+    // a.xml in each of two folders) it would keep one's times for both.
+    std::unordered_map<std::wstring, const Case*> named;
+    for (const Case& c : cases) {
+        const auto [earlier, first] = named.emplace(TimesKey(c.name), &c);
+        if (!first)
+            throw platform::Exception(L"--save-times " + path + L": two selected cases are named " + c.name + L" (" +
+                                      earlier->second->input + L" and " + c.input +
+                                      L"), and the file keeps a case's times by its name: keep each folder's times "
+                                      L"in a file of its own");
+    }
     const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -286,7 +298,7 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
     try {
         // Before any case runs, and before a rerun's engines are greeted.
         if (plan.baseline) CheckBaseline(plan);
-        CheckSaveTimes(options);
+        CheckSaveTimes(options, plan.cases);
     } catch (const platform::Exception& e) {
         return Refused(e.Message());
     }

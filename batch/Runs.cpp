@@ -252,7 +252,9 @@ int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     if (plan.baseline) speed = CompareWithBaseline(plan, run.results, facts);
     const int code =
         ReportOneEngine(plan.options, plan.cases, run.results, facts, run.interrupted, speed ? &*speed : nullptr);
-    saved = KeepRerunState(plan, mark, Verdicts(plan.cases, run.results), run) && saved;
+    std::vector<CaseVerdict> verdicts = Verdicts(plan.cases, run.results);
+    KeepGateVerdict(verdicts, speed && speed->GateFailed());
+    saved = KeepRerunState(plan, mark, verdicts, run) && saved;
     return saved ? code : kFailed;
 }
 
@@ -312,9 +314,12 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     results.b = b;
     results.interrupted = interrupted;
     bool saved = SaveResults(plan, results, SignatureAfterRun(plan, runs.a, &runs.b));
-    const int code = ReportTwoEngines(plan.options, plan.cases, plan.casesB, pairs, a, b, interrupted);
+    bool gateFailed = false;
+    const int code = ReportTwoEngines(plan.options, plan.cases, plan.casesB, pairs, a, b, interrupted, &gateFailed);
     // What was not the same is what a rerun takes.
-    saved = KeepRerunState(plan, mark, Verdicts(plan.cases, pairs), runs.a, &runs.b) && saved;
+    std::vector<CaseVerdict> verdicts = Verdicts(plan.cases, pairs);
+    KeepGateVerdict(verdicts, gateFailed);
+    saved = KeepRerunState(plan, mark, verdicts, runs.a, &runs.b) && saved;
     return saved ? code : kFailed;
 }
 
@@ -332,7 +337,8 @@ int ReportOneEngine(const Options& options, const std::vector<Case>& cases, cons
 }
 
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
-                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted) {
+                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted,
+                     bool* gateFailed) {
     // The speed verdict where times were asked for: repeated, or gated.
     std::optional<SuiteSpeed> speed;
     if (options.repeats > 1 || options.maxSlowdown) {
@@ -345,6 +351,7 @@ int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, con
         speed->repeats = options.repeats;
     }
     const SuiteSpeed* verdict = speed ? &*speed : nullptr;
+    if (gateFailed) *gateFailed = speed && speed->GateFailed();
     ConsoleStream& out = Out();
     if (!out.IsConsole())
         for (size_t i = 0; i < pairs.size(); ++i) out.Write(PairLine(cases[i], pairs[i]));

@@ -37,7 +37,9 @@ SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case
                                  const std::vector<std::vector<std::uint64_t>>& timesA,
                                  const std::vector<CaseResult>& results, const RunFacts& facts, unsigned repeats,
                                  std::optional<double> maxSlowdown);
+// `gateFailed`, where given, is set when the speed gate failed.
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
-                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted);
+                     const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted,
+                     bool* gateFailed = nullptr);
 
 }  // namespace batch

@@ -15,4 +15,9 @@ std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vec
     return verdicts;
 }
 
+void KeepGateVerdict(std::vector<CaseVerdict>& verdicts, bool gateFailed) {
+    if (!gateFailed) return;
+    for (CaseVerdict& v : verdicts) v.passed = false;
+}
+
 }  // namespace batch

@@ -14,4 +14,10 @@ namespace batch {
 std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<CaseResult>& results);
 std::vector<CaseVerdict> Verdicts(const std::vector<Case>& cases, const std::vector<PairResult>& pairs);
 
+// A failed speed gate is the suite's verdict, not only its slower cases':
+// every case of the run is kept as not passed, so that the next
+// --rerun-failed runs them all and judges the gate again instead of finding
+// nothing to rerun and passing.
+void KeepGateVerdict(std::vector<CaseVerdict>& verdicts, bool gateFailed);
+
 }  // namespace batch

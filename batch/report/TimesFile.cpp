@@ -1,5 +1,7 @@
 #include "batch/report/TimesFile.h"
 
+#include <utility>
+
 #include "batch/report/JsonLines.h"
 #include "platform/base/Exception.h"
 #include "platform/base/LetterCase.h"
@@ -35,7 +37,10 @@ std::wstring StoredTimesText(const StoredTimes& t) {
 StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path) {
     StoredTimes t;
     bool head = true;
-    ForEachJsonLine(text, path, [&](const Fields& f, size_t) {
+    // A case is looked up by its key: two lines of one key would leave it to
+    // chance whose times are compared.
+    std::unordered_map<std::wstring, std::pair<std::wstring, size_t>> seen;
+    ForEachJsonLine(text, path, [&](const Fields& f, size_t lineNumber) {
         if (head) {
             if (!f.Has(L"times") || f.Text(L"times") != kForm)
                 f.Refuse(L"not a times file of this RekenBatch (--save-times FILE writes one)");
@@ -44,12 +49,18 @@ StoredTimes ParseStoredTimes(const std::wstring& text, const std::wstring& path)
             t.progId = f.Has(L"progid") ? f.Text(L"progid") : t.engine.substr(0, t.engine.find(L' '));
             t.machine = f.Text(L"machine");
             t.bitness = static_cast<unsigned>(f.Count(L"bitness", 64));
-            t.repeats = static_cast<unsigned>(f.Count(L"repeats", UINT32_MAX));
+            // As --repeat takes it: a larger count is no run's, and would only slow the gate's check.
+            t.repeats = static_cast<unsigned>(f.Count(L"repeats", 1000));
+            if (t.repeats == 0) f.Refuse(L"\"repeats\" is 0");
             t.startTime = f.Text(L"start");
             head = false;
             return;
         }
         const std::wstring name = f.Text(L"case");
+        const auto [earlier, first] = seen.emplace(TimesKey(name), std::make_pair(name, lineNumber));
+        if (!first)
+            f.Refuse(L"the case " + name + L" again (line " + std::to_wstring(earlier->second.second) + L": " +
+                     earlier->second.first + L"): a case's times are kept once");
         std::vector<std::uint64_t> us;
         f.Counts(L"us", [&us](std::uint64_t n) { us.push_back(n); });
         t.names.push_back(name);

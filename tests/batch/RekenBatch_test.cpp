@@ -357,6 +357,8 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
     TempFolder cases(L"batchweiger");
     cases.MakeFile(L"een.xml", KopieInput("<e/>"));
     TempFolder other(L"batchweiger elders");
+    TempFolder twin(L"batchweiger tweeling");
+    twin.MakeFile(L"een.xml", KopieInput("<e/>"));
     const std::wstring releaseB = other / L"RekenTest-B.dll";
     ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
     const std::string head = "{\"times\":\"RekenBatch times 1\",\"engine\":\"";
@@ -383,6 +385,10 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
         {L"Dov " + Quoted(empty.Path()) + L" --wat", L"Unknown option --wat\n", true},
         {L"Dov " + Quoted(empty.Path()) + L" --accept=ja", L"--accept takes no value, not \"ja\"", true},
         {L"Dov " + Quoted(empty.Path()) + L" --jobs=0", L"--jobs needs at least 1", true},
+        // An empty value (a script's unset variable) is no file: nothing would be written or read.
+        {dov + L" --save-times=", L"--save-times needs a value, not an empty text", true},
+        {dov + L" --junit \"\"", L"--junit needs a value, not an empty text", true},
+        {dov + L" --baseline=", L"--baseline needs a value, not an empty text", true},
         {L"Dov " + Quoted(empty.Path()) + L" --jobs=2 --timeout=5", L"No cases found", false},
         {dov + L" --filter=nix", L"No case matches the filter", false},
         {dov + gate + L" --repeat 3",
@@ -396,6 +402,12 @@ TEST_F(RekenBatchTest, RefusalsPointToTheUsageOnlyForUsageErrors) {
          false},
         {dov + L" --save-times " + Quoted(cases / L"neu.xml"),
          L"--save-times " + (cases / L"neu.xml") + L" would be taken for a case by a run over " + cases.Path(), false},
+        // A rerun's few cases would replace the times kept of every case.
+        {dov + L" --out " + Quoted(other / L"uit") + L" --rerun-failed --save-times " + Quoted(other / L"t.jsonl"),
+         L"--save-times keeps the times of every selected case: --rerun-failed runs only those", true},
+        // The times file keeps a case by its name: two een.xml would share one's times.
+        {dov + L" " + Quoted(twin.Path()) + L" --save-times " + Quoted(other / L"t.jsonl"),
+         L"--save-times " + (other / L"t.jsonl") + L": two selected cases are named een.xml (", false},
         {dov + L" --baseline " + Quoted(qel),
          L"The baseline " + qel +
              L" holds the times of QelReken.QelData RekenTest 1.0 (registered); this run's engine is DovReken.DovData",
@@ -2618,6 +2630,10 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
     std::string distantText = twoText;
     distantText.replace(distantText.find("\"found\":4"), 9, "\"found\":1000000000000000");
     const std::wstring distant = cases.MakeFile(L"far.jsonl", distantText);
+    // Speed settings the run text does not match (an edited file): the merge would gate by the first shard's.
+    std::string fasterText = twoText;
+    fasterText.replace(fasterText.find("\"repeats\":1"), 11, "\"repeats\":5");
+    const std::wstring faster = cases.MakeFile(L"repeats.jsonl", fasterText);
 
     const struct {
         const char* why;
@@ -2629,6 +2645,7 @@ TEST_F(RekenBatchTest, MergeRefusesWhatIsNoCompleteSetOfOneRunsShards) {
         {"a line after the last", {added, two}, added + L", line 5: a line after the one that marks the file complete"},
         {"a case in two shards", {twice, two}, L"the case c.xml is in " + twice + L" and in " + two},
         {"shards of other numbers", {one, third}, L"is shard 1/2, " + third + L" shard 1/3"},
+        {"other speed settings", {one, faster}, faster + L" are of other runs: their speed settings (--repeat, "},
         {"a whole run with a shard", {whole, two}, whole + L" is no shard: its run took every selected case"},
         {"another engine's DLL", {one, dll}, L"other engines: their answers are no one run's; A: DLL: "},
         {"another run's settings",
@@ -2840,6 +2857,17 @@ TEST_F(RekenBatchTest, TheSpeedGateNamesTheCasesThatAreSignificantlySlower) {
             ++marked;
         EXPECT_EQ(row.slower.size(), marked);
         if (row.exitCode) KeepForTheBrowser(out / L"snel.html", L"speed.html");
+        // A failed gate is the suite's: the rerun of what failed takes every
+        // pair again (their outputs were the same) and judges the gate anew.
+        if (row.exitCode) {
+            const BatchRun rerun =
+                RunBatch(L"Dov " + Quoted(cases.Path()) + L" --against " + Quoted(releaseB) + L" --out " +
+                         Quoted(out.Path()) + L" --repeat 5 --max-slowdown 1.10 -j 2 --rerun-failed");
+            EXPECT_EQ(1u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
+            EXPECT_EQ(std::to_wstring(row.cases.size()) + L" same, 0 not the same; speed gate failed",
+                      Lines(rerun.out).back())
+                << Utf8(rerun.out);
+        }
     }
 }
 
@@ -2899,6 +2927,14 @@ TEST_F(RekenBatchTest, AStoredBaselineGatesARunWithoutTheOldEngine) {
         Contains(gated.out, L"Speed gate --max-slowdown 1.10: failed: B is slower than 1.10 times A on 1 case"));
     EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(gated.out).back())
         << "the answers are right, the gate's verdict last";
+    // The gate's failure is the suite's, not only its slower case's: a rerun of
+    // what failed takes every case again and judges the gate anew, not
+    // "nothing to rerun" and a pass.
+    const BatchRun rerun = RunBatch(later + L" --baseline " + Quoted(base) + L" --max-slowdown 1.10 --junit " +
+                                    Quoted(kept / L"rerun.junit") + L" --rerun-failed");
+    EXPECT_EQ(1u, rerun.exitCode) << Utf8(rerun.out) << Utf8(rerun.err);
+    EXPECT_EQ(3u, CaseLines(rerun.out).size()) << Utf8(rerun.out);
+    EXPECT_EQ(L"3 passed, 0 failed; speed gate failed", Lines(rerun.out).back()) << Utf8(rerun.out);
 
     // The same times as if kept on another machine: said, and still compared.
     std::string elsewhere = stored;

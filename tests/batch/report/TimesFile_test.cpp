@@ -61,6 +61,17 @@ TEST(TimesFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
         {L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":\"64\",\"repeats\":2,"
          L"\"start\":\"s\"}\n",
          L"t.jsonl, line 1: \"bitness\" is missing or of another kind"},
+        // A count no --repeat gives, which would only stall the gate's check of it.
+        {L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":64,"
+         L"\"repeats\":4294967295,\"start\":\"s\"}\n",
+         L"t.jsonl, line 1: \"repeats\" is beyond 1000: 4294967295"},
+        {L"{\"times\":\"RekenBatch times 1\",\"engine\":\"e\",\"machine\":\"m\",\"bitness\":64,\"repeats\":0,"
+         L"\"start\":\"s\"}\n",
+         L"t.jsonl, line 1: \"repeats\" is 0"},
+        // One case twice, as its name is looked up: which line's times count would be chance.
+        {head + L"{\"case\":\"sub/a.xml\",\"us\":[10]}\n{\"case\":\"b.xml\",\"us\":[10]}\n"
+                L"{\"case\":\"SUB\\\\A.xml\",\"us\":[90]}\n",
+         L"t.jsonl, line 4: the case SUB\\A.xml again (line 2: sub/a.xml): a case's times are kept once"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testsupport::Utf8(row.text));

@@ -61,6 +61,7 @@ void CheckMerge(Options& o) {
         {o.expectedCode.has_value(), L"--code"},
         {o.tolerance.has_value(), L"--tolerance"},
         {!o.filters.empty(), L"--filter"},
+        {!o.rules.empty(), L"--rules"},
         {o.shards != 0, L"--shard"},
         {!o.dll.empty(), L"--dll"},
         {o.bits != 0, L"--bits"},
@@ -81,7 +82,7 @@ const wchar_t* const kOptionNames[] = {
     L"--help",     L"--version", L"--jobs",    L"--timeout",   L"--junit",        L"--html",
     L"--accept",   L"--out",     L"--code",    L"--tolerance", L"--rerun-failed", L"--dll",
     L"--against",  L"--bits",    L"--results", L"--repeat",    L"--max-slowdown", L"--save-times",
-    L"--baseline", L"--merge",   L"--filter",  L"--shard",     L"--durations",
+    L"--baseline", L"--merge",   L"--filter",  L"--shard",     L"--durations",    L"--rules",
 };
 
 // Edits (insert, remove, replace, swap two neighbours) from one text to the other.
@@ -197,6 +198,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.merge = true;
         } else if (a == L"--filter") {
             o.filters.push_back(value(a));
+        } else if (a == L"--rules") {
+            o.rules.push_back(value(a));
         } else if (a == L"--shard") {
             TakeShard(value(a), o);
         } else if (a == L"--durations") {
@@ -308,7 +311,12 @@ Options (a value may also follow an = sign: --jobs=4):
   --out DIR            writes the outputs under DIR
   --code N             the result code of cases whose list line and code
                        file state none (default: 0)
-  --tolerance X        numbers may differ by at most X (either decimal mark)
+  --tolerance X        numbers may differ by at most X (either decimal mark);
+                       the default below every rule
+  --rules FILE         comparison rules for every case, before the
+                       rekenbatch.rules files of the case folders (ignore,
+                       present, tolerance, relative, unordered: see the
+                       manual); may be given more than once
   --dll PATH           takes the engine straight from this DLL, unregistered:
                        the class named as the ProgID's second part in the
                        DLL's type library, made by the DLL's class factory

@@ -20,6 +20,7 @@ struct Options {
     std::optional<long> expectedCode;
     std::optional<double> tolerance;
     std::vector<std::wstring> filters;  // wildcards on the case names; none: every case
+    std::vector<std::wstring> rules;    // --rules FILE: comparison rules for every case, before the folders' own
     unsigned shard = 0, shards = 0;     // --shard K/N (1-based); 0: all
     unsigned durations = 0;             // list this many slowest cases
     std::wstring dll;                   // the engine straight from this DLL

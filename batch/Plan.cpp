@@ -263,8 +263,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
     try {
         std::vector<Case> found = FindCases(options.targets, plan.identity->hasHistories, two ? outA : out);
         if (found.empty()) return Refused(L"No cases found");
+        plan.rules = std::make_shared<const RulesInForce>(LoadRules(options.rules, found));
         // Every case found, run or not: a filtered case's files are the user's all the same.
-        CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>());
+        CheckWrittenFiles(options, found, two ? WithOutputsMoved(found, outA, outB) : std::vector<Case>(),
+                          plan.rules->files);
         RemoveEarlierReports(options);
         if (!options.dll.empty()) CheckDll(plan, false, options.dll, plan.dllVersion, plan.bits);
         plan.dllB = two && !AgainstRegistered(options) ? options.against : std::wstring();

@@ -3,6 +3,7 @@
 // cases found and selected (with --rerun-failed, narrowed to what did not
 // pass), the engines' DLLs checked and every file the run writes checked
 // against what it keeps, all before anything runs.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "batch/cases/Cases.h"
 #include "batch/cases/RerunState.h"
 #include "batch/cases/RunSignature.h"
+#include "batch/judge/RulesInForce.h"
 #include "batch/report/TimesFile.h"
 #include "harness/run/RunIdentity.h"
 
@@ -26,19 +28,20 @@ enum ExitCode : int {
 struct Plan {
     Options options;
     const harness::RunIdentity* identity = nullptr;
-    std::vector<Case> cases;               // with the outputs of the engine, or of engine A
-    std::vector<Case> casesB;              // --against: the same cases with engine B's outputs
-    std::wstring dllB;                     // --against: B's DLL; empty: the registered engine
-    std::wstring dllVersion, dllBVersion;  // read once, for the reports and the rerun state
-    unsigned bits = 0, bitsB = 0;          // each engine's workers' bitness: its DLL's or its registration's
-    std::wstring worker, workerB;          // the program each engine's workers run
-    std::vector<std::wstring> found;       // the names of every case of the folders
-    std::wstring statePath;                // the rerun state; empty: none kept
-    std::optional<RerunState> state;       // --rerun-failed: the state read
-    RunSignature signature;                // what makes runs comparable; the engines' version texts once known
-    std::wstring foundKey;                 // the names of the cases found, as a key, for --results
-    bool nothingToRerun = false;           // --rerun-failed found nothing: only the results file is written
-    std::optional<StoredTimes> baseline;   // --baseline: the kept times this run's are compared with
+    std::vector<Case> cases;                    // with the outputs of the engine, or of engine A
+    std::vector<Case> casesB;                   // --against: the same cases with engine B's outputs
+    std::wstring dllB;                          // --against: B's DLL; empty: the registered engine
+    std::wstring dllVersion, dllBVersion;       // read once, for the reports and the rerun state
+    unsigned bits = 0, bitsB = 0;               // each engine's workers' bitness: its DLL's or its registration's
+    std::wstring worker, workerB;               // the program each engine's workers run
+    std::vector<std::wstring> found;            // the names of every case of the folders
+    std::wstring statePath;                     // the rerun state; empty: none kept
+    std::optional<RerunState> state;            // --rerun-failed: the state read
+    RunSignature signature;                     // what makes runs comparable; the engines' version texts once known
+    std::wstring foundKey;                      // the names of the cases found, as a key, for --results
+    bool nothingToRerun = false;                // --rerun-failed found nothing: only the results file is written
+    std::optional<StoredTimes> baseline;        // --baseline: the kept times this run's are compared with
+    std::shared_ptr<const RulesInForce> rules;  // --rules and the folders' rules files; each case's set
 };
 
 // Reads the command line and finds the cases. Returns the exit code, the

@@ -80,6 +80,7 @@ RunSignature RunSignatureOf(const Plan& plan) {
     s.Add(L"max slowdown", o.maxSlowdown ? SignatureNumber(*o.maxSlowdown) : L"");
     s.Add(L"baseline content", o.baseline.empty() ? L"" : ContentOf(FullPath(o.baseline)));
     s.Add(L"decimal separator", std::wstring(1, platform::DecimalSeparator()));
+    s.Add(L"rules", plan.rules ? plan.rules->identity : std::wstring());
     return s;
 }
 

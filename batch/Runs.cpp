@@ -64,6 +64,7 @@ SessionSetting SettingFor(const Plan& plan, HANDLE cancel, HANDLE job) {
     setting.judge.expectedCode = plan.options.expectedCode;
     setting.judge.compare.tolerance = plan.options.tolerance;
     setting.judge.accept = plan.options.accept;
+    setting.judge.rules = plan.rules.get();
     // --timeout is per call: with repeats a case makes them and one not counted.
     setting.repeats = plan.options.repeats;
     const unsigned calls = setting.repeats > 1 ? setting.repeats + 1 : 1;
@@ -273,11 +274,12 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     std::optional<LiveProgress> live(std::in_place, out, plan.cases, true);
     std::mutex counting;
     size_t same = 0, notSame = 0;
-    PairJudge judge(plan.cases, plan.casesB, setting.judge.compare, [&](size_t, const PairResult& pair) {
-        std::lock_guard<std::mutex> guard(counting);
-        ++(pair.outcome == PairOutcome::Same ? same : notSame);
-        live->Show(PairProgressCounts(same, notSame, plan.cases.size()), same + notSame, plan.cases.size());
-    });
+    PairJudge judge(
+        plan.cases, plan.casesB, setting.judge.compare, plan.rules.get(), [&](size_t, const PairResult& pair) {
+            std::lock_guard<std::mutex> guard(counting);
+            ++(pair.outcome == PairOutcome::Same ? same : notSame);
+            live->Show(PairProgressCounts(same, notSame, plan.cases.size()), same + notSame, plan.cases.size());
+        });
     auto shown = [&judge, &live](bool sideB) {
         return [&judge, &live, sideB](const std::vector<CaseResult>& results, size_t i) {
             judge.Answered(sideB, i, results[i]);

@@ -140,8 +140,10 @@ void KeepRunFiles(FileMap& files, const RunSignature& run) {
 
 }  // namespace
 
-void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB) {
+void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                       const std::vector<std::wstring>& rulesFiles) {
     FileMap files;
+    for (const std::wstring& rules : rulesFiles) files.Keep(rules, {nullptr, L"a rules file"});
     KeepCaseFiles(files, cases);
     KeepCaseFiles(files, casesB);
     for (const std::wstring& target : options.targets)

@@ -17,7 +17,9 @@ namespace batch {
 // Throws platform::Exception naming the file and both of its holders (the
 // cases' list lines or inputs, or the option). `casesB`: engine B's cases of
 // --against, else empty.
-void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB);
+// `rulesFiles`: the comparison rules the run reads.
+void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                       const std::vector<std::wstring>& rulesFiles = {});
 
 // --merge: its --junit and --html reports must be no shard's results file, no
 // file of a case the results name (inputs, histories, expected and code

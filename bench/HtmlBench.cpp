@@ -48,7 +48,8 @@ batch::CaseResult ResultFor(size_t i) {
     r.elapsedMilliseconds = 3 + i % 211;
     if (i % 10 == 0) {
         r.outcome = Outcome::Differs;
-        r.differences = {{L"/uitvoer/regel[18]/@bedrag", L"51,50", L"52,50"}};
+        r.differences = {
+            {L"/uitvoer/regel[18]/@bedrag", L"51,50", L"52,50", L"off by 1, relative 0.019; no tolerance"}};
     } else if (i % 97 == 1) {
         r.outcome = Outcome::WrongCode;
         r.resultCode = 3;

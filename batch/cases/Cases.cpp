@@ -129,6 +129,7 @@ Case CaseOf(const std::wstring& input, const std::wstring& root, bool histories)
     c.input = input;
     c.origin = input;
     c.name = root.empty() ? FileNameOf(input) : RelativePath(input, root);
+    c.root = root.empty() ? FolderOf(input) : root;
     if (histories) {
         c.hist1 = Companion(input, L".hist1.xml");
         c.hist2 = Companion(input, L".hist2.xml");
@@ -181,6 +182,7 @@ std::vector<Case> ReadList(const std::wstring& list, bool histories) {
         if (field(0).empty()) throw platform::Exception(where + L": no input file");
         Case c;
         c.origin = where;
+        c.root = folder;
         c.input = Resolve(folder, field(0));
         c.name = field(0);
         if (histories) {

@@ -25,6 +25,10 @@ struct Case {
     // output folder was looked into and holds none (NoteEarlierRawTexts).
     bool rawLeft = true;
     size_t position = 0;  // its place among every case found, in path order
+    // The folder of the argument that found it (a folder, a list's folder, a
+    // single file's folder): its rules files lie from there down to the input's folder.
+    std::wstring root;
+    size_t rules = 0;  // the set of rules in force for it (RulesInForce::sets)
 };
 
 // "Run_out.xml" -> "Run_out.raw.txt": where an output that is not XML is kept as it came.

@@ -11,7 +11,7 @@
 // "file version", "content" (SHA-256 of the DLL or server file), "version"
 // (the engine's own version text), "bitness"; "folders", "filter", "accept",
 // "tolerance", "code", "repeat", "max slowdown", "baseline content",
-// "decimal separator".
+// "decimal separator", "rules" (each rules file in force with its rules).
 #include <optional>
 #include <string>
 #include <utility>

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
+#include "batch/judge/Placeholders.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace batch {
@@ -14,6 +17,7 @@ namespace {
 using platform::XmlAttribute;
 using platform::XmlContent;
 using platform::XmlElement;
+using State = RuleMatcher::State;
 
 std::wstring Describe(const XmlContent& c) {
     if (c.element) return L"<" + c.element->name + L">";
@@ -29,130 +33,507 @@ std::wstring QualifiedForMessage(const XmlElement& e) {
     return e.name + L" {" + e.namespaceUri + L"}";
 }
 
+std::wstring Number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
+// What judged two numbers, for the note of their difference.
+std::wstring JudgedBy(const Rule* rule, const std::optional<double>& tolerance) {
+    if (rule && rule->kind == RuleKind::Tolerance) {
+        std::wstring text;
+        if (rule->absolute) text = L"tolerance " + Number("%.15g", *rule->absolute);
+        if (rule->relative) text += (text.empty() ? L"" : L", ") + (L"relative " + Number("%.15g", *rule->relative));
+        return text + L" from " + rule->where;
+    }
+    if (tolerance) return L"--tolerance " + Number("%.15g", *tolerance);
+    return L"no tolerance";
+}
+
+// The text an element holds when that is all it holds: a placeholder's place.
+const XmlContent* OnlyText(const std::vector<const XmlContent*>& content) {
+    return content.size() == 1 && !content[0]->element ? content[0] : nullptr;
+}
+
+// A key's value on one child; none where the child lacks it.
+std::optional<std::wstring> KeyValue(const XmlElement& child, const KeyPath& key) {
+    const XmlElement* at = &child;
+    for (const std::wstring& step : key.elements) {
+        const XmlElement* next = nullptr;
+        for (const XmlContent& c : at->content)
+            if (c.element && c.element->name == step) {
+                next = c.element.get();
+                break;
+            }
+        if (!next) return std::nullopt;
+        at = next;
+    }
+    if (!key.attribute.empty()) {
+        for (const XmlAttribute& a : at->attributes)
+            if (a.name == key.attribute) return a.value;
+        return std::nullopt;
+    }
+    std::wstring text;
+    for (const XmlContent& c : at->content)
+        if (!c.element) text += c.text;
+    return TrimmedText(text);
+}
+
+std::wstring Quoted(const std::wstring& value) {
+    if (value.find(L'\'') == std::wstring::npos) return L"'" + value + L"'";
+    return L"\"" + value + L"\"";
+}
+
 class Comparer {
 public:
-    explicit Comparer(const CompareOptions& options) : options_(options) {}
+    Comparer(const CompareOptions& options, RuleMatcher& matcher, PlaceholderMatcher& placeholders, bool quiet)
+        : options_(options), matcher_(matcher), placeholders_(placeholders), quiet_(quiet) {}
 
-    // Counts a difference; true when it is still to be listed. Past the limit
-    // the comparison goes on counting without building the difference's text.
-    // `numeric`: it is between two decimal numbers.
-    bool Listed(bool numeric = false) {
+    void Root(const XmlElement& expected, const XmlElement& actual) {
+        const State s = matcher_.Child(matcher_.Start(), expected.name);
+        if (!SameName(expected, actual)) {
+            const Rule* rule = matcher_.Idle(s) ? nullptr : matcher_.ElementRule(s);
+            if (rule && rule->kind == RuleKind::Ignore) return;
+            Add(L"/" + expected.name, QualifiedForMessage(expected), QualifiedForMessage(actual));
+        } else {
+            Element(expected, actual, L"/" + expected.name, s);
+        }
+    }
+
+    bool Differs() const { return total_ > 0; }
+
+    Comparison Take() {
+        Comparison c;
+        c.differences = std::move(out_);
+        c.total = total_;
+        c.numericOnly = total_ > 0 && allNumeric_;
+        c.paths = std::move(stats_);
+        c.kept = std::move(kept_);
+        c.replaced = std::move(replaced_);
+        return c;
+    }
+
+private:
+    // Counts a difference at `path`; true when it is still to be listed. Past
+    // the limit the comparison goes on counting without building the
+    // difference's text. `gap`: between two numbers, how far apart.
+    struct Gap {
+        double off;
+        std::optional<double> relative;
+    };
+    bool Listed(const std::wstring& path, const Gap* gap = nullptr) {
         ++total_;
-        allNumeric_ = allNumeric_ && numeric;
+        if (quiet_) return false;
+        allNumeric_ = allNumeric_ && gap;
+        const std::wstring shape = PathShape(path);
+        const auto found = statIndex_.emplace(shape, stats_.size());
+        if (found.second) stats_.push_back({shape, 0, std::nullopt, std::nullopt});
+        PathStat& stat = stats_[found.first->second];
+        ++stat.count;
+        if (gap) {
+            stat.largest = std::max(stat.largest.value_or(0.0), gap->off);
+            if (gap->relative) stat.largestRelative = std::max(stat.largestRelative.value_or(0.0), *gap->relative);
+        }
         return total_ <= options_.maxDifferences;
     }
 
     void Add(const std::wstring& path, const std::wstring& expected, const std::wstring& actual) {
-        if (Listed()) out_.push_back({path, expected, actual});
+        if (Listed(path)) out_.push_back({path, expected, actual, std::wstring()});
     }
 
-    // Two texts as the comparison takes them: equal, or else a difference of
-    // numbers or of texts.
-    enum class Texts { Same, NumbersDiffer, Differ };
-    Texts CompareTexts(const std::wstring& expected, const std::wstring& actual) const {
-        if (expected == actual) return Texts::Same;
+    bool Done() const { return quiet_ && total_ > 0; }
+
+    const Rule* ElementRule(State s) { return matcher_.Idle(s) ? nullptr : matcher_.ElementRule(s); }
+    const Rule* AttributeRule(State s, const std::wstring& name) {
+        return matcher_.Idle(s) ? nullptr : matcher_.AttributeRule(s, name);
+    }
+    static bool Free(const Rule* r) { return r && (r->kind == RuleKind::Ignore || r->kind == RuleKind::Present); }
+    static bool Ignored(const Rule* r) { return r && r->kind == RuleKind::Ignore; }
+
+    // One value (an attribute's, or an element's text) under its rule.
+    // `attribute`: where an accepted output keeps a placeholder (empty: the text).
+    void Value(const std::wstring& path, const std::wstring& expected, const std::wstring& actual, const Rule* rule,
+               const std::wstring& attribute) {
+        if (Free(rule)) return;
+        if (options_.placeholders && PlaceholderOf(expected) != PlaceholderKind::None) {
+            std::wstring why;
+            if (placeholders_.Matches(expected, actual, why)) {
+                if (!quiet_) kept_.push_back({site_, attribute, expected});
+                return;
+            }
+            if (quiet_) {
+                ++total_;
+                return;
+            }
+            replaced_.push_back(expected + L" at " + path);
+            if (Listed(path))
+                out_.push_back({path, expected, actual, why.empty() ? L"does not match the placeholder" : why});
+            return;
+        }
+        if (expected == actual) return;
         // Read once a side: whether they are numbers decides both the
         // tolerance and what kind of difference it is.
-        const auto a = ParseDecimal(expected);
-        if (!a) return Texts::Differ;
-        const auto b = ParseDecimal(actual);
-        if (!b) return Texts::Differ;
-        if (options_.tolerance && std::fabs(*a - *b) <= *options_.tolerance) return Texts::Same;
-        return Texts::NumbersDiffer;
+        const auto e = ParseNumber(expected);
+        const auto a = e ? ParseNumber(actual) : std::nullopt;
+        if (!a) {
+            Add(path, expected, actual);
+            return;
+        }
+        const double off = std::fabs(*a - *e);
+        const bool ruled = rule && rule->kind == RuleKind::Tolerance;
+        const std::optional<double> absolute = ruled ? rule->absolute : options_.tolerance;
+        const std::optional<double> relative = ruled ? rule->relative : std::nullopt;
+        if (absolute || relative) {
+            const double limit = std::max(absolute.value_or(0.0), relative.value_or(0.0) * std::fabs(*e));
+            if (off <= limit) return;
+        }
+        Gap gap{off, *e != 0 ? std::optional<double>(off / std::fabs(*e)) : std::nullopt};
+        if (Listed(path, &gap))
+            out_.push_back({path, expected, actual, OffBy(*e, *a) + L"; " + JudgedBy(rule, options_.tolerance)});
     }
 
-    // Counts a difference of texts, if they differ; true when it is to be listed.
-    bool TextsDiffer(const std::wstring& expected, const std::wstring& actual) {
-        const Texts t = CompareTexts(expected, actual);
-        return t != Texts::Same && Listed(t == Texts::NumbersDiffer);
+    void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path, State s) {
+        const Rule* rule = ElementRule(s);
+        if (Free(rule)) return;
+        Attributes(expected, actual, path, s);
+        if (Done()) return;
+        const auto mine = Significant(expected);
+        const auto theirs = Significant(actual);
+        // An element whose whole text is a placeholder.
+        if (options_.placeholders) {
+            const XmlContent* text = OnlyText(mine);
+            if (text) {
+                const std::wstring value = TrimmedText(text->text);
+                const PlaceholderKind kind = PlaceholderOf(value);
+                if (kind == PlaceholderKind::Ignore) {
+                    if (!quiet_) kept_.push_back({site_, std::wstring(), value});
+                    return;
+                }
+                const XmlContent* theirText = OnlyText(theirs);
+                if (kind != PlaceholderKind::None && (theirText || theirs.empty())) {
+                    Value(path + L"/text()", value, theirText ? TrimmedText(theirText->text) : std::wstring(), rule,
+                          std::wstring());
+                    return;
+                }
+            }
+        }
+        if (rule && rule->kind == RuleKind::Unordered)
+            Unordered(mine, theirs, path, s, *rule);
+        else
+            Ordered(mine, theirs, path, s, rule);
     }
 
-    void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
-        Attributes(expected, actual, path);
-        Content(expected, actual, path);
-    }
-
-    Comparison Take() { return {std::move(out_), total_, total_ > 0 && allNumeric_}; }
-
-private:
-    void Attributes(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
+    void Attributes(const XmlElement& expected, const XmlElement& actual, const std::wstring& path, State s) {
         using Key = std::pair<std::wstring, std::wstring>;
         std::map<Key, const XmlAttribute*> theirs;
         for (const XmlAttribute& a : actual.attributes) theirs[{a.namespaceUri, a.localName}] = &a;
         for (const XmlAttribute& a : expected.attributes) {
+            const Rule* rule = AttributeRule(s, a.name);
             const auto found = theirs.find({a.namespaceUri, a.localName});
             if (found == theirs.end()) {
-                if (Listed()) out_.push_back({path + L"/@" + a.name, a.value, L"(missing)"});
+                if (!Ignored(rule) && Listed(path + L"/@" + a.name))
+                    out_.push_back({path + L"/@" + a.name, a.value, L"(missing)", std::wstring()});
             } else {
-                if (TextsDiffer(a.value, found->second->value))
-                    out_.push_back({path + L"/@" + a.name, a.value, found->second->value});
+                Value(path + L"/@" + a.name, a.value, found->second->value, rule, found->second->name);
                 theirs.erase(found);
             }
         }
         // What is left was not expected; in the actual document's order.
         for (const XmlAttribute& a : actual.attributes)
-            if (theirs.count({a.namespaceUri, a.localName}) && Listed())
-                out_.push_back({path + L"/@" + a.name, L"(missing)", a.value});
+            if (theirs.count({a.namespaceUri, a.localName}) && !Ignored(AttributeRule(s, a.name)) &&
+                Listed(path + L"/@" + a.name))
+                out_.push_back({path + L"/@" + a.name, L"(missing)", a.value, std::wstring()});
     }
 
-    void Content(const XmlElement& expected, const XmlElement& actual, const std::wstring& path) {
-        const auto mine = Significant(expected);
-        const auto theirs = Significant(actual);
+    // A child of `theirs` that is an element: its place among the actual
+    // element's elements, for an accepted output's placeholders.
+    static std::vector<size_t> ElementPlaces(const std::vector<const XmlContent*>& content) {
+        std::vector<size_t> places(content.size(), 0);
+        size_t n = 0;
+        for (size_t i = 0; i < content.size(); ++i)
+            if (content[i]->element) places[i] = n++;
+        return places;
+    }
+
+    void Pair(const XmlElement& e, const XmlElement& a, size_t place, const std::wstring& path, State parent) {
+        site_.push_back(place);
+        Element(e, a, path, matcher_.Child(parent, e.name));
+        site_.pop_back();
+    }
+
+    // A child only one side has: a difference unless a rule ignores it.
+    void Lone(const XmlContent& c, const std::wstring& path, State parent, bool expectedSide, const Rule* parentRule) {
+        if (c.element) {
+            if (Ignored(ElementRule(matcher_.Child(parent, c.element->name)))) return;
+        } else if (Free(parentRule)) {
+            return;
+        }
+        if (Listed(path))
+            out_.push_back(expectedSide ? Difference{path, Describe(c), L"(missing)", std::wstring()}
+                                        : Difference{path, L"(missing)", Describe(c), std::wstring()});
+    }
+
+    void Ordered(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
+                 const std::wstring& path, State s, const Rule* rule) {
         const SiblingSteps step(mine);
+        const std::vector<size_t> places = ElementPlaces(theirs);
         const size_t common = std::min(mine.size(), theirs.size());
-        for (size_t i = 0; i < common; ++i) {
+        for (size_t i = 0; i < common && !Done(); ++i) {
             const XmlContent& e = *mine[i];
             const XmlContent& a = *theirs[i];
             if (e.element && a.element) {
                 if (SameName(*e.element, *a.element))
-                    Element(*e.element, *a.element, path + step[i]);
-                else if (Listed())
-                    out_.push_back({path + step[i], QualifiedForMessage(*e.element), QualifiedForMessage(*a.element)});
+                    Pair(*e.element, *a.element, places[i], path + step[i], s);
+                else if (!Ignored(ElementRule(matcher_.Child(s, e.element->name))) ||
+                         !Ignored(ElementRule(matcher_.Child(s, a.element->name))))
+                    Add(path + step[i], QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
             } else if (!e.element && !a.element) {
-                const std::wstring et = TrimmedText(e.text), ac = TrimmedText(a.text);
-                if (TextsDiffer(et, ac)) out_.push_back({path + step[i], et, ac});
-            } else if (Listed()) {
-                out_.push_back({path + step[i], Describe(e), Describe(a)});
+                Value(path + step[i], TrimmedText(e.text), TrimmedText(a.text), rule, std::wstring());
+            } else {
+                Add(path + step[i], Describe(e), Describe(a));
             }
         }
-        for (size_t i = common; i < mine.size(); ++i)
-            if (Listed()) out_.push_back({path + step[i], Describe(*mine[i]), L"(missing)"});
+        for (size_t i = common; i < mine.size() && !Done(); ++i) Lone(*mine[i], path + step[i], s, true, rule);
         if (theirs.size() <= common) return;
         const SiblingSteps theirStep(theirs);
-        for (size_t i = common; i < theirs.size(); ++i)
-            if (Listed()) out_.push_back({path + theirStep[i], L"(missing)", Describe(*theirs[i])});
+        for (size_t i = common; i < theirs.size() && !Done(); ++i)
+            Lone(*theirs[i], path + theirStep[i], s, false, rule);
+    }
+
+    // Whether two elements compare equal, differences neither counted nor listed.
+    bool Equal(const XmlElement& e, const XmlElement& a, State parent) {
+        Comparer quiet(options_, matcher_, placeholders_, true);
+        quiet.Element(e, a, std::wstring(), matcher_.Child(parent, e.name));
+        return !quiet.Differs();
+    }
+
+    // A cheap fingerprint of an element under the rules, equal for elements
+    // that can compare equal: names, attribute names and texts that are no
+    // numbers; none where the expected side holds a placeholder.
+    std::optional<size_t> Fingerprint(const XmlElement& e, State s, bool expectedSide) {
+        const Rule* rule = ElementRule(s);
+        std::hash<std::wstring> hash;
+        size_t h = hash(e.name);
+        if (Free(rule)) return h;
+        size_t attributes = 0;
+        for (const XmlAttribute& a : e.attributes) {
+            if (Ignored(AttributeRule(s, a.name))) continue;
+            if (expectedSide && options_.placeholders && PlaceholderOf(a.value) != PlaceholderKind::None)
+                return std::nullopt;
+            const bool free = Free(AttributeRule(s, a.name)) || ParseNumber(a.value);
+            attributes += hash(a.name) * 31 + (free ? 7 : hash(a.value));  // in any order
+        }
+        h = h * 1000003 + attributes;
+        for (const XmlContent* c : Significant(e)) {
+            if (c->element) {
+                const auto child = Fingerprint(*c->element, matcher_.Child(s, c->element->name), expectedSide);
+                if (!child) return std::nullopt;
+                h = h * 1000003 + *child;
+            } else {
+                const std::wstring t = TrimmedText(c->text);
+                if (expectedSide && options_.placeholders && PlaceholderOf(t) != PlaceholderKind::None)
+                    return std::nullopt;
+                h = h * 1000003 + (ParseNumber(t) ? 7 : hash(t));
+            }
+        }
+        return h;
+    }
+
+    void Unordered(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
+                   const std::wstring& path, State s, const Rule& rule) {
+        // Texts keep their order among themselves; elements are matched.
+        std::vector<const XmlContent*> myTexts, theirTexts;
+        for (const XmlContent* c : mine)
+            if (!c->element) myTexts.push_back(c);
+        for (const XmlContent* c : theirs)
+            if (!c->element) theirTexts.push_back(c);
+        Ordered(myTexts, theirTexts, path, s, &rule);
+        const std::vector<size_t> places = ElementPlaces(theirs);
+        if (!rule.keys.empty())
+            Keyed(mine, theirs, places, path, s, rule);
+        else
+            Multiset(mine, theirs, places, path, s);
+    }
+
+    void Keyed(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
+               const std::vector<size_t>& places, const std::wstring& path, State s, const Rule& rule) {
+        // A child's step: its name and each key's value ("regel[@nr='7']"), and
+        // its place among the children of the same key where there are more.
+        auto keyOf = [&](const XmlElement& c) {
+            std::wstring step = c.name;
+            for (const KeyPath& k : rule.keys) {
+                const auto v = KeyValue(c, k);
+                step += v ? L"[" + k.text + L"=" + Quoted(*v) + L"]" : L"[not(" + k.text + L")]";
+            }
+            return step;
+        };
+        std::unordered_map<std::wstring, std::vector<size_t>> theirsByKey;
+        std::vector<std::wstring> theirKeys(theirs.size());
+        for (size_t j = 0; j < theirs.size(); ++j)
+            if (theirs[j]->element) {
+                theirKeys[j] = keyOf(*theirs[j]->element);
+                theirsByKey[theirKeys[j]].push_back(j);
+            }
+        std::unordered_map<std::wstring, size_t> taken, seen;
+        std::vector<bool> paired(theirs.size(), false);
+        for (const XmlContent* c : mine) {
+            if (!c->element || Done()) continue;
+            const std::wstring key = keyOf(*c->element);
+            const size_t nth = ++seen[key];
+            const std::wstring step = path + L"/" + key + (nth > 1 ? L"[" + std::to_wstring(nth) + L"]" : L"");
+            const auto found = theirsByKey.find(key);
+            size_t& next = taken[key];
+            if (found != theirsByKey.end() && next < found->second.size()) {
+                const size_t j = found->second[next++];
+                paired[j] = true;
+                Pair(*c->element, *theirs[j]->element, places[j], step, s);
+            } else {
+                Lone(*c, step, s, true, &rule);
+            }
+        }
+        for (size_t j = 0; j < theirs.size() && !Done(); ++j) {
+            if (!theirs[j]->element || paired[j]) continue;
+            const std::wstring& key = theirKeys[j];
+            const size_t nth = ++seen[key];
+            Lone(*theirs[j], path + L"/" + key + (nth > 1 ? L"[" + std::to_wstring(nth) + L"]" : L""), s, false, &rule);
+        }
+    }
+
+    void Multiset(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
+                  const std::vector<size_t>& places, const std::wstring& path, State s) {
+        const SiblingSteps step(mine);
+        const SiblingSteps theirStep(theirs);
+        std::vector<long> partner(mine.size(), -1);
+        std::vector<bool> paired(theirs.size(), false);
+        // Most lists are in order: the same place first.
+        for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            const XmlContent* e = mine[i];
+            const XmlContent* a = theirs[i];
+            if (e->element && a->element && SameName(*e->element, *a->element) && Equal(*e->element, *a->element, s)) {
+                partner[i] = static_cast<long>(i);
+                paired[i] = true;
+            }
+        }
+        // The rest by fingerprint, so that a reordered list costs no more
+        // than a comparison per child; an expected child with a placeholder
+        // looks through the actual ones of its name.
+        std::unordered_map<size_t, std::vector<size_t>> byPrint;
+        std::unordered_map<std::wstring, std::vector<size_t>> byName;
+        for (size_t j = 0; j < theirs.size(); ++j) {
+            if (!theirs[j]->element || paired[j]) continue;
+            const XmlElement& a = *theirs[j]->element;
+            const auto print = Fingerprint(a, matcher_.Child(s, a.name), false);
+            byPrint[print.value_or(0)].push_back(j);
+            byName[a.name].push_back(j);
+        }
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (!mine[i]->element || partner[i] >= 0) continue;
+            const XmlElement& e = *mine[i]->element;
+            const auto print = Fingerprint(e, matcher_.Child(s, e.name), true);
+            const std::vector<size_t>* candidates = nullptr;
+            if (print) {
+                const auto found = byPrint.find(*print);
+                if (found != byPrint.end()) candidates = &found->second;
+            } else {
+                const auto found = byName.find(e.name);
+                if (found != byName.end()) candidates = &found->second;
+            }
+            if (!candidates) continue;
+            for (size_t j : *candidates)
+                if (!paired[j] && SameName(e, *theirs[j]->element) && Equal(e, *theirs[j]->element, s)) {
+                    partner[i] = static_cast<long>(j);
+                    paired[j] = true;
+                    break;
+                }
+        }
+        // What found no equal: compared with the next unmatched one of its
+        // name, so that a changed child shows its differences.
+        std::unordered_map<std::wstring, size_t> nextOfName;
+        std::unordered_map<std::wstring, std::vector<size_t>> unpairedByName;
+        for (size_t j = 0; j < theirs.size(); ++j)
+            if (theirs[j]->element && !paired[j]) unpairedByName[theirs[j]->element->name].push_back(j);
+        for (size_t i = 0; i < mine.size() && !Done(); ++i) {
+            if (!mine[i]->element || partner[i] >= 0) continue;
+            const XmlElement& e = *mine[i]->element;
+            const auto found = unpairedByName.find(e.name);
+            size_t& next = nextOfName[e.name];
+            if (found != unpairedByName.end() && next < found->second.size()) {
+                const size_t j = found->second[next++];
+                paired[j] = true;
+                Pair(e, *theirs[j]->element, places[j], path + step[i], s);
+            } else {
+                Lone(*mine[i], path + step[i], s, true, nullptr);
+            }
+        }
+        for (size_t j = 0; j < theirs.size() && !Done(); ++j)
+            if (theirs[j]->element && !paired[j]) Lone(*theirs[j], path + theirStep[j], s, false, nullptr);
+        // The equal pairs were compared quietly: their placeholders are kept too.
+        if (quiet_) return;
+        for (size_t i = 0; i < mine.size(); ++i)
+            if (partner[i] >= 0) {
+                const size_t j = static_cast<size_t>(partner[i]);
+                if (paired[j] && mine[i]->element && theirs[j]->element && HasPlaceholders(*mine[i]->element))
+                    Pair(*mine[i]->element, *theirs[j]->element, places[j], path + step[i], s);
+            }
+    }
+
+    bool HasPlaceholders(const XmlElement& e) const {
+        if (!options_.placeholders) return false;
+        for (const XmlAttribute& a : e.attributes)
+            if (PlaceholderOf(a.value) != PlaceholderKind::None) return true;
+        for (const XmlContent& c : e.content)
+            if (c.element ? HasPlaceholders(*c.element) : PlaceholderOf(TrimmedText(c.text)) != PlaceholderKind::None)
+                return true;
+        return false;
     }
 
     const CompareOptions& options_;
+    RuleMatcher& matcher_;
+    PlaceholderMatcher& placeholders_;
+    const bool quiet_;  // only whether there is a difference counts
     std::vector<Difference> out_;
     size_t total_ = 0;
     bool allNumeric_ = true;  // every difference counted so far is one of numbers
+    std::vector<PathStat> stats_;
+    std::unordered_map<std::wstring, size_t> statIndex_;
+    std::vector<size_t> site_;  // the actual element being compared, by places from the root
+    std::vector<PlaceholderSite> kept_;
+    std::vector<std::wstring> replaced_;
 };
 
 }  // namespace
 
-std::optional<double> ParseDecimal(const std::wstring& raw) {
-    const std::wstring text = TrimmedText(raw);
-    std::string ascii;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ascii += static_cast<char>(text[i++]);
-    size_t digits = 0;
-    bool mark = false;
-    for (; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c >= L'0' && c <= L'9') {
-            ascii += static_cast<char>(c);
-            ++digits;
-        } else if ((c == L'.' || c == L',') && !mark) {
-            ascii += '.';
-            mark = true;
-        } else {
-            return std::nullopt;
+std::optional<double> ParseDecimal(const std::wstring& raw) { return ParseNumber(raw); }
+
+std::wstring PathShape(const std::wstring& path) {
+    std::wstring out;
+    out.reserve(path.size());
+    size_t depth = 0;
+    wchar_t quote = 0;
+    for (wchar_t c : path) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (depth > 0 && (c == L'\'' || c == L'"')) {
+            quote = c;
+        } else if (c == L'[') {
+            ++depth;
+        } else if (c == L']' && depth > 0) {
+            --depth;
+        } else if (depth == 0) {
+            out += c;
         }
     }
-    if (digits == 0) return std::nullopt;
-    // The program never changes the C locale, so strtod reads '.'.
-    return std::strtod(ascii.c_str(), nullptr);
+    return out;
+}
+
+std::wstring OffBy(double expected, double actual) {
+    const double off = std::fabs(actual - expected);
+    std::wstring text = L"off by " + Number("%.6g", off);
+    if (expected != 0) text += L", relative " + Number("%.2g", off / std::fabs(expected));
+    return text;
 }
 
 namespace {
@@ -203,12 +584,13 @@ XmlElement ReadComparable(const std::wstring& path) {
 }
 
 Comparison Compare(const XmlElement& expected, const XmlElement& actual, const CompareOptions& options) {
-    Comparer comparer(options);
-    if (!SameName(expected, actual))
-        comparer.Add(L"/" + expected.name, QualifiedForMessage(expected), QualifiedForMessage(actual));
-    else
-        comparer.Element(expected, actual, L"/" + expected.name);
-    return comparer.Take();
+    RuleMatcher matcher(options.rules);
+    PlaceholderMatcher placeholders;
+    Comparer comparer(options, matcher, placeholders, false);
+    comparer.Root(expected, actual);
+    Comparison c = comparer.Take();
+    c.rulesMatched = matcher.Matched();
+    return c;
 }
 
 std::vector<Difference> CompareTrees(const XmlElement& expected, const XmlElement& actual,

@@ -2,12 +2,15 @@
 // Compares an expected and an actual document as element trees: names with
 // their namespace, attributes in any order, texts trimmed; white-space-only
 // texts, comments and processing instructions do not count. With a tolerance,
-// two texts that are both decimal numbers ('.' or ',' as mark) are equal when
-// they differ by no more than it.
+// two texts that are both decimal numbers ('.' or ',' as mark, an exponent
+// allowed) are equal when they differ by no more than it. The rules in force
+// (batch/judge/Rules.h) and the expected document's placeholders
+// (batch/judge/Placeholders.h) say otherwise where they match.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/judge/Rules.h"
 #include "platform/xml/XmlTree.h"
 
 namespace batch {
@@ -16,11 +19,36 @@ struct Difference {
     std::wstring path;  // "/uitvoer/regel[3]/@bedrag"
     std::wstring expected;
     std::wstring actual;
+    // Between two numbers: by how much and what judged it ("off by 0.07,
+    // relative 5.6e-05; tolerance 0.01 from rekenbatch.rules:3"); for a
+    // placeholder, why it does not match. Empty otherwise.
+    std::wstring note = std::wstring();
+};
+
+// A difference path with its positions and keys taken out, as a pattern
+// writes it ("/uitvoer/regel/@bedrag"), and what differed there.
+struct PathStat {
+    std::wstring path;
+    size_t count = 0;  // differences there (over a suite: cases that differ there)
+    // The largest differences seen there between two numbers; none where no numbers differed.
+    std::optional<double> largest;
+    std::optional<double> largestRelative;
+};
+
+// Where the accepted output keeps a placeholder of the expected file: the
+// element (by its place among its parent's elements, from the root down),
+// and an attribute of it or (attribute empty) its text.
+struct PlaceholderSite {
+    std::vector<size_t> element;
+    std::wstring attribute;
+    std::wstring placeholder;
 };
 
 struct CompareOptions {
     std::optional<double> tolerance;
     std::size_t maxDifferences = 10;
+    const RuleSet* rules = nullptr;  // none: no rule in force
+    bool placeholders = true;        // the expected side may hold placeholders (not for two outputs)
 };
 
 struct Comparison {
@@ -30,6 +58,11 @@ struct Comparison {
     // two texts that are both decimal numbers (ParseDecimal): what a port to
     // another compiler or bitness typically changes.
     bool numericOnly = false;
+    std::vector<PathStat> paths;        // every difference's path, first seen first
+    std::vector<size_t> rulesMatched;   // the ids of the rules that matched a node
+    std::vector<PlaceholderSite> kept;  // placeholders that the actual values match
+    // Placeholders that an actual value no longer matches: "${number} at /a/b".
+    std::vector<std::wstring> replaced;
 };
 
 // The first differences and how many there are; none when the trees are equal.
@@ -70,7 +103,13 @@ private:
 // that texts are trimmed once, at their ends. Needs COM on the calling thread.
 platform::XmlElement ReadComparable(const std::wstring& path);
 
-// A decimal number with '.' or ',' as mark ("-12,50", "3", ".5"), after trimming.
+// A decimal number with '.' or ',' as mark ("-12,50", "3", ".5", "1.5E-3"), after trimming.
 std::optional<double> ParseDecimal(const std::wstring& text);
+
+// A difference path without its positions and keys: "/a/b[3]/c[@k='x']/@v" -> "/a/b/c/@v".
+std::wstring PathShape(const std::wstring& path);
+
+// How far two numbers are apart, for a difference's note: "off by 0.07, relative 5.6e-05".
+std::wstring OffBy(double expected, double actual);
 
 }  // namespace batch

@@ -6,17 +6,29 @@
 #include <cwchar>
 
 #include "platform/base/TextFile.h"
+#include "batch/judge/RulesInForce.h"
 #include "batch/judge/Speed.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlEdit.h"
 
 namespace batch {
 namespace {
 
 // The output file's bytes become the expected file, which is replaced only
-// once the copy is complete.
-void AcceptOutput(const std::wstring& output, const std::wstring& expected) {
+// once the copy is complete. Where the expected file held placeholders that
+// the output still matches, the output with them in place.
+void AcceptOutput(const std::wstring& output, const std::wstring& expected, const std::vector<PlaceholderSite>& kept) {
+    if (!kept.empty()) {
+        platform::XmlDocument document;
+        document.PreserveWhiteSpace();
+        document.LoadFromFile(output);
+        for (const PlaceholderSite& site : kept)
+            platform::SetValueAt(document, site.element, site.attribute, site.placeholder);
+        document.SaveToFile(expected);
+        return;
+    }
     platform::SaveReplacing(expected, [&](const std::wstring& temp) {
         if (!CopyFileW(output.c_str(), temp.c_str(), FALSE))
             platform::RaiseFileError(L"create", expected, L"CopyFileW", GetLastError());
@@ -70,7 +82,7 @@ std::wstring CodeMessage(long actual, long expected) {
 // Reads what the decision needs: the expected file and, when there is an
 // output to compare it with, the differences.
 JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const CompareOptions& compare, CaseResult& r,
-                                  std::wstring& unreadable) {
+                                  std::wstring& unreadable, std::vector<std::wstring>& replaced) {
     using Expected = JudgeFacts::Expected;
     if (!platform::FileExists(c.expected)) return Expected::None;
     platform::XmlElement expected;
@@ -85,6 +97,11 @@ JudgeFacts::Expected ReadExpected(const Case& c, const EngineReply& reply, const
     r.differences = std::move(found.differences);
     r.differenceTotal = found.total;
     r.numericOnly = found.numericOnly;
+    r.compared = true;
+    r.paths = std::move(found.paths);
+    r.rulesMatched = std::move(found.rulesMatched);
+    r.kept = std::move(found.kept);
+    replaced = std::move(found.replaced);
     return r.differences.empty() ? Expected::Equal : Expected::Different;
 }
 
@@ -157,7 +174,8 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
     r.output = !reply.outputWritten.empty();
     JudgeFacts facts;
     std::wstring unreadable;
-    facts.expected = ReadExpected(c, reply, options.compare, r, unreadable);
+    std::vector<std::wstring> replaced;
+    facts.expected = ReadExpected(c, reply, ForCase(options.compare, options.rules, c), r, unreadable, replaced);
     facts.output = !reply.outputWritten.empty();
     facts.codeWrong = codeWrong;
     facts.codeStated = code.stated;
@@ -186,6 +204,12 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
         default: break;
     }
     r.accepted = d.acceptOutput;
+    if (r.accepted == Accepted::Changed && !replaced.empty()) {
+        // The output's value takes the place of a placeholder it no longer matches.
+        std::wstring text;
+        for (const std::wstring& p : replaced) text += (text.empty() ? L"" : L", ") + p;
+        r.message = L"placeholder replaced by the output's value: " + text;
+    }
     if (d.acceptCode) r.codeFile = CodeFileChangeFor(c, reply.resultCode, code.withoutFile);
     r.microseconds = reply.microseconds;
     // With --repeat a case's time is the median of its calls.
@@ -204,7 +228,7 @@ CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& op
 }
 
 void ApplyAccept(const Case& c, const EngineReply& reply, const CaseResult& r) {
-    if (r.accepted != Accepted::No) AcceptOutput(reply.outputWritten, c.expected);
+    if (r.accepted != Accepted::No) AcceptOutput(reply.outputWritten, c.expected, r.kept);
     switch (r.codeFile) {
         case CodeFileChange::Written:
             platform::SaveUtf8File(c.codeFile, std::to_wstring(reply.resultCode) + L"\r\n");

@@ -11,9 +11,12 @@
 
 namespace batch {
 
+struct RulesInForce;
+
 struct JudgeOptions {
     std::optional<long> expectedCode;  // --code: for cases that name none
     CompareOptions compare;
+    const RulesInForce* rules = nullptr;  // the run's rules; each case's set by Case::rules
     bool accept = false;
 };
 
@@ -57,7 +60,8 @@ Decision Decide(const JudgeFacts& facts);
 // code file; ApplyAccept does it.
 CaseResult Judge(const Case& c, const EngineReply& reply, const JudgeOptions& options);
 
-// Writes what the decision of --accept says: the output as the expected file,
+// Writes what the decision of --accept says: the output as the expected file
+// (keeping the expected file's placeholders that the output still matches),
 // the code into the code file or the code file removed. Throws
 // platform::Exception when a file cannot be written.
 void ApplyAccept(const Case& c, const EngineReply& reply, const CaseResult& r);

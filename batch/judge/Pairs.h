@@ -34,7 +34,12 @@ struct PairResult {
     // The outputs differ (Differ) in numbers only: every difference is between
     // two decimal numbers (Comparison::numericOnly).
     bool numericOnly = false;
+    bool compared = false;             // A's output was compared with B's under the rules
+    std::vector<PathStat> paths;       // every difference's path between A's and B's
+    std::vector<size_t> rulesMatched;  // the rules that matched a node of the two
 };
+
+struct RulesInForce;
 
 // An engine failed a case when it gave no answer to compare: the call failed,
 // crashed or timed out, its output is not XML, or it changed between calls. No output at all is an
@@ -47,14 +52,14 @@ std::optional<bool> AMatchedExpected(const PairResult& p);
 
 // One case's results on A and on B, compared as PairUp does.
 PairResult PairOne(const Case& caseA, const Case& caseB, const CaseResult& a, const CaseResult& b,
-                   const CompareOptions& compare);
+                   const CompareOptions& compare, const RulesInForce* rules = nullptr);
 
 // Takes each case's results on A and on B (the same cases, in the same order,
 // with their own outputs) and compares the two answers: the codes, then the
 // outputs as trees with A's as the expected side. Needs COM on the calling thread.
 std::vector<PairResult> PairUp(const std::vector<Case>& casesA, const std::vector<Case>& casesB,
                                const std::vector<CaseResult>& a, const std::vector<CaseResult>& b,
-                               const CompareOptions& compare);
+                               const CompareOptions& compare, const RulesInForce* rules = nullptr);
 
 // The tag of a pair's console line: "SAME", "DIFFER", "CODE", "ONLY-A", ...
 const wchar_t* PairTag(PairOutcome o);

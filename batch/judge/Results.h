@@ -49,6 +49,11 @@ struct CaseResult {
     Accepted accepted = Accepted::No;
     CodeFileChange codeFile = CodeFileChange::None;
     std::wstring rawOutput;  // where an answer that is not XML was kept
+    // The expected file and the output were compared: the rules in force were applied.
+    bool compared = false;
+    std::vector<PathStat> paths;        // every difference's path, with how far numbers were off
+    std::vector<size_t> rulesMatched;   // the ids of the rules that matched a node
+    std::vector<PlaceholderSite> kept;  // --accept: the expected file's placeholders to keep
     // Each counted call's time in microseconds (--repeat N: N of them); the
     // case's time is their median.
     std::vector<std::uint64_t> microseconds;

@@ -41,8 +41,11 @@ Json FactsJson(const RunFacts& f) {
 
 Json DifferencesJson(const std::vector<Difference>& differences) {
     Json list = Json::array();
-    for (const Difference& d : differences)
-        list.push_back(Json::array({JsonText(d.path), JsonText(d.expected), JsonText(d.actual)}));
+    for (const Difference& d : differences) {
+        Json one = Json::array({JsonText(d.path), JsonText(d.expected), JsonText(d.actual)});
+        if (!d.note.empty()) one.push_back(JsonText(d.note));
+        list.push_back(std::move(one));
+    }
     return list;
 }
 
@@ -122,10 +125,11 @@ RunFacts ReadFacts(const Fields& f) {
 
 std::vector<Difference> ReadDifferences(const Fields& f, const wchar_t* name) {
     std::vector<Difference> out;
-    const wchar_t* const notOne = L"a difference is not [path, A, B]";
+    const wchar_t* const notOne = L"a difference is not [path, A, B] or [path, A, B, note]";
     for (const Json& d : f.Array(name)) {
-        if (!d.is_array() || d.size() != 3) f.Refuse(notOne);
-        out.push_back({TextOf(f, d[0], notOne), TextOf(f, d[1], notOne), TextOf(f, d[2], notOne)});
+        if (!d.is_array() || (d.size() != 3 && d.size() != 4)) f.Refuse(notOne);
+        out.push_back({TextOf(f, d[0], notOne), TextOf(f, d[1], notOne), TextOf(f, d[2], notOne),
+                       d.size() == 4 ? TextOf(f, d[3], notOne) : std::wstring()});
     }
     return out;
 }

@@ -9,10 +9,11 @@
 namespace batch {
 
 PairJudge::PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare,
-                     Judged judged)
+                     const RulesInForce* rules, Judged judged)
     : casesA_(casesA),
       casesB_(casesB),
       compare_(compare),
+      rules_(rules),
       a_(casesA.size()),
       b_(casesA.size()),
       in_(casesA.size(), 0),
@@ -48,7 +49,7 @@ void PairJudge::Judge() {
                 ready_.pop_front();
             }
             // Both results of a case that is ready are written no more.
-            pairs_[index] = PairOne(casesA_[index], casesB_[index], a_[index], b_[index], compare_);
+            pairs_[index] = PairOne(casesA_[index], casesB_[index], a_[index], b_[index], compare_, rules_);
             judged_[index] = 1;
             if (onJudged_) onJudged_(index, pairs_[index]);
         }
@@ -68,7 +69,7 @@ void PairJudge::Stop() {
 std::vector<PairResult> PairJudge::Finish() {
     Stop();
     for (size_t i = 0; i < pairs_.size(); ++i)
-        if (!judged_[i]) pairs_[i] = PairOne(casesA_[i], casesB_[i], a_[i], b_[i], compare_);
+        if (!judged_[i]) pairs_[i] = PairOne(casesA_[i], casesB_[i], a_[i], b_[i], compare_, rules_);
     return std::move(pairs_);
 }
 

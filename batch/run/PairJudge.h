@@ -25,7 +25,7 @@ public:
 
     // Keeps references to the cases and the options: they outlive it.
     PairJudge(const std::vector<Case>& casesA, const std::vector<Case>& casesB, const CompareOptions& compare,
-              Judged judged = {});
+              const RulesInForce* rules, Judged judged = {});
     ~PairJudge();
     PairJudge(const PairJudge&) = delete;
     PairJudge& operator=(const PairJudge&) = delete;
@@ -45,6 +45,7 @@ private:
     const std::vector<Case>& casesA_;
     const std::vector<Case>& casesB_;
     const CompareOptions& compare_;
+    const RulesInForce* rules_;
     std::vector<CaseResult> a_, b_;
     std::vector<unsigned char> in_;  // 1: A's result is in, 2: B's
     std::vector<PairResult> pairs_;

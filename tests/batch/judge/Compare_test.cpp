@@ -229,11 +229,13 @@ TEST(Compare, KnowsWhetherEveryDifferenceIsOneOfNumbers) {
     }
 }
 
-TEST(ParseDecimal, EitherMarkAndNothingElse) {
+TEST(ParseDecimal, EitherMarkAnExponentAndNothingElse) {
     EXPECT_EQ(std::optional<double>(-12.5), batch::ParseDecimal(L" -12,50 "));
     EXPECT_EQ(std::optional<double>(0.5), batch::ParseDecimal(L".5"));
     EXPECT_EQ(std::optional<double>(3), batch::ParseDecimal(L"3"));
-    for (const wchar_t* no : {L"", L"-", L"1.2.3", L"1,2.3", L"1e5", L"abc", L"1 2"})
+    EXPECT_EQ(std::optional<double>(1.5e-3), batch::ParseDecimal(L"1.5E-3"));
+    EXPECT_EQ(std::optional<double>(-25), batch::ParseDecimal(L"-2,5e+1"));
+    for (const wchar_t* no : {L"", L"-", L"1.2.3", L"1,2.3", L"1e", L"1e+", L"e5", L"1e5x", L"1e5.2", L"abc", L"1 2"})
         EXPECT_FALSE(batch::ParseDecimal(no).has_value()) << std::string(no, no + wcslen(no));
 }
 

@@ -1,0 +1,100 @@
+#include "batch/judge/Placeholders.h"
+
+#include "batch/judge/Rules.h"
+#include "platform/base/Utf8.h"
+
+namespace batch {
+namespace {
+
+const std::wstring kRegex = L"${regex:";
+
+bool Digits(const std::wstring& s, size_t at, size_t count) {
+    if (at + count > s.size()) return false;
+    for (size_t i = at; i < at + count; ++i)
+        if (s[i] < L'0' || s[i] > L'9') return false;
+    return true;
+}
+
+int Number(const std::wstring& s, size_t at, size_t count) {
+    int n = 0;
+    for (size_t i = at; i < at + count; ++i) n = n * 10 + (s[i] - L'0');
+    return n;
+}
+
+}  // namespace
+
+PlaceholderKind PlaceholderOf(const std::wstring& v) {
+    if (v.size() < 4 || v[0] != L'$' || v[1] != L'{' || v.back() != L'}') return PlaceholderKind::None;
+    if (v == L"${ignore}") return PlaceholderKind::Ignore;
+    if (v == L"${number}") return PlaceholderKind::Number;
+    if (v == L"${date}") return PlaceholderKind::Date;
+    if (v.compare(0, kRegex.size(), kRegex) == 0) return PlaceholderKind::Regex;
+    return PlaceholderKind::None;
+}
+
+bool IsIsoDate(const std::wstring& s) {
+    // YYYY-MM-DD
+    if (!Digits(s, 0, 4) || s.size() < 10 || s[4] != L'-' || !Digits(s, 5, 2) || s[7] != L'-' || !Digits(s, 8, 2))
+        return false;
+    const int month = Number(s, 5, 2), day = Number(s, 8, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    if (s.size() == 10) return true;
+    // Thh:mm[:ss[.f...]][Z|+hh:mm|-hh:mm|+hhmm]
+    if (s[10] != L'T' || !Digits(s, 11, 2) || s.size() < 16 || s[13] != L':' || !Digits(s, 14, 2)) return false;
+    if (Number(s, 11, 2) > 24 || Number(s, 14, 2) > 59) return false;
+    size_t i = 16;
+    if (i < s.size() && s[i] == L':') {
+        if (!Digits(s, i + 1, 2) || Number(s, i + 1, 2) > 60) return false;
+        i += 3;
+        if (i < s.size() && (s[i] == L'.' || s[i] == L',')) {
+            const size_t start = ++i;
+            while (i < s.size() && s[i] >= L'0' && s[i] <= L'9') ++i;
+            if (i == start) return false;
+        }
+    }
+    if (i == s.size()) return true;
+    if (s[i] == L'Z') return i + 1 == s.size();
+    if (s[i] != L'+' && s[i] != L'-') return false;
+    if (!Digits(s, i + 1, 2)) return false;
+    i += 3;
+    if (i == s.size()) return true;
+    if (s[i] == L':') ++i;
+    return Digits(s, i, 2) && i + 2 == s.size();
+}
+
+std::wstring RegexProblem(const std::wstring& pattern) {
+    try {
+        std::wregex compiled(pattern, std::regex_constants::ECMAScript);
+        return std::wstring();
+    } catch (const std::regex_error& e) {
+        return platform::FromUtf8(e.what());
+    }
+}
+
+bool PlaceholderMatcher::Matches(const std::wstring& placeholder, const std::wstring& actual, std::wstring& why) {
+    switch (PlaceholderOf(placeholder)) {
+        case PlaceholderKind::None: return false;
+        case PlaceholderKind::Ignore: return true;
+        case PlaceholderKind::Number: return ParseNumber(actual).has_value();
+        case PlaceholderKind::Date: return IsIsoDate(actual);
+        case PlaceholderKind::Regex: break;
+    }
+    auto found = compiled_.find(placeholder);
+    if (found == compiled_.end()) {
+        const std::wstring pattern = placeholder.substr(kRegex.size(), placeholder.size() - kRegex.size() - 1);
+        std::shared_ptr<std::wregex> compiled;
+        try {
+            compiled = std::make_shared<std::wregex>(pattern, std::regex_constants::ECMAScript);
+        } catch (const std::regex_error& e) {
+            invalid_[placeholder] = L"invalid regular expression: " + platform::FromUtf8(e.what());
+        }
+        found = compiled_.emplace(placeholder, compiled).first;
+    }
+    if (!found->second) {
+        why = invalid_[placeholder];
+        return false;
+    }
+    return std::regex_match(actual, *found->second);
+}
+
+}  // namespace batch

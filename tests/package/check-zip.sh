@@ -17,9 +17,10 @@ IFS=. read -r major minor patch <<<"$version"
 objdump=$triple-objdump windres=$triple-windres
 
 # System DLLs a shipped binary may import; everything else (a MinGW runtime
-# DLL above all) means the binary does not run on a bare Windows.
+# DLL above all) means the binary does not run on a bare Windows. bcrypt.dll
+# (RekenBatch's SHA-256 of engine files) is part of Windows since Vista.
 allowed="kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll ole32.dll oleaut32.dll
-advapi32.dll shell32.dll shlwapi.dll msvcrt.dll version.dll uxtheme.dll"
+advapi32.dll shell32.dll shlwapi.dll msvcrt.dll version.dll uxtheme.dll bcrypt.dll"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

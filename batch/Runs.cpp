@@ -10,6 +10,7 @@
 
 #include "batch/RunSignatureOf.h"
 #include "batch/judge/Pairs.h"
+#include "batch/judge/RulesInForce.h"
 #include "batch/judge/Speed.h"
 #include "batch/judge/Verdicts.h"
 #include "batch/report/Console.h"
@@ -73,6 +74,39 @@ SessionSetting SettingFor(const Plan& plan, HANDLE cancel, HANDLE job) {
     setting.cancel = cancel;
     setting.job = job;
     return setting;
+}
+
+// Every rule line with the cases compared under it and whether it matched.
+std::vector<RuleNotice> RuleNotices(const RulesInForce* rules, const RuleUse& use) {
+    std::vector<RuleNotice> out;
+    if (!rules) return out;
+    for (size_t id = 0; id < rules->rules.size(); ++id)
+        out.push_back({rules->rules[id]->where, rules->rules[id]->text, use.inForce[id], use.matched[id]});
+    return out;
+}
+
+std::vector<RuleNotice> RuleNotices(const Plan& plan, const std::vector<CaseResult>& results) {
+    if (!plan.rules) return {};
+    RuleUse use(plan.rules->rules.size());
+    for (size_t i = 0; i < results.size() && i < plan.cases.size(); ++i)
+        if (results[i].compared) use.Compared(*plan.rules, plan.cases[i], results[i].rulesMatched);
+    return RuleNotices(plan.rules.get(), use);
+}
+
+// With two engines a case was compared when either answer met the expected
+// file, or the two answers met each other.
+std::vector<RuleNotice> RuleNotices(const Plan& plan, const std::vector<PairResult>& pairs) {
+    if (!plan.rules) return {};
+    RuleUse use(plan.rules->rules.size());
+    for (size_t i = 0; i < pairs.size() && i < plan.cases.size(); ++i) {
+        const PairResult& p = pairs[i];
+        if (!p.compared && !p.a.compared && !p.b.compared) continue;
+        std::vector<size_t> matched = p.rulesMatched;
+        matched.insert(matched.end(), p.a.rulesMatched.begin(), p.a.rulesMatched.end());
+        matched.insert(matched.end(), p.b.rulesMatched.begin(), p.b.rulesMatched.end());
+        use.Compared(*plan.rules, plan.cases[i], matched);
+    }
+    return RuleNotices(plan.rules.get(), use);
 }
 
 // Writes a report file; false (the reason written) when it cannot.
@@ -241,6 +275,7 @@ int RunOne(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
             if (run.results[i].finished) out.Write(CaseLine(plan.cases[i], run.results[i]));
     TakeEngineFacts(run, facts);
     facts.runMilliseconds = GetTickCount64() - began;
+    facts.rules = RuleNotices(plan, run.results);
 
     RunResults results;
     results.cases = plan.cases;
@@ -305,6 +340,7 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
     TakeEngineFacts(runs.a, a);
     TakeEngineFacts(runs.b, b);
     a.runMilliseconds = b.runMilliseconds = GetTickCount64() - began;
+    a.rules = RuleNotices(plan, pairs);
     const bool interrupted = runs.a.interrupted || runs.b.interrupted;
 
     RunResults results;
@@ -327,8 +363,22 @@ int RunTwo(const Plan& plan, const SessionSetting& setting, std::unique_ptr<Work
 
 }  // namespace
 
+namespace {
+
+// Names each rule line that matched nothing in the cases compared under it:
+// a misspelt pattern must not judge nothing unseen.
+void SayUnmatchedRules(const RunFacts& facts) {
+    for (const RuleNotice& r : facts.rules)
+        if (r.cases > 0 && !r.matched)
+            Err().Write(r.where + L": " + r.text + L" matched nothing in " +
+                        (r.cases == 1 ? std::wstring(L"1 case") : std::to_wstring(r.cases) + L" cases") + L"\n");
+}
+
+}  // namespace
+
 int ReportOneEngine(const Options& options, const std::vector<Case>& cases, const std::vector<CaseResult>& results,
                     const RunFacts& facts, bool interrupted, const SuiteSpeed* speed) {
+    SayUnmatchedRules(facts);
     const Counts n = Count(results);
     int code =
         n.Failed() > 0 || n.Unfinished() > 0 || interrupted || (speed && speed->GateFailed()) ? kFailed : kAllPassed;
@@ -341,6 +391,7 @@ int ReportOneEngine(const Options& options, const std::vector<Case>& cases, cons
 int ReportTwoEngines(const Options& options, const std::vector<Case>& cases, const std::vector<Case>& casesB,
                      const std::vector<PairResult>& pairs, const RunFacts& a, const RunFacts& b, bool interrupted,
                      bool* gateFailed) {
+    SayUnmatchedRules(a);
     // The speed verdict where times were asked for: repeated, or gated.
     std::optional<SuiteSpeed> speed;
     if (options.repeats > 1 || options.maxSlowdown) {

@@ -43,7 +43,7 @@ std::wstring Indented(const std::wstring& text, const std::wstring& indent) {
 std::wstring DifferenceLine(const Difference& d, const wchar_t* expected, const wchar_t* actual, bool printable) {
     auto value = [printable](const std::wstring& s) { return printable ? PrintableLine(s) : s; };
     return value(d.path) + L": " + expected + L" \"" + value(d.expected) + L"\", " + actual + L" \"" + value(d.actual) +
-           L"\"";
+           L"\"" + (d.note.empty() ? std::wstring() : L" (" + value(d.note) + L")");
 }
 
 std::wstring Plural(size_t n, const wchar_t* one, const wchar_t* many) {

@@ -15,6 +15,15 @@ struct ShardRun {
     std::uint64_t runMilliseconds = 0;
 };
 
+// A rule line of the run: how many compared cases it was in force for, and
+// whether it matched a node in any of them.
+struct RuleNotice {
+    std::wstring where;  // "rekenbatch.rules:4"
+    std::wstring text;   // "//datum ignore"
+    std::uint64_t cases = 0;
+    bool matched = false;
+};
+
 struct RunFacts {
     std::wstring identity;  // "Dov"
     std::wstring progId;
@@ -29,6 +38,7 @@ struct RunFacts {
     std::wstring machine;            // the computer's name
     unsigned shard = 0, shards = 0;  // --shard K/N; 0: every selected case
     std::vector<ShardRun> merged;    // a merge of N shards: each shard's run, in shard order
+    std::vector<RuleNotice> rules;   // every rule line in force, by id (a merge: summed over its shards)
 };
 
 // "2026-12-17T08:05:09", the form JUnit readers take.

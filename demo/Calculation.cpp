@@ -2,12 +2,13 @@
 
 #include "demo/Report.h"
 #include "demo/Series.h"
+#include "demo/TimeStamp.h"
 
 namespace demo {
 
 Outcome Summarise(const std::wstring& version, const std::wstring& input, wchar_t separator) {
     const Series series = ReadSeries(input, separator, L"Invoer");
-    Report report(version, separator);
+    Report report(version, LocalTimeStamp(), separator);
     report.AddSeries(L"invoer", series);
     return Outcome{series.count == 0 ? 1L : 0L, report.Text()};
 }
@@ -15,7 +16,7 @@ Outcome Summarise(const std::wstring& version, const std::wstring& input, wchar_
 Outcome CompareWithHistories(const std::wstring& version, const std::wstring& input, const std::wstring& history1,
                              const std::wstring& history2, wchar_t separator) {
     const Series current = ReadSeries(input, separator, L"Invoer");
-    Report report(version, separator);
+    Report report(version, LocalTimeStamp(), separator);
     report.AddSeries(L"invoer", current);
     bool compared = false;
     const std::wstring* histories[] = {&history1, &history2};

@@ -23,8 +23,8 @@ std::wstring EscapeAttribute(const std::wstring& text) {
     return out;
 }
 
-Report::Report(std::wstring engineVersion, wchar_t separator)
-    : version_(std::move(engineVersion)), separator_(separator) {}
+Report::Report(std::wstring engineVersion, std::wstring calculatedAt, wchar_t separator)
+    : version_(std::move(engineVersion)), calculatedAt_(std::move(calculatedAt)), separator_(separator) {}
 
 void Report::AddSeries(const std::wstring& source, const Series& series,
                        const std::vector<std::pair<std::wstring, double>>& extra) {
@@ -48,8 +48,8 @@ void Report::AddSeries(const std::wstring& source, const Series& series,
 }
 
 std::wstring Report::Text() const {
-    return L"<?xml version=\"1.0\"?>\r\n<resultaat engine=\"" + EscapeAttribute(version_) + L"\">\r\n" + lines_ +
-           L"</resultaat>\r\n";
+    return L"<?xml version=\"1.0\"?>\r\n<resultaat engine=\"" + EscapeAttribute(version_) + L"\" berekend=\"" +
+           EscapeAttribute(calculatedAt_) + L"\">\r\n" + lines_ + L"</resultaat>\r\n";
 }
 
 }  // namespace demo

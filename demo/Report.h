@@ -1,10 +1,11 @@
 #pragma once
 // The output document:
 //   <?xml version="1.0"?>
-//   <resultaat engine="DovReken demo 1.0">
+//   <resultaat engine="DovReken demo 1.0" berekend="2027-01-04T10:15:30">
 //     <reeks bron="invoer" naam="..." aantal="3" totaal="22,75" gemiddelde="7,5833" minimum="3" maximum="12,5"/>
 //   </resultaat>
-// Numbers are written with the separator the input was read with.
+// Numbers are written with the separator the input was read with; berekend
+// is when the calculation ran (demo/TimeStamp.h).
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ namespace demo {
 
 class Report {
 public:
-    Report(std::wstring engineVersion, wchar_t separator);
+    Report(std::wstring engineVersion, std::wstring calculatedAt, wchar_t separator);
 
     // One <reeks> line; extra attributes (name, number) follow the standard
     // ones. gemiddelde, minimum and maximum are left out for an empty series.
@@ -26,6 +27,7 @@ public:
 
 private:
     std::wstring version_;
+    std::wstring calculatedAt_;
     wchar_t separator_;
     std::wstring lines_;
 };

@@ -5,6 +5,8 @@
 #include <oaidl.h>
 #include <windows.h>
 
+#include <cwchar>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -133,10 +135,39 @@ struct Text {
     Bstr value;
 };
 
+// The local time now as the engines stamp it: "2027-01-04T10:15:30".
+std::wstring LocalNow() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t text[32] = {};
+    std::swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02u", unsigned{now.wYear}, unsigned{now.wMonth},
+                  unsigned{now.wDay}, unsigned{now.wHour}, unsigned{now.wMinute}, unsigned{now.wSecond});
+    return text;
+}
+
 struct EngineRun {
     CallResult call;
     std::wstring output;
+    std::wstring before, after;  // the local time just before and after the call
 };
+
+// The output with the value of its root's berekend replaced by "*", so that
+// the rest compares exactly; the stamp itself must be ISO 8601 to the second
+// and lie within the call (the form sorts as the time does).
+std::wstring Unstamped(const EngineRun& run) {
+    static const std::wregex stamped(L"(<resultaat [^>]*\\bberekend=\")([^\"]*)(\")");
+    std::wsmatch found;
+    if (!std::regex_search(run.output, found, stamped)) {
+        ADD_FAILURE() << "no berekend on <resultaat>: " << std::string(run.output.begin(), run.output.end());
+        return run.output;
+    }
+    const std::wstring stamp = found[2].str();
+    EXPECT_TRUE(std::regex_match(stamp, std::wregex(L"\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}")))
+        << std::string(stamp.begin(), stamp.end());
+    EXPECT_LE(run.before, stamp);
+    EXPECT_GE(run.after, stamp);
+    return found.prefix().str() + found[1].str() + L"*" + found[3].str() + found.suffix().str();
+}
 
 // One compute call with the arguments of the engine's harness; the output
 // variable starts as outputBefore.
@@ -153,6 +184,7 @@ EngineRun Compute(const wchar_t* progId, const std::wstring& input, const std::w
     Text in(input), h1(history1), h2(history2), out(outputBefore);
     long a = 0;
     EngineRun run;
+    run.before = LocalNow();
     const std::wstring id = progId;
     if (id == L"QelReken.QelData") {
         run.call = Call(engine.Get(), L"GetUitvoerQel", DISPATCH_METHOD,
@@ -161,6 +193,7 @@ EngineRun Compute(const wchar_t* progId, const std::wstring& input, const std::w
         const wchar_t* method = id == L"DovReken.DovData" ? L"GetUitvoerDov" : L"GetUitvoerZep";
         run.call = Call(engine.Get(), method, DISPATCH_METHOD, {Int(65794), s, StrRef(in.Ref()), StrRef(out.Ref())});
     }
+    run.after = LocalNow();
     run.output = out.value.Text();
     return run;
 }
@@ -170,9 +203,10 @@ std::wstring Reeks(const std::wstring& body, const std::wstring& naam = L"") {
            L"</reeks>";
 }
 
+// The output, its calculation time as Unstamped leaves it.
 std::wstring Resultaat(const wchar_t* version, const std::wstring& lines) {
-    return L"<?xml version=\"1.0\"?>\r\n<resultaat engine=\"" + std::wstring(version) + L"\">\r\n" + lines +
-           L"</resultaat>\r\n";
+    return L"<?xml version=\"1.0\"?>\r\n<resultaat engine=\"" + std::wstring(version) + L"\" berekend=\"*\">\r\n" +
+           lines + L"</resultaat>\r\n";
 }
 
 // A file holding "42", beside the test, for an external entity to point at.
@@ -286,7 +320,7 @@ TEST_F(DemoEngines, CalculatesWithTheSeparatorItsHarnessUses) {
         ASSERT_EQ(S_OK, run.call.hr) << std::string(run.call.description.begin(), run.call.description.end());
         ASSERT_EQ(VT_I4, run.call.result.Type());
         EXPECT_EQ(c.code, V_I4(run.call.result.Get()));
-        EXPECT_EQ(c.output, run.output);
+        EXPECT_EQ(c.output, Unstamped(run));
     }
 }
 

@@ -73,7 +73,9 @@ while read -r program engine code_y files; do
     fail "$program: the version \"$engine demo 1.0\" was not shown at (120,24)$where"
   grep -aq "DrawTextExW L\"0\", 1, \[(120,$code_y)" "$log" || fail "$program: result code 0 was not shown"
   out=${files%% *}; out=$examples/${out%.xml}_out.xml
-  grep -q "<resultaat engine=\"$engine demo 1.0\"" "$out" 2>/dev/null || fail "$program: no output in $out"
+  # The root carries the engine and its calculation time (local, ISO 8601 to the second).
+  grep -Eq "<resultaat engine=\"$engine demo 1.0\" berekend=\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\">" \
+    "$out" 2>/dev/null || fail "$program: no output with the engine and its calculation time in $out"
 done <<'CASES'
 TestQelReken QelReken 281 QelInvoer.xml QelHistorie1.xml QelHistorie2.xml
 TestDovReken DovReken 217 DovInvoer.xml

@@ -59,7 +59,9 @@ std::wstring BitnessLine(const RunFacts& a, const RunFacts& b) {
 
 std::wstring CaseLine(const Case& c, const CaseResult& r) {
     std::wstring line = Pad(Tag(r), 9) + c.name;
-    if (r.outcome != Outcome::Passed && !r.message.empty() && r.message.find(L'\n') == std::wstring::npos)
+    // An accepted case says what became of a placeholder it replaced.
+    if ((r.outcome != Outcome::Passed || r.accepted != Accepted::No) && !r.message.empty() &&
+        r.message.find(L'\n') == std::wstring::npos)
         line += L"  (" + PrintableLine(r.message) + L")";
     return line + L"\n";
 }

@@ -171,7 +171,10 @@ TEST_F(RekenBatchTest, EveryOutcomeIsReportedTheSameForAnyNumberOfWorkers) {
     const auto lines = CaseLines(two.out);
     ASSERT_EQ(expectedLines.size(), lines.size()) << Utf8(two.out);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(expectedLines[i])) << i;
-    EXPECT_TRUE(Contains(two.out, L"    /kopie/a/regel[2]/@b: expected \"3\", actual \"2\"\n"));
+    EXPECT_TRUE(Contains(two.out,
+                         L"    /kopie/a/regel[2]/@b: expected \"3\", actual \"2\" (off by 1, relative 0.33; no "
+                         L"tolerance)\n"))
+        << Utf8(two.out);
     EXPECT_TRUE(Contains(two.out, L"\nEngine: DovReken.DovData RekenTest 1.0\n"));
     const auto all = Lines(two.out);
     ASSERT_GE(all.size(), 2u);

@@ -62,6 +62,7 @@ void CheckMerge(Options& o) {
         {o.tolerance.has_value(), L"--tolerance"},
         {!o.filters.empty(), L"--filter"},
         {!o.rules.empty(), L"--rules"},
+        {o.explore != 0, L"--explore"},
         {o.shards != 0, L"--shard"},
         {!o.dll.empty(), L"--dll"},
         {o.bits != 0, L"--bits"},
@@ -77,12 +78,30 @@ void CheckMerge(Options& o) {
         if (given) Usage(std::wstring(option) + L" does not go with --merge: the shards' runs took it");
 }
 
+// --explore writes only under --out and judges derived inputs, which have
+// no expected files, speed or state of their own.
+void CheckExplore(const Options& o) {
+    if (o.outFolder.empty()) Usage(L"--explore needs --out DIR: derived inputs and what they found go there");
+    const std::pair<bool, const wchar_t*> notWith[] = {
+        {o.accept, L"--accept"},
+        {o.rerunFailed, L"--rerun-failed"},
+        {o.repeats != 1, L"--repeat"},
+        {o.maxSlowdown.has_value(), L"--max-slowdown"},
+        {!o.saveTimes.empty(), L"--save-times"},
+        {!o.baseline.empty(), L"--baseline"},
+        {!o.results.empty(), L"--results"},
+        {!o.html.empty(), L"--html"},
+    };
+    for (const auto& [given, option] : notWith)
+        if (given) Usage(std::wstring(option) + L" does not go with --explore");
+}
+
 // Every option by its long name, for the nearest one to a mistyped name.
 const wchar_t* const kOptionNames[] = {
-    L"--help",     L"--version", L"--jobs",    L"--timeout",   L"--junit",        L"--html",
-    L"--accept",   L"--out",     L"--code",    L"--tolerance", L"--rerun-failed", L"--dll",
-    L"--against",  L"--bits",    L"--results", L"--repeat",    L"--max-slowdown", L"--save-times",
-    L"--baseline", L"--merge",   L"--filter",  L"--shard",     L"--durations",    L"--rules",
+    L"--help",    L"--version",   L"--jobs",         L"--timeout",      L"--junit",    L"--html",         L"--accept",
+    L"--out",     L"--code",      L"--tolerance",    L"--rerun-failed", L"--dll",      L"--against",      L"--bits",
+    L"--results", L"--repeat",    L"--max-slowdown", L"--save-times",   L"--baseline", L"--merge",        L"--filter",
+    L"--shard",   L"--durations", L"--rules",        L"--explore",      L"--seed",     L"--shrink-calls",
 };
 
 // Edits (insert, remove, replace, swap two neighbours) from one text to the other.
@@ -200,6 +219,19 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
             o.filters.push_back(value(a));
         } else if (a == L"--rules") {
             o.rules.push_back(value(a));
+        } else if (a == L"--explore") {
+            const long n = Whole(a, value(a));
+            if (n < 1 || n > 10000000) Usage(L"--explore needs a number of inputs from 1 to 10000000");
+            o.explore = static_cast<unsigned long>(n);
+        } else if (a == L"--seed") {
+            const std::wstring v = value(a);
+            if (v.empty() || v.size() > 19 || v.find_first_not_of(L"0123456789") != std::wstring::npos)
+                Usage(L"--seed needs a whole number from 0 to 9999999999999999999");
+            o.seed = std::wcstoull(v.c_str(), nullptr, 10);
+        } else if (a == L"--shrink-calls") {
+            const long n = Whole(a, value(a));
+            if (n < 0 || n > 1000000) Usage(L"--shrink-calls needs a number from 0 to 1000000");
+            o.shrinkCalls = static_cast<unsigned long>(n);
         } else if (a == L"--shard") {
             TakeShard(value(a), o);
         } else if (a == L"--durations") {
@@ -228,6 +260,8 @@ Options ParseOptions(const std::vector<std::wstring>& args) {
     if (o.maxSlowdown && !o.against.empty()) CheckGatedRepeats(o.repeats, o.repeats);
     if (!o.against.empty() && !o.baseline.empty())
         Usage(L"--baseline stands in for engine A: it does not go with --against");
+    if (o.explore != 0) CheckExplore(o);
+    if (o.explore == 0 && (o.seed || o.shrinkCalls != 500)) Usage(L"--seed and --shrink-calls are for --explore");
     if (!o.against.empty() && !o.saveTimes.empty())
         Usage(L"--save-times keeps one engine's times: it does not go with --against");
     if (o.rerunFailed && !o.saveTimes.empty())
@@ -370,6 +404,16 @@ Options (a value may also follow an = sign: --jobs=4):
                        is refused)
   --results FILE       also writes the run's results (one JSON object a
                        line) for --merge
+  --explore N          instead of the stored cases' run: derives N inputs
+                       from the stored ones and keeps each where A and B
+                       (--against) disagree, or where the one engine
+                       crashes, times out, gives no XML or an error the
+                       stored input does not give; each kind of finding is
+                       shrunk to a small input and kept as a case under
+                       DIR\found (needs --out DIR); exit code 1 on findings
+  --seed S             the exploration's seed (default: one is chosen and
+                       printed): the same seed, the same inputs
+  --shrink-calls N     candidates tried to shrink each finding (default 500)
   --merge FILE...      instead of running: merges the results files of the
                        N shards of one run (--shard K/N --results FILE each)
                        into one report, as if one run had taken every case:

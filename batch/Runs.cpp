@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/Explore.h"
 #include "batch/RunSignatureOf.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/RulesInForce.h"
@@ -478,6 +479,7 @@ SuiteSpeed ReportAgainstBaseline(const BaselineRun& base, const std::vector<Case
 
 int RunPlan(Plan& plan, HANDLE cancel, HANDLE job) {
     const SessionSetting setting = SettingFor(plan, cancel, job);
+    if (plan.options.explore != 0) return RunExplore(plan, setting);
     std::unique_ptr<WorkerProcess> readyA, readyB;
     if (plan.options.rerunFailed) {
         if (!plan.cases.empty() && !GreetForRerun(plan, setting, readyA, readyB)) return kUsage;

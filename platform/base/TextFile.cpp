@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::wstring ReadUtf8File(const std::wstring& path) {
+std::string ReadFileBytes(const std::wstring& path) {
     const platform::UniqueFileHandle h(
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!h) platform::RaiseFileError(L"open", path, L"CreateFileW", GetLastError());
@@ -22,12 +22,18 @@ std::wstring ReadUtf8File(const std::wstring& path) {
         if (got == 0) break;
         bytes.append(buffer, got);
     }
+    return bytes;
+}
+
+std::wstring ReadUtf8File(const std::wstring& path) {
+    std::string bytes = ReadFileBytes(path);
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     return platform::FromUtf8(bytes);
 }
 
-void SaveUtf8File(const std::wstring& path, const std::wstring& text) {
-    const std::string bytes = platform::ToUtf8(text);
+void SaveUtf8File(const std::wstring& path, const std::wstring& text) { SaveFileBytes(path, platform::ToUtf8(text)); }
+
+void SaveFileBytes(const std::wstring& path, const std::string& bytes) {
     platform::SaveReplacing(path, [&](const std::wstring& temp) {
         const platform::UniqueFileHandle h(
             CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

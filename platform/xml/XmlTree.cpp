@@ -38,7 +38,7 @@ std::wstring LocalPart(const std::wstring& name) {
 
 bool IsNamespaceDeclaration(const std::wstring& name) { return name == L"xmlns" || name.compare(0, 6, L"xmlns:") == 0; }
 
-void ReadAttributes(IXMLDOMNode* node, XmlElement& element) {
+void ReadAttributes(IXMLDOMNode* node, XmlElement& element, bool declarations) {
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     OleCheck(node->get_attributes(attributes.Put()));
     long count = 0;
@@ -52,7 +52,7 @@ void ReadAttributes(IXMLDOMNode* node, XmlElement& element) {
         OleCheck(item);
         XmlAttribute a;
         a.name = NodeName(attribute.Get());
-        if (IsNamespaceDeclaration(a.name)) continue;
+        if (!declarations && IsNamespaceDeclaration(a.name)) continue;
         IXMLDOMNode* at = attribute.Get();
         a.namespaceUri = Optional([at](BSTR* s) { return at->get_namespaceURI(s); });
         a.localName = LocalPart(a.name);
@@ -61,12 +61,12 @@ void ReadAttributes(IXMLDOMNode* node, XmlElement& element) {
     }
 }
 
-void ReadElement(IXMLDOMNode* node, XmlElement& element);
+void ReadElement(IXMLDOMNode* node, XmlElement& element, bool declarations);
 
 // The children of `node` into `element`'s content. Texts that only comments
 // and processing instructions separate are one text, and so is a text that
 // an entity supplies with those around it.
-void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool& unreadEntity) {
+void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool& unreadEntity, bool declarations) {
     // Walked from sibling to sibling: Wine's MSXML finds a list's item by
     // walking from the first child, which makes indexing quadratic.
     ComPtr<IXMLDOMNode> child;
@@ -79,7 +79,7 @@ void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool
             case NODE_ELEMENT: {
                 XmlContent c;
                 c.element = std::make_unique<XmlElement>();
-                ReadElement(child.Get(), *c.element);
+                ReadElement(child.Get(), *c.element, declarations);
                 element.content.push_back(std::move(c));
                 lastWasText = false;
                 break;
@@ -102,7 +102,7 @@ void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool
                 ComPtr<IXMLDOMNode> first;
                 OleCheck(child->get_firstChild(first.Put()));
                 if (first)
-                    ReadContent(child.Get(), element, lastWasText, unreadEntity);
+                    ReadContent(child.Get(), element, lastWasText, unreadEntity, declarations);
                 else
                     unreadEntity = true;
                 break;
@@ -113,13 +113,13 @@ void ReadContent(IXMLDOMNode* node, XmlElement& element, bool& lastWasText, bool
     }
 }
 
-void ReadElement(IXMLDOMNode* node, XmlElement& element) {
+void ReadElement(IXMLDOMNode* node, XmlElement& element, bool declarations) {
     element.name = NodeName(node);
     element.namespaceUri = Optional([node](BSTR* s) { return node->get_namespaceURI(s); });
     element.localName = LocalPart(element.name);
-    ReadAttributes(node, element);
+    ReadAttributes(node, element, declarations);
     bool lastWasText = false, unreadEntity = false;
-    ReadContent(node, element, lastWasText, unreadEntity);
+    ReadContent(node, element, lastWasText, unreadEntity, declarations);
     // Text only: the element's own text has the entities' text in place.
     bool onlyText = true;
     for (const XmlContent& c : element.content) onlyText = onlyText && !c.element;
@@ -134,11 +134,11 @@ void ReadElement(IXMLDOMNode* node, XmlElement& element) {
 
 }  // namespace
 
-XmlElement ReadElementTree(const XmlDocument& document) {
+XmlElement ReadElementTree(const XmlDocument& document, bool declarations) {
     ComPtr<IXMLDOMElement> root = document.DocumentElement();
     if (!root) throw EXmlError(L"The document has no root element");
     XmlElement tree;
-    ReadElement(root.Get(), tree);  // an element is a node
+    ReadElement(root.Get(), tree, declarations);  // an element is a node
     return tree;
 }
 

@@ -34,8 +34,9 @@ struct XmlElement {
     std::vector<XmlContent> content;  // in document order
 };
 
-// The tree under the document's root element. Throws EXmlError for a document
-// without one.
-XmlElement ReadElementTree(const XmlDocument& document);
+// The tree under the document's root element; with `declarations`, the
+// namespace declarations stay among the attributes (to write the tree out
+// again). Throws EXmlError for a document without one.
+XmlElement ReadElementTree(const XmlDocument& document, bool declarations = false);
 
 }  // namespace platform

@@ -291,6 +291,12 @@ HRESULT ComputeMode(Call& c);
 //          <tweeling waarde="..."/> with the value of waardeX; wisselX="1"
 //          adds the count of such calls in this process, so that the
 //          answer changes from call to call
+//   factuur: two releases with planted differences, for exploring: the
+//          output is <factuur regels="N" totaal="T"/>, T the sum of each
+//          <regel>'s bedrag (0 without) times its aantal (1 without), to
+//          the cent. Release B (as for tweeling) adds a cent when a line's
+//          bedrag is above 1000 and there are at least three lines, and
+//          crashes when a line's aantal is negative
 std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
     const std::wstring key = std::wstring(L" ") + name + L"=\"";
     const size_t at = text.find(key);
@@ -353,10 +359,42 @@ HRESULT Twin(Call& c, const std::wstring& input) {
     return Put(c.uitvoer, L"<tweeling waarde=\"" + Escape(waarde) + L"\"/>");
 }
 
+// A number of the input, '.' or ',' as mark; 0 for none.
+double Amount(const std::wstring& text) {
+    std::wstring t = text;
+    for (wchar_t& ch : t)
+        if (ch == L',') ch = L'.';
+    return std::wcstod(t.c_str(), nullptr);
+}
+
+HRESULT Invoice(Call& c, const std::wstring& input) {
+    const bool b = Side() == L"B";
+    size_t lines = 0;
+    bool large = false;
+    double total = 0;
+    for (size_t at = input.find(L"<regel"); at != std::wstring::npos; at = input.find(L"<regel", at + 1)) {
+        const size_t end = input.find(L'>', at);
+        const std::wstring tag = input.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+        if (tag.size() > 6 && tag[6] != L' ' && tag[6] != L'/' && tag[6] != L'>') continue;  // <regels>
+        ++lines;
+        const double amount = Amount(Attribute(tag, L"bedrag"));
+        const std::wstring count = Attribute(tag, L"aantal");
+        const double n = count.empty() ? 1 : Amount(count);
+        if (b && n < 0) Crash();
+        large = large || amount > 1000;
+        total += amount * n;
+    }
+    if (b && large && lines >= 3) total += 0.01;
+    wchar_t text[64];
+    swprintf(text, 64, L"%.2f", total);
+    return Put(c.uitvoer, L"<factuur regels=\"" + std::to_wstring(lines) + L"\" totaal=\"" + text + L"\"/>");
+}
+
 HRESULT BatchMode(Call& c, const std::wstring& mode, bool* handled) {
     *handled = true;
     const std::wstring input = Text(*c.invoer);
     if (mode == L"tweeling") return Twin(c, input);
+    if (mode == L"factuur") return Invoice(c, input);
     if (mode == L"stop") TerminateProcess(GetCurrentProcess(), 3);
     if (mode == L"weg") {
         const std::wstring self = comserver::ModulePath();

@@ -1,0 +1,416 @@
+#include "batch/Explore.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/explore/Document.h"
+#include "batch/explore/Random.h"
+#include "batch/explore/Shapes.h"
+#include "batch/explore/Shrink.h"
+#include "batch/explore/Signature.h"
+#include "batch/judge/Pairs.h"
+#include "batch/report/Console.h"
+#include "batch/report/Escape.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/LetterCase.h"
+#include "platform/base/TextFile.h"
+
+namespace batch {
+namespace {
+
+// A stored input with what exploring learns from it.
+struct Seed {
+    const Case* stored = nullptr;
+    Document input;
+    std::optional<Document> hist1, hist2;
+    CaseResult answer;  // one engine: its answer to the stored input
+};
+
+// One input to run: the documents and the seed it came from.
+struct Derived {
+    size_t seed = 0;
+    Document input;
+    std::optional<Document> hist1, hist2;
+};
+
+struct Finding {
+    std::wstring signature;
+    size_t hits = 0;
+    Derived smallest;  // of the inputs that showed it
+    size_t smallestSize = 0;
+    std::optional<Shrunk> shrunk;
+    std::wstring folder;  // where it was kept, under DIR\found
+};
+
+std::wstring Slug(const std::wstring& signature) {
+    std::wstring slug;
+    for (wchar_t c : platform::LowerCase(signature)) {
+        const bool keep = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
+        if (keep)
+            slug += c;
+        else if (!slug.empty() && slug.back() != L'-')
+            slug += L'-';
+        if (slug.size() >= 60) break;
+    }
+    while (!slug.empty() && slug.back() == L'-') slug.pop_back();
+    return slug.empty() ? L"finding" : slug;
+}
+
+void MakeFolder(const std::wstring& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return;
+    throw platform::OSError(L"Cannot create the folder \"" + folder + L"\"", L"CreateDirectoryW", GetLastError());
+}
+
+bool Below(const std::wstring& path, const std::wstring& folder) {
+    const std::wstring p = platform::LowerCase(FullPath(path)), f = platform::LowerCase(folder) + L"\\";
+    return !path.empty() && p.compare(0, f.size(), f) == 0;
+}
+
+class Explorer {
+public:
+    Explorer(const Plan& plan, const SessionSetting& setting)
+        : plan_(plan),
+          setting_(setting),
+          two_(!plan.options.against.empty()),
+          out_(FullPath(plan.options.outFolder)),
+          work_(out_ + L"\\explore"),
+          found_(out_ + L"\\found") {}
+
+    int Run();
+
+private:
+    bool Cancelled() const { return setting_.cancel && WaitForSingleObject(setting_.cancel, 0) == WAIT_OBJECT_0; }
+
+    void Progress(const std::wstring& line) {
+        if (Out().IsConsole()) Out().Redraw(line);
+    }
+
+    // Writes the inputs as cases under the work folder and runs them; the
+    // signature of each (none: no finding). False when the run could not
+    // take them (the engine, Ctrl+C).
+    bool RunInputs(const std::vector<const Derived*>& inputs, std::vector<std::optional<std::wstring>>& signatures,
+                   std::vector<PairResult>* answers = nullptr);
+
+    Case CaseFor(const Derived& d, size_t slot, const wchar_t* side) const;
+    void KeepFound(Finding& f);
+    std::wstring FindingText(const Finding& f) const;
+    bool SaveJUnit(const std::vector<Finding>& findings, size_t tried) const;
+
+    const Plan& plan_;
+    const SessionSetting& setting_;
+    const bool two_;
+    const std::wstring out_, work_, found_;
+    std::vector<Seed> seeds_;
+    std::uint64_t seed_ = 0;
+    bool interrupted_ = false;
+    std::wstring engineFailure_;
+};
+
+void WriteDocument(const Document& d, const std::wstring& path) { platform::SaveFileBytes(path, DocumentBytes(d)); }
+
+Case Explorer::CaseFor(const Derived& d, size_t slot, const wchar_t* side) const {
+    const Case& stored = *seeds_[d.seed].stored;
+    Case c;
+    const std::wstring base = work_ + L"\\d" + std::to_wstring(slot);
+    c.name = L"explored from " + stored.name;
+    c.origin = c.name;
+    c.input = base + L".xml";
+    if (d.hist1) c.hist1 = base + L".hist1.xml";
+    if (d.hist2) c.hist2 = base + L".hist2.xml";
+    c.output = work_ + L"\\" + side + L"\\d" + std::to_wstring(slot) + L"_out.xml";
+    c.codeFile = base + L".expected-code";
+    c.rules = stored.rules;
+    c.root = stored.root;
+    c.position = slot;
+    return c;
+}
+
+bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
+                         std::vector<std::optional<std::wstring>>& signatures, std::vector<PairResult>* answers) {
+    std::vector<Case> casesA, casesB;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Derived& d = *inputs[i];
+        casesA.push_back(CaseFor(d, i, L"A"));
+        casesB.push_back(CaseFor(d, i, L"B"));
+        WriteDocument(d.input, casesA.back().input);
+        if (d.hist1) WriteDocument(*d.hist1, casesA.back().hist1);
+        if (d.hist2) WriteDocument(*d.hist2, casesA.back().hist2);
+    }
+    const Finished none = [](const std::vector<CaseResult>&, size_t) {};
+    signatures.assign(inputs.size(), std::nullopt);
+    if (answers) answers->assign(inputs.size(), PairResult());
+    if (two_) {
+        const TwoEngineRuns runs = RunTwoEngines(setting_, {plan_.options.dll, plan_.worker}, casesA, none,
+                                                 {plan_.dllB, plan_.workerB}, casesB, none);
+        if (!runs.engineFailure.empty()) {
+            engineFailure_ = runs.engineFailure;
+            return false;
+        }
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const PairResult p = PairOne(casesA[i], casesB[i], runs.a.results[i], runs.b.results[i],
+                                         setting_.judge.compare, plan_.rules.get());
+            signatures[i] = PairSignature(p);
+            if (answers) (*answers)[i] = p;
+        }
+        if (runs.a.interrupted || runs.b.interrupted) interrupted_ = true;
+        return !interrupted_;
+    }
+    const RunOutcome run = RunOneEngine(setting_, {plan_.options.dll, plan_.worker}, casesA, none);
+    if (!run.engineFailure.empty()) {
+        engineFailure_ = run.engineFailure;
+        return false;
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        signatures[i] = OneSignature(run.results[i], seeds_[inputs[i]->seed].answer);
+        if (answers) (*answers)[i].a = run.results[i];
+    }
+    if (run.interrupted) interrupted_ = true;
+    return !interrupted_;
+}
+
+// The shrunk input as a case of its own: A's answer its expected one, B's beside it.
+void Explorer::KeepFound(Finding& f) {
+    Derived d;
+    d.seed = f.smallest.seed;
+    d.input = Clone(f.smallest.input);
+    if (f.shrunk) d.input.root = Clone(f.shrunk->smallest);
+    if (f.smallest.hist1) d.hist1 = Clone(*f.smallest.hist1);
+    if (f.smallest.hist2) d.hist2 = Clone(*f.smallest.hist2);
+    std::vector<std::optional<std::wstring>> signatures;
+    std::vector<PairResult> answers;
+    RunInputs({&d}, signatures, &answers);
+    f.folder = found_ + L"\\" + Slug(f.signature);
+    MakeFolder(found_);
+    MakeFolder(f.folder);
+    const std::wstring base = f.folder + L"\\case";
+    WriteDocument(d.input, base + L".xml");
+    if (d.hist1) WriteDocument(*d.hist1, base + L".hist1.xml");
+    if (d.hist2) WriteDocument(*d.hist2, base + L".hist2.xml");
+    auto copy = [](const std::wstring& from, const std::wstring& to) {
+        if (platform::FileExists(from)) {
+            if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
+                platform::RaiseFileError(L"create", to, L"CopyFileW", GetLastError());
+        } else if (platform::FileExists(to) && !DeleteFileW(to.c_str())) {
+            platform::RaiseFileError(L"delete", to, L"DeleteFileW", GetLastError());
+        }
+    };
+    copy(work_ + L"\\A\\d0_out.xml", base + L".expected.xml");
+    if (two_) copy(work_ + L"\\B\\d0_out.xml", base + L".B_out.xml");
+    const CaseResult& a = answers.empty() ? CaseResult() : answers[0].a;
+    const std::wstring code = base + L".expected-code";
+    if (a.called && a.resultCode != 0)
+        platform::SaveUtf8File(code, std::to_wstring(a.resultCode) + L"\r\n");
+    else
+        copy(std::wstring(), code);
+    platform::SaveUtf8File(f.folder + L"\\finding.txt", FindingText(f));
+}
+
+std::wstring Explorer::FindingText(const Finding& f) const {
+    std::wstring text = L"Finding: " + f.signature + L"\r\n";
+    text += L"Seed: " + std::to_wstring(seed_) + L"\r\n";
+    text += L"Derived inputs that showed it: " + std::to_wstring(f.hits) + L"\r\n";
+    text += L"Derived from: " + seeds_[f.smallest.seed].stored->name + L"\r\n";
+    if (f.shrunk)
+        text += L"Shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
+                (f.shrunk->exhausted ? L" (the budget ran out: the smallest so far)" : L"") + L"\r\n";
+    text += two_ ? L"case.expected.xml is engine A's answer, case.B_out.xml engine B's.\r\n"
+                 : L"case.expected.xml is the engine's answer, where it gave one.\r\n";
+    return text;
+}
+
+bool Explorer::SaveJUnit(const std::vector<Finding>& findings, size_t tried) const {
+    if (plan_.options.junit.empty()) return true;
+    std::wstring xml = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    xml += L"<testsuite name=\"RekenBatch explore\" tests=\"" + std::to_wstring(std::max<size_t>(findings.size(), 1)) +
+           L"\" failures=\"" + std::to_wstring(findings.size()) + L"\" errors=\"0\">\n";
+    xml += L"<properties><property name=\"explore.seed\" value=\"" + std::to_wstring(seed_) +
+           L"\"/><property name=\"explore.inputs\" value=\"" + std::to_wstring(tried) + L"\"/></properties>\n";
+    if (findings.empty()) xml += L"<testcase classname=\"explore\" name=\"no finding\"/>\n";
+    for (const Finding& f : findings) {
+        xml += L"<testcase classname=\"explore\" name=\"" + XmlEscape(f.signature, true) + L"\">";
+        xml += L"<failure message=\"" + XmlEscape(f.signature + L" (" + std::to_wstring(f.hits) + L" inputs)", true) +
+               L"\">" + XmlEscape(FindingText(f) + L"Kept as: " + f.folder + L"\r\n", false) + L"</failure>";
+        xml += L"</testcase>\n";
+    }
+    xml += L"</testsuite>\n</testsuites>\n";
+    try {
+        platform::SaveUtf8File(FullPath(plan_.options.junit), xml);
+        return true;
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+        return false;
+    }
+}
+
+int Explorer::Run() {
+    const Options& o = plan_.options;
+    for (const Case& c : plan_.cases)
+        for (const std::wstring* file : {&c.input, &c.hist1, &c.hist2, &c.expected})
+            if (Below(*file, work_) || Below(*file, found_)) {
+                Err().Write(L"RekenBatch: --explore writes under " + work_ + L" and " + found_ + L", where " + *file +
+                            L" of the stored cases lies: choose another --out folder\n");
+                return kUsage;
+            }
+    seed_ = o.seed ? *o.seed : (GetTickCount64() * 0x9E3779B97F4A7C15ull) ^ GetCurrentProcessId();
+    try {
+        MakeFolder(out_);
+        MakeFolder(work_);
+        MakeFolder(work_ + L"\\A");
+        if (two_) MakeFolder(work_ + L"\\B");
+    } catch (const platform::Exception& e) {
+        Err().Write(L"RekenBatch: " + e.Message() + L"\n");
+        return kUsage;
+    }
+    // The stored inputs, and what their shapes allow.
+    Shapes shapes, shapes1, shapes2;
+    for (const Case& c : plan_.cases) {
+        Seed s;
+        s.stored = &c;
+        try {
+            s.input = ReadDocument(c.input);
+            if (!c.hist1.empty()) s.hist1 = ReadDocument(c.hist1);
+            if (!c.hist2.empty()) s.hist2 = ReadDocument(c.hist2);
+        } catch (const platform::Exception& e) {
+            Err().Write(L"RekenBatch: " + c.name + L" is no input to explore from: " + e.Message() + L"\n");
+            continue;
+        }
+        shapes.Learn(s.input.root);
+        if (s.hist1) shapes1.Learn(s.hist1->root);
+        if (s.hist2) shapes2.Learn(s.hist2->root);
+        seeds_.push_back(std::move(s));
+    }
+    if (seeds_.empty()) {
+        Err().Write(L"RekenBatch: no stored input to explore from\n");
+        return kUsage;
+    }
+    Out().Write(L"Exploring " + std::to_wstring(o.explore) + L" inputs derived from " + std::to_wstring(seeds_.size()) +
+                L" stored ones (seed " + std::to_wstring(seed_) + L")\n");
+    auto fromSeed = [&](size_t i) {
+        Derived d;
+        d.seed = i;
+        d.input = Clone(seeds_[i].input);
+        if (seeds_[i].hist1) d.hist1 = Clone(*seeds_[i].hist1);
+        if (seeds_[i].hist2) d.hist2 = Clone(*seeds_[i].hist2);
+        return d;
+    };
+    // One engine: its answer to each stored input, against which a derived input's error is new.
+    if (!two_) {
+        std::vector<Derived> stored;
+        for (size_t i = 0; i < seeds_.size(); ++i) stored.push_back(fromSeed(i));
+        std::vector<const Derived*> all;
+        for (const Derived& d : stored) all.push_back(&d);
+        std::vector<std::optional<std::wstring>> ignored;
+        std::vector<PairResult> answers;
+        if (!RunInputs(all, ignored, &answers) && !engineFailure_.empty()) {
+            Err().Write(engineFailure_ + L"\n");
+            return kUsage;
+        }
+        for (size_t i = 0; i < seeds_.size(); ++i) seeds_[i].answer = answers[i].a;
+    }
+
+    Random random(seed_);
+    std::map<std::wstring, size_t> bySignature;
+    std::vector<Finding> findings;
+    const size_t batch = std::max<size_t>(64, 8 * std::max(1u, setting_.jobs));
+    size_t tried = 0;
+    while (tried < o.explore && !interrupted_ && engineFailure_.empty()) {
+        std::vector<Derived> derived;
+        for (size_t k = 0; k < batch && tried + derived.size() < o.explore; ++k) {
+            Derived d = fromSeed((tried + k) % seeds_.size());
+            Mutate(d.input.root, shapes, random);
+            if (d.hist1 && random.Chance(25)) Mutate(d.hist1->root, shapes1, random, 1);
+            if (d.hist2 && random.Chance(25)) Mutate(d.hist2->root, shapes2, random, 1);
+            derived.push_back(std::move(d));
+        }
+        std::vector<const Derived*> inputs;
+        for (const Derived& d : derived) inputs.push_back(&d);
+        std::vector<std::optional<std::wstring>> signatures;
+        const bool complete = RunInputs(inputs, signatures);
+        for (size_t i = 0; i < derived.size(); ++i) {
+            if (!signatures[i]) continue;
+            const auto known = bySignature.emplace(*signatures[i], findings.size());
+            if (known.second) {
+                findings.emplace_back();
+                findings.back().signature = *signatures[i];
+            }
+            Finding& f = findings[known.first->second];
+            ++f.hits;
+            const size_t size = DocumentSize(derived[i].input.root);
+            if (f.hits == 1 || size < f.smallestSize) {
+                f.smallestSize = size;
+                f.smallest = std::move(derived[i]);
+            }
+        }
+        if (!complete && !interrupted_) break;
+        tried += derived.size();
+        Progress(L"explored " + std::to_wstring(tried) + L"/" + std::to_wstring(o.explore) + L", " +
+                 std::to_wstring(findings.size()) + L" kinds of finding");
+    }
+    if (!engineFailure_.empty()) {
+        Out().ClearLine();
+        Err().Write(engineFailure_ + L"\n");
+        if (findings.empty()) return kUsage;
+    }
+    // Each finding shrunk to a small input that still shows it.
+    for (size_t n = 0; n < findings.size(); ++n) {
+        Finding& f = findings[n];
+        if (!interrupted_ && engineFailure_.empty()) {
+            const StillShows stillShows = [&](const std::vector<const platform::XmlElement*>& candidates) {
+                std::vector<Derived> ds;
+                for (const platform::XmlElement* c : candidates) {
+                    Derived d = fromSeed(f.smallest.seed);
+                    d.input.root = Clone(*c);
+                    if (f.smallest.hist1) d.hist1->root = Clone(f.smallest.hist1->root);
+                    if (f.smallest.hist2) d.hist2->root = Clone(f.smallest.hist2->root);
+                    ds.push_back(std::move(d));
+                }
+                std::vector<const Derived*> inputs;
+                for (const Derived& d : ds) inputs.push_back(&d);
+                std::vector<std::optional<std::wstring>> signatures;
+                RunInputs(inputs, signatures);
+                std::vector<bool> shows;
+                for (const auto& s : signatures) shows.push_back(s && *s == f.signature);
+                Progress(L"shrinking " + f.signature + L" (" + std::to_wstring(n + 1) + L" of " +
+                         std::to_wstring(findings.size()) + L")");
+                return shows;
+            };
+            f.shrunk = Shrink(f.smallest.input.root, stillShows, o.shrinkCalls,
+                              [this] { return interrupted_ || !engineFailure_.empty() || Cancelled(); });
+        }
+        try {
+            KeepFound(f);
+        } catch (const platform::Exception& e) {
+            Err().Write(L"RekenBatch: the finding " + f.signature + L" could not be kept: " + e.Message() + L"\n");
+        }
+    }
+    Out().ClearLine();
+    std::wstring report;
+    for (const Finding& f : findings) {
+        report += L"FOUND    " + f.signature + L"  (" + std::to_wstring(f.hits) + L" of " + std::to_wstring(tried) +
+                  L" inputs";
+        if (f.shrunk)
+            report += L"; shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
+                      (f.shrunk->exhausted ? L", the budget ran out" : L"");
+        report += L"; kept in " + RelativePath(f.folder, out_) + L")\n";
+    }
+    if (interrupted_) report += L"Interrupted: what was found and shrunk so far is kept\n";
+    report += L"Explored " + std::to_wstring(tried) + L" inputs derived from " + std::to_wstring(seeds_.size()) +
+              L" stored ones (seed " + std::to_wstring(seed_) + L"); found cases in " + found_ + L"\n";
+    const bool clean = findings.empty() && !interrupted_;
+    report += std::to_wstring(tried) + L" explored, " + std::to_wstring(findings.size()) +
+              (findings.size() == 1 ? L" finding" : L" findings") + L"\n";
+    Out().WriteReport(report, clean);
+    const bool saved = SaveJUnit(findings, tried);
+    return clean && saved ? kAllPassed : kFailed;
+}
+
+}  // namespace
+
+int RunExplore(const Plan& plan, const SessionSetting& setting) { return Explorer(plan, setting).Run(); }
+
+}  // namespace batch

@@ -1,0 +1,197 @@
+#include "batch/explore/Document.h"
+
+#include <windows.h>
+
+#include "platform/base/Exception.h"
+#include "platform/base/LetterCase.h"
+#include "platform/base/TextFile.h"
+#include "platform/base/Utf8.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace batch {
+namespace {
+
+using platform::XmlAttribute;
+using platform::XmlContent;
+using platform::XmlElement;
+
+// The declared encoding of a byte-oriented file, lower case; "utf-8" for none.
+std::wstring DeclaredEncoding(const std::string& bytes) {
+    if (bytes.compare(0, 5, "<?xml") != 0) return L"utf-8";
+    const size_t end = bytes.find("?>");
+    const std::string declaration = bytes.substr(0, end == std::string::npos ? 200 : end);
+    const size_t at = declaration.find("encoding");
+    if (at == std::string::npos) return L"utf-8";
+    const size_t quote = declaration.find_first_of("\"'", at);
+    if (quote == std::string::npos) return L"utf-8";
+    const size_t close = declaration.find(declaration[quote], quote + 1);
+    if (close == std::string::npos) return L"utf-8";
+    std::wstring name;
+    for (size_t i = quote + 1; i < close; ++i) name += platform::AsciiLower(static_cast<wchar_t>(declaration[i]));
+    return name;
+}
+
+// Where the root element starts: the first '<' that opens an element.
+size_t RootStart(const std::string& bytes, size_t unit, bool bigEndian, size_t from) {
+    auto at = [&](size_t i) -> unsigned {
+        if (unit == 1) return static_cast<unsigned char>(bytes[i]);
+        const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = from; i + 2 * unit <= bytes.size(); i += unit)
+        if (at(i) == '<') {
+            const unsigned next = at(i + unit);
+            if (next != '?' && next != '!') return i;
+        }
+    return bytes.size();
+}
+
+// A single-byte encoding's code page; 0 for one we do not know.
+UINT CodePage(const std::wstring& encoding) {
+    static const struct {
+        const wchar_t* name;
+        UINT page;
+    } pages[] = {{L"iso-8859-1", 28591},  {L"latin1", 28591},      {L"iso-8859-15", 28605},
+                 {L"windows-1252", 1252}, {L"cp1252", 1252},       {L"us-ascii", 20127},
+                 {L"ascii", 20127},       {L"windows-1250", 1250}, {L"iso-8859-2", 28592}};
+    for (const auto& p : pages)
+        if (encoding == p.name) return p.page;
+    return 0;
+}
+
+bool Unicode(const std::wstring& encoding) {
+    return encoding == L"utf-8" || encoding == L"utf8" || encoding == L"utf-16" || encoding == L"utf-16le" ||
+           encoding == L"utf-16be";
+}
+
+// Text as XML wants it; outside Unicode, characters above ASCII as references.
+void Escaped(std::wstring& out, const std::wstring& text, bool attribute, bool ascii) {
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&': out += L"&amp;"; break;
+            case L'<': out += L"&lt;"; break;
+            case L'>': out += L"&gt;"; break;
+            case L'"': out += attribute ? L"&quot;" : L"\""; break;
+            case L'\t': out += attribute ? L"&#9;" : L"\t"; break;
+            case L'\n': out += attribute ? L"&#10;" : L"\n"; break;
+            case L'\r': out += L"&#13;"; break;
+            default:
+                if (ascii && c > 0x7F)
+                    out += L"&#" + std::to_wstring(static_cast<unsigned>(c)) + L";";
+                else
+                    out += c;
+        }
+    }
+}
+
+void Write(std::wstring& out, const XmlElement& e, bool ascii) {
+    out += L"<" + e.name;
+    for (const XmlAttribute& a : e.attributes) {
+        out += L" " + a.name + L"=\"";
+        Escaped(out, a.value, true, ascii);
+        out += L"\"";
+    }
+    if (e.content.empty()) {
+        out += L"/>";
+        return;
+    }
+    out += L">";
+    for (const XmlContent& c : e.content) {
+        if (c.element)
+            Write(out, *c.element, ascii);
+        else
+            Escaped(out, c.text, false, ascii);
+    }
+    out += L"</" + e.name + L">";
+}
+
+}  // namespace
+
+Document ReadDocument(const std::wstring& path) {
+    Document d;
+    const std::string bytes = platform::ReadFileBytes(path);
+    size_t unit = 1, from = 0;
+    bool bigEndian = false;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        d.encoding = L"utf-16le";
+        unit = 2;
+        from = 2;
+        d.bom = true;
+    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        d.encoding = L"utf-16be";
+        unit = 2;
+        from = 2;
+        bigEndian = true;
+        d.bom = true;
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        d.encoding = L"utf-8";
+        from = 3;
+        d.bom = true;
+    } else {
+        d.encoding = DeclaredEncoding(bytes);
+        if (d.encoding == L"utf-16") d.encoding = L"utf-8";  // declared so, but not written so: MSXML takes it as bytes
+    }
+    d.prolog = bytes.substr(0, RootStart(bytes, unit, bigEndian, from));
+    platform::XmlDocument document;
+    document.PreserveWhiteSpace();
+    document.LoadFromFile(path);
+    d.root = platform::ReadElementTree(document, true);
+    return d;
+}
+
+XmlElement Clone(const XmlElement& e) {
+    XmlElement c;
+    c.namespaceUri = e.namespaceUri;
+    c.localName = e.localName;
+    c.name = e.name;
+    c.attributes = e.attributes;
+    c.content.reserve(e.content.size());
+    for (const XmlContent& x : e.content) {
+        XmlContent y;
+        if (x.element) y.element = std::make_unique<XmlElement>(Clone(*x.element));
+        y.text = x.text;
+        c.content.push_back(std::move(y));
+    }
+    return c;
+}
+
+Document Clone(const Document& d) {
+    Document c;
+    c.prolog = d.prolog;
+    c.encoding = d.encoding;
+    c.bom = d.bom;
+    c.root = Clone(d.root);
+    return c;
+}
+
+std::string DocumentBytes(const Document& d) {
+    const bool unicode = Unicode(d.encoding);
+    const UINT page = unicode ? 0 : CodePage(d.encoding);
+    std::wstring body;
+    Write(body, d.root, !unicode);
+    std::string out = d.prolog;
+    if (d.encoding == L"utf-16le" || d.encoding == L"utf-16be") {
+        for (wchar_t c : body) {
+            const char hi = static_cast<char>((c >> 8) & 0xFF), lo = static_cast<char>(c & 0xFF);
+            out += d.encoding == L"utf-16le" ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    }
+    if (unicode || page == 0) return out + platform::ToUtf8(body);  // ASCII but for names: alike in most
+    const int n =
+        WideCharToMultiByte(page, 0, body.data(), static_cast<int>(body.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return out + platform::ToUtf8(body);
+    std::string encoded(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(page, 0, body.data(), static_cast<int>(body.size()), &encoded[0], n, nullptr, nullptr);
+    return out + encoded;
+}
+
+size_t DocumentSize(const XmlElement& root) {
+    std::wstring body;
+    Write(body, root, false);
+    return body.size();
+}
+
+}  // namespace batch

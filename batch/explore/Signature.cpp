@@ -1,0 +1,45 @@
+#include "batch/explore/Signature.h"
+
+#include <algorithm>
+
+#include "batch/judge/Outcomes.h"
+
+namespace batch {
+namespace {
+
+// Whether two messages' first lines are the same.
+bool SameFirstLine(const std::wstring& a, const std::wstring& b) {
+    const size_t na = std::min(a.find(L'\n'), a.size()), nb = std::min(b.find(L'\n'), b.size());
+    return na == nb && a.compare(0, na, b, 0, nb) == 0;
+}
+
+}  // namespace
+
+std::optional<std::wstring> PairSignature(const PairResult& p) {
+    switch (p.outcome) {
+        case PairOutcome::Differ:
+            if (p.differences.empty()) return std::wstring(L"differ: (an output could not be read)");
+            return L"differ: " + PathShape(p.differences.front().path);
+        case PairOutcome::CodeDiffers: return std::wstring(L"code");
+        case PairOutcome::OnlyAFailed: return L"A fails: " + std::wstring(RowOf(p.a.outcome).tag);
+        case PairOutcome::OnlyBFailed: return L"B fails: " + std::wstring(RowOf(p.b.outcome).tag);
+        case PairOutcome::Same:
+        case PairOutcome::BothFailed:
+        case PairOutcome::NotRun: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> OneSignature(const CaseResult& derived, const CaseResult& stored) {
+    if (!derived.finished) return std::nullopt;
+    const Outcome o = derived.outcome;
+    const bool fails = o == Outcome::Crashed || o == Outcome::TimedOut || o == Outcome::OutputNotXml ||
+                       (o == Outcome::EngineError &&
+                        !(stored.outcome == Outcome::EngineError && SameFirstLine(stored.message, derived.message)));
+    if (!fails) return std::nullopt;
+    std::wstring signature = L"fails: ";
+    signature += RowOf(o).tag;
+    return signature;
+}
+
+}  // namespace batch

@@ -1,0 +1,147 @@
+// --explore through the real RekenBatch under Wine, with the test engine's
+// "factuur" mode: two releases (a copy named *-B.dll is release B) with
+// planted differences that the stored inputs do not show. B adds a cent to
+// the total when a line's amount is above 1000 and there are at least three
+// lines, and crashes when a line's count is negative.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/com/ComInit.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestEngines.h"
+
+namespace {
+
+using testsupport::BatchRun;
+using testsupport::RunBatch;
+using testsupport::TempFolder;
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+std::string Utf8(const std::wstring& text) { return testsupport::Utf8(text); }
+bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+std::vector<std::wstring> FoundLines(const std::wstring& out) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find(L'\n', start);
+        if (end == std::wstring::npos) end = out.size();
+        const std::wstring line = out.substr(start, end - start);
+        if (line.compare(0, 9, L"FOUND    ") == 0) lines.push_back(line.substr(9, line.find(L"  (") - 9));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The elements and attributes of a kept input, as one line: "a[rekentest] regel[bedrag] regel regel".
+std::wstring Shape(const std::wstring& path) {
+    platform::ComInit com;
+    platform::XmlDocument d;
+    d.LoadFromFile(path);
+    const platform::XmlElement root = platform::ReadElementTree(d);
+    std::wstring shape;
+    std::function<void(const platform::XmlElement&)> walk = [&](const platform::XmlElement& e) {
+        shape += (shape.empty() ? L"" : L" ") + e.name;
+        if (!e.attributes.empty()) {
+            shape += L"[";
+            for (size_t i = 0; i < e.attributes.size(); ++i) shape += (i ? L"," : L"") + e.attributes[i].name;
+            shape += L"]";
+        }
+        for (const auto& c : e.content)
+            if (c.element) walk(*c.element);
+    };
+    walk(root);
+    return shape;
+}
+
+class RekenBatchExploreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::RegisterTestEngines();
+        const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
+        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest-B.dll").c_str(), FALSE));
+        cases_.MakeFile(L"klein.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a rekentest=\"factuur\">\n"
+                        "  <regel bedrag=\"12.50\" aantal=\"2\"/>\n  <regel bedrag=\"7.25\" aantal=\"1\"/>\n</a>\n");
+        cases_.MakeFile(L"groot.xml",
+                        "<?xml version=\"1.0\"?><a rekentest=\"factuur\"><regel bedrag=\"100.00\" aantal=\"3\"/><regel "
+                        "bedrag=\"5.00\"/>"
+                        "<regel bedrag=\"0.99\" aantal=\"4\"/><regel bedrag=\"20.00\" aantal=\"1\"/></a>");
+    }
+    std::wstring Against() const {
+        return L" --dll " + Quoted(engines_ / L"RekenTest.dll") + L" --against " +
+               Quoted(engines_ / L"RekenTest-B.dll");
+    }
+    TempFolder engines_{L"batchexplore engines"};
+    TempFolder cases_{L"batchexplore cases"};
+};
+
+TEST_F(RekenBatchExploreTest, FindsEachPlantedDifferenceAndShrinksItToItsMinimalShape) {
+    TempFolder out(L"batchexplore uit");
+    const std::wstring run = L"Dov " + Quoted(cases_.Path()) + Against() + L" --out " + Quoted(out.Path()) +
+                             L" --explore 400 --seed 7 -j 2 --junit " + Quoted(out / L"explore.junit");
+    const BatchRun first = RunBatch(run, 0, nullptr, std::wstring(), 300000);
+    EXPECT_EQ(1u, first.exitCode) << Utf8(first.out) << Utf8(first.err);
+    std::vector<std::wstring> found = FoundLines(first.out);
+    std::sort(found.begin(), found.end());
+    const std::vector<std::wstring> expected = {L"B fails: CRASH", L"differ: /factuur/@totaal"};
+    EXPECT_EQ(expected, found) << Utf8(first.out);
+    EXPECT_TRUE(Contains(first.out, L"(seed 7)")) << Utf8(first.out);
+
+    // The known minimal shapes: a single negative count; three lines, one amount above 1000.
+    EXPECT_EQ(L"a[rekentest] regel[aantal]", Shape(out / L"found\\b-fails-crash\\case.xml"));
+    const std::wstring rounding = Shape(out / L"found\\differ-factuur-totaal\\case.xml");
+    EXPECT_EQ(L"a[rekentest] regel[bedrag] regel regel", rounding);
+    const std::string kept = testsupport::ReadBytes(out / L"found\\differ-factuur-totaal\\case.xml");
+    EXPECT_EQ(0u, kept.find("<?xml version=\"1.0\"")) << "the stored input's declaration" << kept;
+
+    // The found cases show the disagreement again.
+    TempFolder again(L"batchexplore again");
+    const BatchRun replay = RunBatch(L"Dov " + Quoted(out / L"found") + Against() + L" --out " + Quoted(again.Path()));
+    EXPECT_EQ(1u, replay.exitCode) << Utf8(replay.out);
+    EXPECT_TRUE(Contains(replay.out, L"b-fails-crash\\case.xml")) << Utf8(replay.out);
+    EXPECT_TRUE(Contains(replay.out, L"differ-factuur-totaal\\case.xml")) << Utf8(replay.out);
+
+    // The same seed, the same findings from the same inputs.
+    TempFolder out2(L"batchexplore uit2");
+    const BatchRun second = RunBatch(L"Dov " + Quoted(cases_.Path()) + Against() + L" --out " + Quoted(out2.Path()) +
+                                         L" --explore 400 --seed 7 -j 2",
+                                     0, nullptr, std::wstring(), 300000);
+    auto withoutFolder = [](std::wstring text, const std::wstring& folder) {
+        for (size_t at; (at = text.find(folder)) != std::wstring::npos;) text.replace(at, folder.size(), L"OUT");
+        return text;
+    };
+    EXPECT_EQ(withoutFolder(first.out, out.Path()), withoutFolder(second.out, out2.Path()));
+}
+
+TEST_F(RekenBatchExploreTest, OneEngineAloneFindsACrash) {
+    TempFolder out(L"batchexplore een");
+    const BatchRun run = RunBatch(L"Dov " + Quoted(cases_.Path()) + L" --dll " + Quoted(engines_ / L"RekenTest-B.dll") +
+                                      L" --out " + Quoted(out.Path()) + L" --explore 300 --seed 11 -j 2",
+                                  0, nullptr, std::wstring(), 300000);
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+    EXPECT_EQ(std::vector<std::wstring>{L"fails: CRASH"}, FoundLines(run.out)) << Utf8(run.out);
+    EXPECT_EQ(L"a[rekentest] regel[aantal]", Shape(out / L"found\\fails-crash\\case.xml"));
+}
+
+TEST_F(RekenBatchExploreTest, EqualReleasesFindNothing) {
+    TempFolder out(L"batchexplore gelijk");
+    const BatchRun run =
+        RunBatch(L"Dov " + Quoted(cases_.Path()) + L" --dll " + Quoted(engines_ / L"RekenTest.dll") + L" --against " +
+                 Quoted(engines_ / L"RekenTest.dll") + L" --out " + Quoted(out.Path()) + L" --explore 100 -j 2");
+    EXPECT_EQ(0u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+    EXPECT_TRUE(FoundLines(run.out).empty()) << Utf8(run.out);
+    EXPECT_TRUE(Contains(run.out, L"100 explored, 0 findings")) << Utf8(run.out);
+}
+
+}  // namespace

@@ -41,6 +41,7 @@ struct Derived {
 struct Finding {
     std::wstring signature;
     size_t hits = 0;
+    size_t first = 0;  // the derived input (1-based) that first showed it
     Derived smallest;  // of the inputs that showed it
     size_t smallestSize = 0;
     std::optional<Shrunk> shrunk;
@@ -213,7 +214,8 @@ void Explorer::KeepFound(Finding& f) {
 std::wstring Explorer::FindingText(const Finding& f) const {
     std::wstring text = L"Finding: " + f.signature + L"\r\n";
     text += L"Seed: " + std::to_wstring(seed_) + L"\r\n";
-    text += L"Derived inputs that showed it: " + std::to_wstring(f.hits) + L"\r\n";
+    text += L"Derived inputs that showed it: " + std::to_wstring(f.hits) + L", the first of them input " +
+            std::to_wstring(f.first) + L"\r\n";
     text += L"Derived from: " + seeds_[f.smallest.seed].stored->name + L"\r\n";
     if (f.shrunk)
         text += L"Shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
@@ -337,6 +339,7 @@ int Explorer::Run() {
             if (known.second) {
                 findings.emplace_back();
                 findings.back().signature = *signatures[i];
+                findings.back().first = tried + i + 1;
             }
             Finding& f = findings[known.first->second];
             ++f.hits;
@@ -392,7 +395,7 @@ int Explorer::Run() {
     std::wstring report;
     for (const Finding& f : findings) {
         report += L"FOUND    " + f.signature + L"  (" + std::to_wstring(f.hits) + L" of " + std::to_wstring(tried) +
-                  L" inputs";
+                  L" inputs, first at " + std::to_wstring(f.first);
         if (f.shrunk)
             report += L"; shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
                       (f.shrunk->exhausted ? L", the budget ran out" : L"");

@@ -155,8 +155,15 @@ private:
     // `attribute`: where an accepted output keeps a placeholder (empty: the text).
     void Value(const std::wstring& path, const std::wstring& expected, const std::wstring& actual, const Rule* rule,
                const std::wstring& attribute) {
-        if (Free(rule)) return;
-        if (options_.placeholders && PlaceholderOf(expected) != PlaceholderKind::None) {
+        const bool placeholder = options_.placeholders && PlaceholderOf(expected) != PlaceholderKind::None;
+        // Not compared at all; an accepted file keeps the placeholder all the same.
+        if (Ignored(rule)) {
+            if (placeholder && !quiet_) kept_.push_back({site_, attribute, expected});
+            return;
+        }
+        // A placeholder says more of the value than "present" does.
+        if (Free(rule) && !placeholder) return;
+        if (placeholder) {
             std::wstring why;
             if (placeholders_.Matches(expected, actual, why)) {
                 if (!quiet_) kept_.push_back({site_, attribute, expected});
@@ -195,7 +202,10 @@ private:
 
     void Element(const XmlElement& expected, const XmlElement& actual, const std::wstring& path, State s) {
         const Rule* rule = ElementRule(s);
-        if (Free(rule)) return;
+        if (Free(rule)) {
+            if (!quiet_ && options_.placeholders) KeepFreed(expected, actual);
+            return;
+        }
         Attributes(expected, actual, path, s);
         if (Done()) return;
         const auto mine = Significant(expected);
@@ -274,19 +284,32 @@ private:
                                         : Difference{path, L"(missing)", Describe(c), std::wstring()});
     }
 
+    // The places of the content that is compared in order: an element that a
+    // rule ignores drops out of the sequence, so that it shifts nothing.
+    std::vector<size_t> InSequence(const std::vector<const XmlContent*>& content, State s) {
+        std::vector<size_t> out;
+        out.reserve(content.size());
+        for (size_t i = 0; i < content.size(); ++i)
+            if (!content[i]->element || matcher_.Idle(s) ||
+                !Ignored(ElementRule(matcher_.Child(s, content[i]->element->name))))
+                out.push_back(i);
+        return out;
+    }
+
     void Ordered(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
                  const std::wstring& path, State s, const Rule* rule) {
         const SiblingSteps step(mine);
         const std::vector<size_t> places = ElementPlaces(theirs);
-        const size_t common = std::min(mine.size(), theirs.size());
-        for (size_t i = 0; i < common && !Done(); ++i) {
+        const std::vector<size_t> m = InSequence(mine, s), t = InSequence(theirs, s);
+        const size_t common = std::min(m.size(), t.size());
+        for (size_t k = 0; k < common && !Done(); ++k) {
+            const size_t i = m[k], j = t[k];
             const XmlContent& e = *mine[i];
-            const XmlContent& a = *theirs[i];
+            const XmlContent& a = *theirs[j];
             if (e.element && a.element) {
                 if (SameName(*e.element, *a.element))
-                    Pair(*e.element, *a.element, places[i], path + step[i], s);
-                else if (!Ignored(ElementRule(matcher_.Child(s, e.element->name))) ||
-                         !Ignored(ElementRule(matcher_.Child(s, a.element->name))))
+                    Pair(*e.element, *a.element, places[j], path + step[i], s);
+                else
                     Add(path + step[i], QualifiedForMessage(*e.element), QualifiedForMessage(*a.element));
             } else if (!e.element && !a.element) {
                 Value(path + step[i], TrimmedText(e.text), TrimmedText(a.text), rule, std::wstring());
@@ -294,11 +317,11 @@ private:
                 Add(path + step[i], Describe(e), Describe(a));
             }
         }
-        for (size_t i = common; i < mine.size() && !Done(); ++i) Lone(*mine[i], path + step[i], s, true, rule);
-        if (theirs.size() <= common) return;
+        for (size_t k = common; k < m.size() && !Done(); ++k) Lone(*mine[m[k]], path + step[m[k]], s, true, rule);
+        if (t.size() <= common) return;
         const SiblingSteps theirStep(theirs);
-        for (size_t i = common; i < theirs.size() && !Done(); ++i)
-            Lone(*theirs[i], path + theirStep[i], s, false, rule);
+        for (size_t k = common; k < t.size() && !Done(); ++k)
+            Lone(*theirs[t[k]], path + theirStep[t[k]], s, false, rule);
     }
 
     // Whether two elements compare equal, differences neither counted nor listed.
@@ -476,6 +499,37 @@ private:
                 if (paired[j] && mine[i]->element && theirs[j]->element && HasPlaceholders(*mine[i]->element))
                     Pair(*mine[i]->element, *theirs[j]->element, places[j], path + step[i], s);
             }
+    }
+
+    // An element a rule frees is not compared, but an accepted file keeps the
+    // placeholders in it where the output has the same place: same-named
+    // elements paired in order.
+    void KeepFreed(const XmlElement& expected, const XmlElement& actual) {
+        for (const XmlAttribute& a : expected.attributes) {
+            if (PlaceholderOf(a.value) == PlaceholderKind::None) continue;
+            for (const XmlAttribute& b : actual.attributes)
+                if (b.localName == a.localName && b.namespaceUri == a.namespaceUri)
+                    kept_.push_back({site_, b.name, a.value});
+        }
+        const auto mine = Significant(expected), theirs = Significant(actual);
+        if (const XmlContent* text = OnlyText(mine)) {
+            if (PlaceholderOf(TrimmedText(text->text)) != PlaceholderKind::None)
+                kept_.push_back({site_, std::wstring(), TrimmedText(text->text)});
+            return;
+        }
+        const std::vector<size_t> places = ElementPlaces(theirs);
+        size_t j = 0;
+        for (const XmlContent* c : mine) {
+            if (!c->element) continue;
+            while (j < theirs.size() && !(theirs[j]->element && SameName(*theirs[j]->element, *c->element))) ++j;
+            if (j == theirs.size()) return;
+            if (HasPlaceholders(*c->element)) {
+                site_.push_back(places[j]);
+                KeepFreed(*c->element, *theirs[j]->element);
+                site_.pop_back();
+            }
+            ++j;
+        }
     }
 
     bool HasPlaceholders(const XmlElement& e) const {

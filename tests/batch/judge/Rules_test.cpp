@@ -108,6 +108,16 @@ TEST(Rules, EachRuleJudgesTheNodesItsPatternMatches) {
          L"<p:u xmlns:p=\"urn:x\" v=\"2\"/>",
          {L"/p:u/@v|1|2"}},
         {"the root itself ignored", L"/u ignore", L"<u v=\"1\"/>", L"<w/>", {}},
+        {"an ignored element only one side has shifts nothing",
+         L"//datum ignore",
+         L"<u><datum/><b v=\"1\"/><c/></u>",
+         L"<u><b v=\"1\"/><c/><datum>x</datum></u>",
+         {}},
+        {"an ignored element between others",
+         L"//datum ignore",
+         L"<u><b/><datum/><c v=\"1\"/></u>",
+         L"<u><b/><c v=\"2\"/></u>",
+         {L"/u/c/@v|1|2"}},
     });
 }
 
@@ -278,6 +288,12 @@ TEST(Placeholders, StandForAnyValueOfTheirKind) {
          L"<u id=\"(\"/>",
          {L"/u/@id|${regex:(}|("}},
         {"still missing is missing", L"", L"<u t=\"${ignore}\"/>", L"<u/>", {L"/u/@t|${ignore}|(missing)"}},
+        {"a placeholder is checked under present",
+         L"/u/@d present",
+         L"<u d=\"${date}\"/>",
+         L"<u d=\"gisteren\"/>",
+         {L"/u/@d|${date}|gisteren"}},
+        {"but not under ignore", L"/u/@d ignore", L"<u d=\"${date}\"/>", L"<u d=\"gisteren\"/>", {}},
         {"in unordered siblings",
          L"/u unordered",
          L"<u><r id=\"${number}\" v=\"a\"/><r id=\"${number}\" v=\"b\"/></u>",
@@ -313,6 +329,25 @@ TEST(Rules, DifferencesSayHowFarOffAndWhatJudged) {
     EXPECT_FALSE(c.paths[2].largest.has_value());
     // Line 3 (//datum) matched nothing.
     EXPECT_EQ((std::vector<size_t>{0, 2}), c.rulesMatched);
+}
+
+// --accept keeps a placeholder that a rule frees: the expected file says
+// more than the output does.
+TEST(Placeholders, ARuleThatFreesANodeKeepsItsPlaceholder) {
+    platform::ComInit com;
+    const batch::RuleSet rules = Rules(L"/u/@d ignore\n/u/kop present\n");
+    batch::CompareOptions options;
+    options.rules = &rules;
+    const batch::Comparison c =
+        batch::Compare(Tree(L"<u d=\"${date}\" v=\"1\"><kop><t>${number}</t><n id=\"${ignore}\"/></kop></u>"),
+                       Tree(L"<u d=\"x\" v=\"2\"><kop><t>abc</t><n id=\"9\"/></kop></u>"), options);
+    ASSERT_EQ(3u, c.kept.size());
+    EXPECT_EQ(L"d", c.kept[0].attribute);
+    EXPECT_EQ(L"${date}", c.kept[0].placeholder);
+    EXPECT_EQ((std::vector<size_t>{0, 0}), c.kept[1].element);
+    EXPECT_EQ(L"${number}", c.kept[1].placeholder);
+    EXPECT_EQ((std::vector<size_t>{0, 1}), c.kept[2].element);
+    EXPECT_EQ(L"id", c.kept[2].attribute);
 }
 
 TEST(Rules, PathShapeTakesOutPositionsAndKeys) {

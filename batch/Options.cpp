@@ -318,6 +318,9 @@ Cases:
                           number from -2147483648 to 2147483647; without
                           it, and without --code, the code must be 0)
   A single input file may be named instead of a folder.
+  A rekenbatch.rules file in a folder holds comparison rules for every case
+  under it (see --rules); an expected file may hold placeholders instead of
+  values: ${ignore}, ${number}, ${date}, ${regex:PATTERN}.
   A case list (*.tsv) runs exactly the cases it lists, one a line, fields
   separated by tabs, paths relative to the list, empty fields allowed, lines
   starting with # are comments:
@@ -325,7 +328,7 @@ Cases:
   Every line is a case. A run is refused before it starts when a file it
   would write (an output, a raw text, with --accept an expected file or code
   file, a report) is a file it reads (an input, history, expected file, code
-  file, case list) or another file it writes.
+  file, case list, rules file) or another file it writes.
   Outputs are written beside the inputs (Run.xml gives Run_out.xml), or under
   the --out folder with the inputs' relative paths. An answer that is not XML
   is kept as Run_out.raw.txt. After a case has run, an earlier output or raw
@@ -347,10 +350,12 @@ Options (a value may also follow an = sign: --jobs=4):
                        file state none (default: 0)
   --tolerance X        numbers may differ by at most X (either decimal mark);
                        the default below every rule
-  --rules FILE         comparison rules for every case, before the
-                       rekenbatch.rules files of the case folders (ignore,
-                       present, tolerance, relative, unordered: see the
-                       manual); may be given more than once
+  --rules FILE         comparison rules for every case ("PATTERN RULE"
+                       lines: ignore, present, tolerance X, relative R,
+                       unordered [key K...]; see the manual), before the
+                       rekenbatch.rules files from the argument's folder
+                       down to the case's, where a later line wins; may be
+                       given more than once
   --dll PATH           takes the engine straight from this DLL, unregistered:
                        the class named as the ProgID's second part in the
                        DLL's type library, made by the DLL's class factory
@@ -378,8 +383,8 @@ Options (a value may also follow an = sign: --jobs=4):
                        entries of its own cases; after a run of another
                        engine (path, file content or version text), other
                        folders or other judgement settings (--tolerance,
-                       --code, ...), or one that could not save the state,
-                       every selected case runs
+                       the rules, --code, ...), or one that could not save
+                       the state, every selected case runs
   --durations N        lists the N slowest cases with their engine times
   --repeat N           calls the engine N times per case (after one call per
                        worker that is not counted), each timed in
@@ -429,7 +434,8 @@ Exit codes:
      every case)
   1  a case failed or ran into an error (or the run was interrupted)
   2  usage error, no cases found, a code that is no whole number or out of
-     range, a file the run would write that it reads or writes twice, or
+     range, a rules file that cannot be read or holds a line that is no
+     rule, a file the run would write that it reads or writes twice, or
      the engine cannot be created
 )";
 }

@@ -3,7 +3,8 @@
 # Usage: wine-exec.sh PREFIX_DIR ARCH(win32|win64) PROGRAM [ARGS...]
 # The prefix is created on first use; the user's own ~/.wine is never touched.
 set -euo pipefail
-prefix=$1 arch=$2; shift 2
+# Wine takes only an absolute WINEPREFIX: a relative one is made absolute here.
+prefix=$(realpath -m -- "$1") arch=$2; shift 2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
 

@@ -7,6 +7,7 @@ namespace batch {
 namespace {
 
 const std::wstring kRegex = L"${regex:";
+constexpr size_t kLongestForRegex = 2000;
 
 bool Digits(const std::wstring& s, size_t at, size_t count) {
     if (at + count > s.size()) return false;
@@ -94,7 +95,18 @@ bool PlaceholderMatcher::Matches(const std::wstring& placeholder, const std::wst
         why = invalid_[placeholder];
         return false;
     }
-    return std::regex_match(actual, *found->second);
+    // The library's matcher recurses per character: a long value would
+    // exhaust the stack, so such a value matches no expression.
+    if (actual.size() > kLongestForRegex) {
+        why = L"the value is too long (" + std::to_wstring(actual.size()) + L" characters) for a regular expression";
+        return false;
+    }
+    try {
+        return std::regex_match(actual, *found->second);
+    } catch (const std::regex_error& e) {
+        why = L"the regular expression could not be matched: " + platform::FromUtf8(e.what());
+        return false;
+    }
 }
 
 }  // namespace batch

@@ -147,10 +147,40 @@ void CheckMergeReports(const Options& options, const std::vector<Shard>& shards)
     CheckMergeWrittenFiles(options, files, runs, cases, casesB);
 }
 
+// The rule lines of the whole run, each with the compared cases it was in
+// force for and whether it matched, summed over the shards. Every shard read
+// the same rules (the run's signature holds them); a shard without any (one
+// with nothing to rerun) adds nothing.
+std::vector<RuleNotice> MergedRules(const std::vector<Shard>& shards) {
+    std::vector<RuleNotice> rules;
+    const Shard* from = nullptr;
+    for (const Shard& s : shards) {
+        const std::vector<RuleNotice>& mine = s.results.a.rules;
+        if (mine.empty()) continue;
+        if (!from) {
+            rules = mine;
+            from = &s;
+            continue;
+        }
+        bool same = mine.size() == rules.size();
+        for (size_t i = 0; same && i < mine.size(); ++i)
+            same = mine[i].where == rules[i].where && mine[i].text == rules[i].text;
+        if (!same)
+            Refuse(L"--merge: " + from->path + L" and " + s.path + L" are of other runs: their rule lines differ");
+        for (size_t i = 0; i < mine.size(); ++i) {
+            rules[i].cases += mine[i].cases;
+            rules[i].matched = rules[i].matched || mine[i].matched;
+        }
+    }
+    return rules;
+}
+
 // The facts of the whole: the first shard's engine, started when the first
 // shard did, as long as the longest shard, with each shard's run named.
-RunFacts MergedFacts(const std::vector<Shard>& shards, bool b) {
+RunFacts MergedFacts(const std::vector<Shard>& shards, bool b, const std::vector<RuleNotice>& rules) {
     RunFacts facts = b ? shards.front().results.b : shards.front().results.a;
+    // The rules' use is kept with A's facts, of one engine or of the pair.
+    facts.rules = b ? std::vector<RuleNotice>() : rules;
     // The engine's own version from a shard that called it.
     for (const Shard& s : shards) {
         const RunFacts& f = b ? s.results.b : s.results.a;
@@ -183,6 +213,7 @@ RunFacts MergedFacts(const std::vector<Shard>& shards, bool b) {
 
 int MergeShards(const Options& options) {
     std::vector<Shard> shards;
+    std::vector<RuleNotice> rules;
     try {
         for (const std::wstring& path : options.targets) {
             const std::wstring full = FullPath(path);
@@ -190,6 +221,7 @@ int MergeShards(const Options& options) {
         }
         CheckShards(shards);
         CheckMergeReports(options, shards);
+        rules = MergedRules(shards);
     } catch (const platform::Exception& e) {
         Err().Write(L"RekenBatch: " + e.Message() + L"\n");
         return kUsage;
@@ -230,7 +262,7 @@ int MergeShards(const Options& options) {
     if (!against) {
         if (!out.IsConsole())
             for (size_t i = 0; i < cases.size(); ++i) out.Write(CaseLine(cases[i], results[i]));
-        const RunFacts facts = MergedFacts(shards, false);
+        const RunFacts facts = MergedFacts(shards, false, rules);
         // The shards' gate against their kept times, over the whole suite as one run gives it.
         std::optional<SuiteSpeed> speed;
         if (const std::optional<BaselineRun>& base = shards.front().results.baseline) {
@@ -240,8 +272,8 @@ int MergeShards(const Options& options) {
         }
         return ReportOneEngine(options, cases, results, facts, interrupted, speed ? &*speed : nullptr);
     }
-    return ReportTwoEngines(merged, cases, casesB, pairs, MergedFacts(shards, false), MergedFacts(shards, true),
-                            interrupted);
+    return ReportTwoEngines(merged, cases, casesB, pairs, MergedFacts(shards, false, rules),
+                            MergedFacts(shards, true, rules), interrupted);
 }
 
 }  // namespace batch

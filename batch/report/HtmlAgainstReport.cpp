@@ -6,6 +6,7 @@
 #include "batch/report/HtmlDocuments.h"
 #include "batch/report/HtmlPage.h"
 #include "batch/report/PairReport.h"
+#include "batch/report/PathTable.h"
 #include "batch/judge/PairTimes.h"
 #include "batch/report/ReportText.h"
 
@@ -86,7 +87,7 @@ std::wstring PairRow(size_t i, const Case& c, const PairResult& p, const CaseDet
     const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(row.kind)) + L"\" data-o=\"" + row.key + L"\"" +
            (slower ? L" data-slower=\"1\"" : L"") + (p.numericOnly ? L" data-numeric=\"1\"" : L"") +
-           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag +
+           PathsAttribute(p.paths) + (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + row.tag +
            (slower ? L" <span class=\"slow\">SLOWER</span>" : L"") + NumericMark(p.numericOnly) +
            L"</td><td class=\"name\">" + HtmlEscape(c.name) + L"</td><td class=\"t\">" +
            (Timed(p.a) ? Seconds(p.a.elapsedMilliseconds) : L"\u2013") + L"</td><td class=\"t\">" +
@@ -125,7 +126,9 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     h += L"</table>\n" + CountsTable(items) + Chart(cases, pairs, speed) + L"</div>\n";
     size_t numeric = 0;
     for (const PairResult& p : pairs) numeric += p.numericOnly ? 1 : 0;
-    h += FilterBar(items, cases.size(), speed && speed->gate ? speed->slowerCases.size() : 0, numeric);
+    const std::vector<PathStat> paths = PathTable(pairs);
+    h += PathsSection(paths) + UnmatchedRulesSection(a.rules);
+    h += FilterBar(items, cases.size(), speed && speed->gate ? speed->slowerCases.size() : 0, numeric, !paths.empty());
 
     std::wstring templates;
     DocumentBudget budget;
@@ -146,8 +149,8 @@ std::wstring HtmlAgainstReport(const std::vector<Case>& cases, const std::vector
     const std::wstring json = L"{\"kind\":\"against\",\"cases\":" + std::to_wstring(cases.size()) + L",\"same\":" +
                               std::to_wstring(same) + L",\"good\":[\"same\"],\"listLimit\":" +
                               std::to_wstring(kListLimit) + L",\"counts\":" + JsonCounts(items) + L",\"numericOnly\":" +
-                              std::to_wstring(numeric) + L",\"engineA\":" + JsonFacts(a) + L",\"engineB\":" +
-                              JsonFacts(b) + L"}";
+                              std::to_wstring(numeric) + L",\"paths\":" + std::to_wstring(paths.size()) +
+                              L",\"engineA\":" + JsonFacts(a) + L",\"engineB\":" + JsonFacts(b) + L"}";
     return h + PageEnd(json);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PageText.h"
+#include "batch/report/PathTable.h"
 #include "batch/report/ReportText.h"
 #include "platform/base/Utf8.h"
 
@@ -108,7 +109,52 @@ std::wstring JsonFacts(const RunFacts& f) {
            JsonString(f.startTime) + L",\"runMilliseconds\":" + std::to_wstring(f.runMilliseconds) + L"}";
 }
 
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower, size_t numeric) {
+std::wstring PathsSection(const std::vector<PathStat>& table) {
+    if (table.empty()) return L"";
+    // Enough for any schema's fields; a run that differs in more lists the most frequent.
+    const size_t most = 200;
+    std::wstring out =
+        L"<section id=\"paths\" aria-labelledby=\"paths-heading\">\n<h2 id=\"paths-heading\">Differences by "
+        L"path</h2>\n<table class=\"paths-table\">\n<caption class=\"vh\">Cases that differ at each path, with the "
+        L"largest differences between numbers there</caption>\n<thead><tr><th scope=\"col\">Path</th><th "
+        L"scope=\"col\">Cases</th><th scope=\"col\">Largest off</th><th scope=\"col\">Largest "
+        L"relative</th></tr></thead>\n<tbody>\n";
+    for (size_t i = 0; i < table.size() && i < most; ++i) {
+        const PathStat& p = table[i];
+        out += L"<tr><th scope=\"row\"><button type=\"button\" class=\"path\"" + Attribute(L"data-path", p.path) +
+               L" aria-pressed=\"false\">" + HtmlEscape(p.path) + L"</button></th><td class=\"n\">" +
+               std::to_wstring(p.count) + L"</td><td class=\"n\">" +
+               (p.largest ? OffText(*p.largest) : std::wstring(L"\u2013")) + L"</td><td class=\"n\">" +
+               (p.largestRelative ? RelativeText(*p.largestRelative) : std::wstring(L"\u2013")) + L"</td></tr>\n";
+    }
+    out += L"</tbody>\n</table>\n";
+    if (table.size() > most)
+        out += L"<p class=\"note\">" + std::to_wstring(table.size() - most) +
+               L" more paths, where fewer cases differ, are not listed.</p>\n";
+    return out + L"</section>\n";
+}
+
+std::wstring PathsAttribute(const std::vector<PathStat>& paths) {
+    // A path is XML names and steps: it holds no space.
+    std::wstring joined;
+    for (const PathStat& p : paths) joined += (joined.empty() ? L"" : L" ") + p.path;
+    return joined.empty() ? joined : Attribute(L"data-paths", joined);
+}
+
+std::wstring UnmatchedRulesSection(const std::vector<RuleNotice>& rules) {
+    const std::vector<RuleNotice> unmatched = UnmatchedRules(rules);
+    if (unmatched.empty()) return L"";
+    std::wstring out =
+        L"<section id=\"unmatched-rules\" aria-labelledby=\"unmatched-heading\">\n<h2 "
+        L"id=\"unmatched-heading\">Rule lines that matched nothing</h2>\n<p class=\"note\">Each was in force for "
+        L"compared cases and matched no node in any of them: a pattern misspelt judges nothing.</p>\n<ul>\n";
+    for (const RuleNotice& r : unmatched)
+        out += L"<li><code>" + HtmlEscape(r.where) + L"</code>: <code>" + HtmlEscape(r.text) +
+               L"</code> matched nothing in " + Plural(static_cast<size_t>(r.cases), L"case", L"cases") + L"</li>\n";
+    return out + L"</ul>\n</section>\n";
+}
+
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower, size_t numeric, bool paths) {
     std::wstring out =
         L"<noscript><p class=\"note\" id=\"no-script\">Without JavaScript this page lists every case, with no "
         L"filter; a case's \u201Cdetails\u201D show its message and differences. Filtering and the documents side by "
@@ -129,6 +175,7 @@ std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_
             L"<label><input type=\"checkbox\" id=\"numeric-only\"> <span class=\"tag num\">NUMERIC</span> Only "
             L"numeric differences (" +
             std::to_wstring(numeric) + L")</label>\n";
+    if (paths) out += L"<button type=\"button\" id=\"any-path\" hidden>any path</button>\n";
     out +=
         L"<button type=\"button\" id=\"all\">all</button><button type=\"button\" id=\"failed\">not passed</button>\n";
     out += L"<label>Name <input type=\"search\" id=\"name\" placeholder=\"part of the case name\"></label>\n";

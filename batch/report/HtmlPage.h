@@ -34,6 +34,14 @@ std::wstring PageStart(const std::wstring& title);
 std::wstring PageHeader(const std::wstring& heading, const std::wstring& verdict, bool ok);
 std::wstring PageEnd(const std::wstring& json);
 
+// The table of paths (PathTable.h), each path a button that shows only the
+// cases that differ there; empty without differences.
+std::wstring PathsSection(const std::vector<PathStat>& table);
+// A case row's paths for that filter: ` data-paths="/a/@b /a/c/text()"`; none without.
+std::wstring PathsAttribute(const std::vector<PathStat>& paths);
+// The rule lines in force for some compared case that matched nothing there; empty when none.
+std::wstring UnmatchedRulesSection(const std::vector<RuleNotice>& rules);
+
 // A row of the facts table; none for an empty value.
 std::wstring FactRow(const std::wstring& name, const std::wstring& value);
 std::wstring EngineFacts(const RunFacts& f, const wchar_t* prefix);
@@ -58,8 +66,10 @@ std::vector<FilterItem> FilterItems(const OutcomeCounts<E>& n) {
 }
 
 // `slower`: the cases significantly slower on B, with a box that shows only them;
-// `numeric`: the cases whose every difference is one of numbers, likewise.
-std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower = 0, size_t numeric = 0);
+// `numeric`: the cases whose every difference is one of numbers, likewise;
+// `paths`: the page has a table of paths, whose filter a button takes away.
+std::wstring FilterBar(const std::vector<FilterItem>& items, size_t total, size_t slower = 0, size_t numeric = 0,
+                       bool paths = false);
 // The mark in a row's first cell of a case whose every difference is one of numbers.
 std::wstring NumericMark(bool numericOnly);
 std::wstring CountsTable(const std::vector<FilterItem>& items);

@@ -2,6 +2,7 @@
 
 #include "batch/report/HtmlDocuments.h"
 #include "batch/report/HtmlPage.h"
+#include "batch/report/PathTable.h"
 #include "batch/report/ReportText.h"
 
 namespace batch {
@@ -48,9 +49,9 @@ std::wstring SingleRow(size_t i, const Case& c, const CaseResult& r, const CaseD
     if (r.differences.empty() && r.outcome != Outcome::Passed) first = FirstLine(r.message);
     const bool details = !detail.Empty();
     return L"<tr class=\"case " + std::wstring(ColourClass(w.kind)) + L"\" data-o=\"" + w.key + L"\"" +
-           (r.numericOnly ? L" data-numeric=\"1\"" : L"") + (i >= kListLimit ? L" hidden" : L"") +
-           L"><td class=\"tag\">" + tag + NumericMark(r.numericOnly) + L"</td><td class=\"name\">" +
-           HtmlEscape(c.name) + L"</td><td class=\"t\">" +
+           (r.numericOnly ? L" data-numeric=\"1\"" : L"") + PathsAttribute(CountedPaths(r)) +
+           (i >= kListLimit ? L" hidden" : L"") + L"><td class=\"tag\">" + tag + NumericMark(r.numericOnly) +
+           L"</td><td class=\"name\">" + HtmlEscape(c.name) + L"</td><td class=\"t\">" +
            (r.outcome == Outcome::NotRun ? std::wstring(L"\u2013") : Seconds(r.elapsedMilliseconds)) +
            L"</td><td class=\"first\">" + HtmlEscape(first) + (details ? NoScriptDetails(detail.plain) : L"") +
            L"</td><td>" + (details ? DetailButton(i) : L"") + L"</td></tr>\n";
@@ -77,7 +78,9 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
          RunFactRows(facts) + L"</table>\n" + CountsTable(items) + L"</div>\n";
     size_t numeric = 0;
     for (const CaseResult& r : settled) numeric += r.numericOnly ? 1 : 0;
-    h += FilterBar(items, cases.size(), 0, numeric);
+    const std::vector<PathStat> paths = PathTable(settled);
+    h += PathsSection(paths) + UnmatchedRulesSection(facts.rules);
+    h += FilterBar(items, cases.size(), 0, numeric, !paths.empty());
 
     std::wstring templates;
     DocumentBudget budget;
@@ -94,8 +97,8 @@ std::wstring HtmlReport(const std::vector<Case>& cases, const std::vector<CaseRe
     const std::wstring json = L"{\"kind\":\"single\",\"cases\":" + std::to_wstring(cases.size()) + L",\"passed\":" +
                               std::to_wstring(passed) + L",\"failed\":" + std::to_wstring(failed) +
                               L",\"good\":[\"passed\"],\"listLimit\":" + std::to_wstring(kListLimit) + L",\"counts\":" +
-                              JsonCounts(items) + L",\"numericOnly\":" + std::to_wstring(numeric) + L",\"engine\":" +
-                              JsonFacts(facts) + L"}";
+                              JsonCounts(items) + L",\"numericOnly\":" + std::to_wstring(numeric) + L",\"paths\":" +
+                              std::to_wstring(paths.size()) + L",\"engine\":" + JsonFacts(facts) + L"}";
     return h + PageEnd(json);
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "batch/judge/PairTimes.h"
+#include "batch/report/PathTable.h"
 #include "batch/report/PlainText.h"
 #include "batch/report/ReportText.h"
 
@@ -126,6 +127,7 @@ std::wstring PairFinalReport(const std::vector<Case>& cases, const std::vector<P
     out += TimesSection(cases, pairs) + BitnessLine(a, b);
     if (speed) out += SpeedSection(cases, *speed);
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, pairs, slowest);
+    out += PathSection(PathTable(pairs));
     out += L"\n" + EnginesLine(a, b) + EngineLines(a, L"A") + EngineLines(b, L"B");
     out += ExpectedLine(pairs);
     const PairCounts n = CountPairs(pairs);
@@ -273,7 +275,7 @@ std::wstring PairJUnitReport(const std::vector<Case>& cases, const std::vector<P
     }
     x += kJUnitPropertiesEnd;
     for (size_t i = 0; i < cases.size(); ++i) x += JUnitCase(cases[i], pairs[i], suite, slower[i]);
-    return x + kJUnitTail;
+    return x + JUnitSuiteOutput(PathTable(pairs), a.rules) + kJUnitTail;
 }
 
 }  // namespace batch

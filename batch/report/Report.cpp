@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "batch/report/PathTable.h"
 #include "batch/report/PlainText.h"
 #include "batch/report/ReportText.h"
 
@@ -135,6 +136,7 @@ std::wstring FinalReport(const std::vector<Case>& cases, const std::vector<CaseR
     if (!errors.empty()) out += L"\nErrors:\n" + errors;
     if (!accepted.empty()) out += L"\nExpected outputs written:\n" + accepted;
     if (slowest > 0 && !cases.empty()) out += Slowest(cases, results, slowest);
+    out += PathSection(PathTable(results));
     out += L"\n" + EngineLines(facts);
     const Counts n = Count(results);
     if (interrupted)
@@ -206,7 +208,7 @@ std::wstring JUnitReport(const std::vector<Case>& cases, const std::vector<CaseR
         }
         x += L">\n" + CaseProblem(r) + L"    </testcase>\n";
     }
-    return x + kJUnitTail;
+    return x + JUnitSuiteOutput(PathTable(results), facts.rules) + kJUnitTail;
 }
 
 }  // namespace batch

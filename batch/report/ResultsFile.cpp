@@ -1,6 +1,11 @@
 #include "batch/report/ResultsFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <optional>
 #include <set>
 
@@ -21,6 +26,40 @@ const wchar_t* KeyOf(E outcome) {
     return RowOf(outcome).key;
 }
 
+// A difference's size as a text, to the last digit: a results file's numbers
+// are counts and settings that a range bounds, and a size has none.
+std::string SizeText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+Json PathsJson(const std::vector<PathStat>& paths) {
+    Json list = Json::array();
+    for (const PathStat& p : paths) {
+        Json one;
+        one["path"] = JsonText(p.path);
+        one["count"] = p.count;
+        if (p.largest) one["largest"] = SizeText(*p.largest);
+        if (p.largestRelative) one["relative"] = SizeText(*p.largestRelative);
+        list.push_back(std::move(one));
+    }
+    return list;
+}
+
+Json RulesJson(const std::vector<RuleNotice>& rules) {
+    Json list = Json::array();
+    for (const RuleNotice& r : rules) {
+        Json one;
+        one["where"] = JsonText(r.where);
+        one["text"] = JsonText(r.text);
+        one["cases"] = r.cases;
+        one["matched"] = r.matched;
+        list.push_back(std::move(one));
+    }
+    return list;
+}
+
 Json FactsJson(const RunFacts& f) {
     Json o;
     o["identity"] = JsonText(f.identity);
@@ -36,6 +75,7 @@ Json FactsJson(const RunFacts& f) {
     o["machine"] = JsonText(f.machine);
     o["shard"] = f.shard;
     o["shards"] = f.shards;
+    if (!f.rules.empty()) o["rules"] = RulesJson(f.rules);
     return o;
 }
 
@@ -64,6 +104,7 @@ Json ResultJson(const CaseResult& r) {
     o["differences"] = DifferencesJson(r.differences);
     o["differenceTotal"] = r.differenceTotal;
     o["numericOnly"] = r.numericOnly;
+    if (!r.paths.empty()) o["paths"] = PathsJson(r.paths);
     o["accepted"] = JsonText(kAccepted[static_cast<int>(r.accepted)]);
     o["codeFile"] = JsonText(kCodeFile[static_cast<int>(r.codeFile)]);
     o["raw"] = JsonText(r.rawOutput);
@@ -104,6 +145,57 @@ E OutcomeOf(const Fields& f, const wchar_t* name, const OutcomeRow<E> (&rows)[N]
     f.Refuse(std::wstring(L"\"") + name + L"\" is no outcome: " + text);
 }
 
+// A size of SizeText: a finite number of at least 0.
+std::optional<double> ReadSize(const Fields& f, const wchar_t* name) {
+    if (!f.Has(name)) return std::nullopt;
+    const std::wstring text = f.Text(name);
+    wchar_t* end = nullptr;
+    const double value = text.empty() ? -1 : std::wcstod(text.c_str(), &end);
+    if (text.empty() || *end != L'\0' || !std::isfinite(value) || value < 0 || std::iswspace(text[0]))
+        f.Refuse(std::wstring(L"\"") + name + L"\" is no size of a difference: " + text);
+    return value;
+}
+
+// A case's or a pair's paths: each once, each with a difference at least,
+// together no more than the differences counted.
+std::vector<PathStat> ReadPaths(const Fields& f, size_t differences) {
+    std::vector<PathStat> out;
+    if (!f.Has(L"paths")) return out;  // absent from older files, and where nothing differed
+    std::set<std::wstring> seen;
+    size_t total = 0;
+    for (const Json& item : f.Array(L"paths")) {
+        const Fields p(item, f.Where() + L": \"paths\"");
+        PathStat stat;
+        stat.path = p.Text(L"path");
+        if (stat.path.empty() || !seen.insert(stat.path).second)
+            f.Refuse(L"\"paths\" names the path \"" + stat.path + L"\" twice or empty");
+        stat.count = static_cast<size_t>(p.Count(L"count", differences));
+        if (stat.count == 0) f.Refuse(L"\"paths\" lists " + stat.path + L" with no difference");
+        total += stat.count;
+        if (total > differences)
+            f.Refuse(L"\"paths\" count more differences than the " + std::to_wstring(differences) + L" there are");
+        stat.largest = ReadSize(p, L"largest");
+        stat.largestRelative = ReadSize(p, L"relative");
+        if (stat.largestRelative && !stat.largest) f.Refuse(L"\"paths\" give a relative size without its size");
+        out.push_back(std::move(stat));
+    }
+    return out;
+}
+
+// The rules' counts are of the cases this file holds: checked once those are known.
+std::vector<RuleNotice> ReadRules(const Fields& f) {
+    std::vector<RuleNotice> out;
+    if (!f.Has(L"rules")) return out;  // absent from older files, and from runs without rules
+    for (const Json& item : f.Array(L"rules")) {
+        const Fields r(item, f.Where() + L": \"rules\"");
+        RuleNotice rule{r.Text(L"where"), r.Text(L"text"), r.Count(L"cases", SIZE_MAX), r.Flag(L"matched")};
+        if (rule.matched && rule.cases == 0)
+            f.Refuse(L"the rule " + rule.where + L" matched in no case it was in force for");
+        out.push_back(std::move(rule));
+    }
+    return out;
+}
+
 RunFacts ReadFacts(const Fields& f) {
     RunFacts facts;
     facts.identity = f.Text(L"identity");
@@ -120,6 +212,7 @@ RunFacts ReadFacts(const Fields& f) {
     facts.machine = f.Text(L"machine");
     facts.shard = static_cast<unsigned>(f.Count(L"shard", kMostShards));
     facts.shards = static_cast<unsigned>(f.Count(L"shards", kMostShards));
+    facts.rules = ReadRules(f);
     return facts;
 }
 
@@ -146,6 +239,7 @@ CaseResult ReadResult(const Fields& f) {
     r.differences = ReadDifferences(f, L"differences");
     r.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
     r.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
+    r.paths = ReadPaths(f, std::max(r.differenceTotal, r.differences.size()));
     r.accepted = static_cast<Accepted>(OneOf(f, L"accepted", kAccepted));
     r.codeFile = static_cast<CodeFileChange>(OneOf(f, L"codeFile", kCodeFile));
     r.rawOutput = f.Text(L"raw");
@@ -238,6 +332,7 @@ std::wstring ResultsText(const RunResults& results) {
             line["differences"] = DifferencesJson(p.differences);
             line["differenceTotal"] = p.differenceTotal;
             line["numericOnly"] = p.numericOnly;
+            if (!p.paths.empty()) line["paths"] = PathsJson(p.paths);
             line["message"] = JsonText(p.message);
             line["a"] = ResultJson(p.a);
             line["b"] = ResultJson(p.b);
@@ -288,6 +383,11 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             if (names.size() > out.found)
                 f.Refuse(L"\"cases\" names " + std::to_wstring(names.size()) + L" cases of the " +
                          std::to_wstring(out.found) + L" found");
+            for (const RunFacts* facts : {&out.a, &out.b})
+                for (const RuleNotice& r : facts->rules)
+                    if (r.cases > names.size())
+                        f.Refuse(L"the rule " + r.where + L" is in force for " + std::to_wstring(r.cases) +
+                                 L" cases of the " + std::to_wstring(names.size()) + L" the file holds");
             part = Part::Cases;
             return;
         }
@@ -321,6 +421,7 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             p.differences = ReadDifferences(f, L"differences");
             p.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
             p.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
+            p.paths = ReadPaths(f, std::max(p.differenceTotal, p.differences.size()));
             p.message = f.Text(L"message");
             p.a = ReadResult(f.Object(L"a"));
             p.b = ReadResult(f.Object(L"b"));

@@ -14,6 +14,14 @@
   var slowerOnly = document.getElementById("slower-only");
   // Where some cases differ in numbers only: a box that shows only them.
   var numericOnly = document.getElementById("numeric-only");
+  // Where outputs differ: the table of paths, each path a button that shows only the cases that differ there.
+  var pathButtons = Array.prototype.slice.call(document.querySelectorAll("#paths button[data-path]"));
+  var anyPath = document.getElementById("any-path");
+  var casePaths = rows.map(function (r) {
+    var p = r.getAttribute("data-paths");
+    return p ? p.split(" ") : [];
+  });
+  var onPath = null;
   // At most `limit` rows are listed at once, so that a run of many cases stays light.
   var limit = data.listLimit;
   function apply() {
@@ -24,7 +32,8 @@
     rows.forEach(function (r, i) {
       var match = on[r.getAttribute("data-o")] === true && (q === "" || names[i].indexOf(q) >= 0) &&
         (!slowerOnly || !slowerOnly.checked || r.hasAttribute("data-slower")) &&
-        (!numericOnly || !numericOnly.checked || r.hasAttribute("data-numeric"));
+        (!numericOnly || !numericOnly.checked || r.hasAttribute("data-numeric")) &&
+        (onPath === null || casePaths[i].indexOf(onPath) >= 0);
       if (match) n++;
       var visible = match && listed < limit;
       if (visible) listed++;
@@ -32,7 +41,8 @@
       var next = r.nextElementSibling;
       if (next && next.classList.contains("det") && next.hidden === visible) next.hidden = !visible;
     });
-    shown.textContent = n + " of " + rows.length + " cases shown" + (listed < n ? ", the first " + listed + " listed" : "");
+    shown.textContent = n + " of " + rows.length + " cases shown" + (onPath === null ? "" : ", those that differ at " + onPath) +
+      (listed < n ? ", the first " + listed + " listed" : "");
     shown.setAttribute("data-shown", String(n));
     shown.setAttribute("data-listed", String(listed));
     more.hidden = listed >= n;
@@ -40,6 +50,13 @@
   function filter() {
     limit = data.listLimit;
     apply();
+  }
+  // A path's button shows only its cases; again, or "any path", shows them all.
+  function choosePath(path) {
+    onPath = path === onPath ? null : path;
+    pathButtons.forEach(function (b) { b.setAttribute("aria-pressed", String(b.getAttribute("data-path") === onPath)); });
+    if (anyPath) anyPath.hidden = onPath === null;
+    filter();
   }
   function toggle(button) {
     var row = button.closest("tr");
@@ -71,11 +88,13 @@
     filter();
   });
   more.addEventListener("click", function () { limit += data.listLimit; apply(); });
+  pathButtons.forEach(function (b) { b.addEventListener("click", function () { choosePath(b.getAttribute("data-path")); }); });
+  if (anyPath) anyPath.addEventListener("click", function () { choosePath(null); });
   table.addEventListener("click", function (e) {
     var button = e.target.closest("button.more");
     if (button) toggle(button);
   });
-  window.rekenReport = { apply: apply, toggle: toggle, data: data };
+  window.rekenReport = { apply: apply, toggle: toggle, choosePath: choosePath, data: data };
   apply();
   document.documentElement.setAttribute("data-ready", "1");
 })();

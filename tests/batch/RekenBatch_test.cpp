@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <optional>
@@ -2473,6 +2474,8 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
     cases.MakeFile(L"sub\\g_goed.xml", KopieInput("<w/>"));
     cases.MakeFile(L"sub\\g_goed.expected.xml", KopieOutput("<w/>"));
     cases.MakeFile(L"sub\\h_zonder.xml", KopieInput(""));
+    // A rule that judges b_anders (and does not let it pass) and one that matches nothing in the compared cases.
+    cases.MakeFile(L"rekenbatch.rules", "/kopie/a/r/@b tolerance 0.5\n//nergens ignore\n");
     TempFolder copies(L"batchmerge kopie");
     const std::wstring releaseB = copies / L"RekenTest-B.dll";
     const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
@@ -2489,12 +2492,18 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         std::wstring run;  // the arguments of the run, without reports
         unsigned shards;
         const wchar_t* suite;
-        const wchar_t* aCase;  // shown on the merged page
+        const wchar_t* aCase;   // shown on the merged page
+        const wchar_t* paths;   // the console's table of paths
+        const wchar_t* notice;  // the rule line that matched nothing, on the error output; empty: none
     } rows[] = {
-        {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml"},
+        {"one engine", L"Dov " + Quoted(cases.Path()) + L" --code 0", 4, L"RekenBatch Dov", L"b_anders.xml",
+         L"\nDifferences by path (cases, largest off, largest relative):\n  /kopie/a/r/@b  1  1  0.5\n\nEngine: ",
+         // Compared: a_goed, b_anders, c_code and g_goed, in three shards.
+         L"rekenbatch.rules:2: //nergens ignore matched nothing in 4 cases\n"},
         {"two engines, gated on speed",
          L"Dov " + Quoted(twins.Path()) + L" --against " + Quoted(releaseB) + L" --repeat 5 --max-slowdown 1.5", 3,
-         L"RekenBatch Dov against", L"verschil.xml"},
+         L"RekenBatch Dov against", L"verschil.xml", L"\nDifferences by path (cases, largest off, largest relative):\n",
+         L""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -2530,7 +2539,11 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         const BatchRun merge =
             RunBatch(L"--merge" + files + L" --junit " + Quoted(merged) + L" --html " + Quoted(out / L"merged.html"));
         EXPECT_EQ(whole.exitCode, merge.exitCode) << Utf8(merge.err);
-        EXPECT_EQ(L"", merge.err);
+        // The rules' use summed over the shards: what the whole run said.
+        EXPECT_EQ(whole.err, merge.err);
+        EXPECT_TRUE(std::wstring(row.notice).empty() ? merge.err.empty() : Contains(merge.err, row.notice))
+            << Utf8(merge.err);
+        EXPECT_TRUE(Contains(merge.out, row.paths)) << Utf8(merge.out);
         // The same report but the run's times (two engines: the times section).
         auto untimed = [](const std::wstring& text) {
             std::wstring kept;
@@ -2562,8 +2575,16 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         for (unsigned k = 1; k <= row.shards; ++k)
             EXPECT_TRUE(Contains(b.properties, L"shard." + std::to_wstring(k) + L".machine=")) << Utf8(b.properties);
         KeepForOtherReaders(merged, std::wstring(row.shards == 4 ? L"one" : L"two") + L"-merged.junit");
+        // The suite's output for CI readers: the table and the rule line.
+        const std::wstring junitText = platform::FromUtf8(testsupport::ReadBytes(merged));
+        EXPECT_TRUE(Contains(junitText, L"<system-out>Differences by path")) << Utf8(junitText);
+        if (*row.notice)
+            EXPECT_TRUE(Contains(junitText, L"Rule lines that matched nothing:\n  " +
+                                                std::wstring(row.notice).substr(0, std::wcslen(row.notice) - 1)));
         const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html"));
         EXPECT_TRUE(Contains(page, row.aCase));
+        EXPECT_TRUE(Contains(page, L"<section id=\"paths\"")) << "the table of paths";
+        EXPECT_EQ(*row.notice != 0, Contains(page, L"<code>//nergens ignore</code> matched nothing in 4 cases"));
         EXPECT_TRUE(
             Contains(page, L"<th>Shard " + std::to_wstring(row.shards) + L"/" + std::to_wstring(row.shards) + L"</th>"))
             << "each shard's run named";

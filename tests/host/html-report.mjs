@@ -275,6 +275,30 @@ if (fs.existsSync(path.join(pages, "one-merged.html"))) {
   await accessible(page, "merged");
   await page.click("#failed");
   same(await shown(page), 5, "merged: 'not passed' shows the five that did not");
+  // The table of paths: a click on a path shows only the cases that differ there, with the other filters.
+  same(await page.$$eval("#paths tbody tr", rs => rs.map(r => Array.from(r.children).map(c => c.textContent))),
+       [["/kopie/a/r/@b", "1", "1", "0.5"]], "merged: the table of paths of the whole run");
+  same(await page.$eval("#unmatched-rules li", l => l.textContent),
+       "rekenbatch.rules:2: //nergens ignore matched nothing in 4 cases", "merged: the rule line that matched nothing");
+  const pathButton = page.locator("#paths button.path", { hasText: "/kopie/a/r/@b" });
+  same(await page.isVisible("#any-path"), false, "merged: no 'any path' before a path is chosen");
+  await pathButton.click();
+  same([await visibleNames(page), await pathButton.getAttribute("aria-pressed")], [["b_anders.xml"], "true"],
+       "merged: a click on a path shows only the case that differs there");
+  await accessible(page, "merged, filtered by a path");
+  await page.fill("#name", "zonder");
+  same(await visibleNames(page), [], "merged: the path and the name box together");
+  await page.fill("#name", "");
+  await only(page, "differs");
+  same(await visibleNames(page), ["b_anders.xml"], "merged: the path and an outcome's box together");
+  await page.click("#all");
+  same(await visibleNames(page), ["b_anders.xml"], "merged: 'all' leaves the path chosen");
+  await page.click("#any-path");
+  same([await shown(page), await pathButton.getAttribute("aria-pressed"), await page.isVisible("#any-path")],
+       [7, "false", false], "merged: 'any path' shows every case again");
+  await pathButton.click();
+  await pathButton.click();
+  same(await shown(page), 7, "merged: a second click on the path takes its filter away");
   same(problems, [], "merged: no console error, exception or request");
   await context.close();
 } else {

@@ -286,6 +286,84 @@ TEST(ResultsFileTest, WhatIsNotOfThisFormIsNamedWithItsLine) {
     EXPECT_EQ(2u, batch::ParseResults(sameName, L"r.jsonl").cases.size());
 }
 
+// Each case's paths (how many differences there, the largest sizes, to the
+// last digit) and the run's rule lines with their use are read back; a file
+// written before they were kept reads as none; values no run writes are
+// refused naming the line.
+TEST(ResultsFileTest, PathsAndRulesAreReadBackAndCheckedNamingTheLine) {
+    batch::RunResults run = OneEngineRun(2);
+    run.results[0].paths = {{L"/u/r/@v", 2, 0.07000000000000001, 5.6e-05},
+                            {L"/u/text()", 1, std::nullopt, std::nullopt}};
+    run.a.rules = {{L"rekenbatch.rules:3", L"//v tolerance 0.01", 2, true}, {L"r.rules:1", L"//d ignore", 1, false}};
+    const std::wstring whole = batch::ResultsText(run);
+    const batch::RunResults back = batch::ParseResults(whole, L"r.jsonl");
+    ASSERT_EQ(2u, back.results[0].paths.size());
+    const batch::PathStat& p = back.results[0].paths[0];
+    EXPECT_EQ(L"/u/r/@v", p.path);
+    EXPECT_EQ(2u, p.count);
+    EXPECT_EQ(0.07000000000000001, p.largest);
+    EXPECT_EQ(5.6e-05, p.largestRelative);
+    EXPECT_FALSE(back.results[0].paths[1].largest);
+    EXPECT_TRUE(back.results[1].paths.empty());
+    ASSERT_EQ(2u, back.a.rules.size());
+    EXPECT_EQ(L"rekenbatch.rules:3", back.a.rules[0].where);
+    EXPECT_EQ(L"//v tolerance 0.01", back.a.rules[0].text);
+    EXPECT_EQ(2u, back.a.rules[0].cases);
+    EXPECT_TRUE(back.a.rules[0].matched);
+    EXPECT_FALSE(back.a.rules[1].matched);
+    EXPECT_EQ(whole, batch::ResultsText(back));
+
+    // An older file: neither member.
+    batch::RunResults plain = OneEngineRun(2);
+    const batch::RunResults old = batch::ParseResults(batch::ResultsText(plain), L"oud.jsonl");
+    EXPECT_TRUE(old.a.rules.empty());
+    EXPECT_TRUE(old.results[0].paths.empty());
+
+    const std::wstring path = L"{\"path\":\"/u/r/@v\",\"count\":2,\"largest\":\"0.070000000000000007\"";
+    const struct {
+        std::wstring from, to, message;
+    } rows[] = {
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":0,\"largest\":\"0.070000000000000007\"",
+         L"r.jsonl, line 2: \"paths\" lists /u/r/@v with no difference"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":25,\"largest\":\"0.070000000000000007\"",
+         L"r.jsonl, line 2: \"paths\" count more differences than the 25 there are"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":26,\"largest\":\"0.070000000000000007\"",
+         L"r.jsonl, line 2: \"paths\": \"count\" is beyond 25: 26"},
+        {path, L"{\"path\":\"/u/text()\",\"count\":2,\"largest\":\"0.070000000000000007\"",
+         L"r.jsonl, line 2: \"paths\" names the path \"/u/text()\" twice or empty"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":2,\"largest\":\"-0.07\"",
+         L"r.jsonl, line 2: \"paths\": \"largest\" is no size of a difference: -0.07"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":2,\"largest\":\"inf\"",
+         L"r.jsonl, line 2: \"paths\": \"largest\" is no size of a difference: inf"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":2,\"largest\":\"0.07x\"",
+         L"r.jsonl, line 2: \"paths\": \"largest\" is no size of a difference: 0.07x"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":2,\"largest\":0.07",
+         L"r.jsonl, line 2: \"paths\": \"largest\" is missing"},
+        {path, L"{\"path\":\"/u/r/@v\",\"count\":2",
+         L"r.jsonl, line 2: \"paths\" give a relative size without its size"},
+        {L"\"paths\":[", L"\"paths\":[7,", L"r.jsonl, line 2: \"paths\": not an object"},
+        {L"\"cases\":2,\"matched\":true", L"\"cases\":3,\"matched\":true",
+         L"r.jsonl, line 1: the rule rekenbatch.rules:3 is in force for 3 cases of the 2 the file holds"},
+        {L"\"cases\":1,\"matched\":false", L"\"cases\":0,\"matched\":true",
+         L"r.jsonl, line 1: the rule r.rules:1 matched in no case it was in force for"},
+        {L"\"cases\":1,\"matched\":false", L"\"cases\":-1,\"matched\":false",
+         L"r.jsonl, line 1: \"rules\": \"cases\" is below 0"},
+        {L"\"matched\":false", L"\"matched\":0",
+         L"r.jsonl, line 1: \"rules\": \"matched\" is missing or of another kind"},
+        {L"\"rules\":[", L"\"rules\":{},\"x\":[", L"r.jsonl, line 1: \"rules\" is missing or of another kind"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.message));
+        std::wstring message = L"<read>";
+        try {
+            batch::ParseResults(Replaced(whole, row.from, row.to), L"r.jsonl");
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(0u, message.find(row.message)) << testsupport::Utf8(message);
+    }
+}
+
 // JSON's syntax is nlohmann's to read: a line that is none is refused naming
 // the line; one that is JSON but no object, as no object.
 TEST(JsonLinesTest, ALineThatIsNoJsonObjectIsRefusedNamingIt) {

@@ -25,7 +25,10 @@ batch::CaseResult Result(batch::Outcome outcome, std::uint64_t us) {
     r.resultCode = -3;
     r.elapsedMilliseconds = 12;
     r.message = outcome == batch::Outcome::Passed ? L"" : L"verschil \u00e9";
-    if (outcome != batch::Outcome::Passed) r.differences = {{L"/a/@v", L"1", L"2"}};
+    if (outcome != batch::Outcome::Passed) {
+        r.differences = {{L"/a/@v", L"1", L"2", L"off by 1, relative 1"}};
+        r.paths = {{L"/a/@v", 1, 1.0, 1.0}};
+    }
     r.differenceTotal = r.differences.size();
     r.microseconds = {us, us + 1, us + 2};
     return r;
@@ -47,6 +50,7 @@ batch::RunResults Shard(bool against) {
     run.a.bitness = 64;
     run.a.shard = 2;
     run.a.shards = 3;
+    run.a.rules = {{L"rekenbatch.rules:1", L"//v tolerance 0.5", 3, true}, {L"a.rules:2", L"//d ignore", 2, false}};
     run.b = run.a;
     if (!against) run.baseline = batch::BaselineRun{L"oud", L"BOUW-1", L"2026-12-17 08:05:09", 32};
     for (size_t i = 0; i < 3; ++i) {
@@ -62,6 +66,11 @@ batch::RunResults Shard(bool against) {
             p.outcome = i == 1 ? batch::PairOutcome::Differ : batch::PairOutcome::Same;
             p.a = Result(outcome, 100 * i);
             p.b = Result(outcome, 110 * i);
+            if (i == 1) {
+                p.differences = {{L"/a/b", L"x", L"y"}};
+                p.differenceTotal = 3;
+                p.paths = {{L"/a/b", 3, std::nullopt, std::nullopt}};
+            }
             run.pairs.push_back(p);
         } else {
             run.results.push_back(Result(outcome, 100 * i));

@@ -155,7 +155,9 @@ std::wstring DifferenceList(const std::vector<Difference>& differences, size_t t
     for (const Difference& d : differences) {
         out += L"<li><code class=\"p\">" + HtmlEscape(d.path) + L"</code>: " + (twoEngines ? L"A" : L"expected") +
                L" <q>" + HtmlEscape(d.expected) + L"</q>, " + (twoEngines ? L"B" : L"actual") + L" <q>" +
-               HtmlEscape(d.actual) + L"</q></li>\n";
+               HtmlEscape(d.actual) + L"</q>" +
+               (d.note.empty() ? std::wstring() : L" <span class=\"off\">(" + HtmlEscape(d.note) + L")</span>") +
+               L"</li>\n";
     }
     out += L"</ol>\n";
     const std::wstring cut = DifferencesCut(differences.size(), total);

@@ -2578,9 +2578,10 @@ TEST_F(RekenBatchTest, ShardsMergeIntoTheReportOfOneRun) {
         // The suite's output for CI readers: the table and the rule line.
         const std::wstring junitText = platform::FromUtf8(testsupport::ReadBytes(merged));
         EXPECT_TRUE(Contains(junitText, L"<system-out>Differences by path")) << Utf8(junitText);
-        if (*row.notice)
+        if (*row.notice) {
             EXPECT_TRUE(Contains(junitText, L"Rule lines that matched nothing:\n  " +
                                                 std::wstring(row.notice).substr(0, std::wcslen(row.notice) - 1)));
+        }
         const std::wstring page = platform::FromUtf8(testsupport::ReadBytes(out / L"merged.html"));
         EXPECT_TRUE(Contains(page, row.aCase));
         EXPECT_TRUE(Contains(page, L"<section id=\"paths\"")) << "the table of paths";

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
+#include <xmmintrin.h>
 
 #include "batch/judge/Placeholders.h"
 #include "platform/xml/XmlDocument.h"
@@ -56,8 +58,9 @@ const XmlContent* OnlyText(const std::vector<const XmlContent*>& content) {
     return content.size() == 1 && !content[0]->element ? content[0] : nullptr;
 }
 
-// A key's value on one child; none where the child lacks it.
-std::optional<std::wstring> KeyValue(const XmlElement& child, const KeyPath& key) {
+// A key's value on one child; null where the child lacks it. An element's
+// text is put together in `scratch`.
+const std::wstring* KeyValue(const XmlElement& child, const KeyPath& key, std::wstring& scratch) {
     const XmlElement* at = &child;
     for (const std::wstring& step : key.elements) {
         const XmlElement* next = nullptr;
@@ -66,23 +69,36 @@ std::optional<std::wstring> KeyValue(const XmlElement& child, const KeyPath& key
                 next = c.element.get();
                 break;
             }
-        if (!next) return std::nullopt;
+        if (!next) return nullptr;
         at = next;
     }
     if (!key.attribute.empty()) {
         for (const XmlAttribute& a : at->attributes)
-            if (a.name == key.attribute) return a.value;
-        return std::nullopt;
+            if (a.name == key.attribute) return &a.value;
+        return nullptr;
     }
     std::wstring text;
     for (const XmlContent& c : at->content)
         if (!c.element) text += c.text;
-    return TrimmedText(text);
+    scratch = TrimmedText(text);
+    return &scratch;
 }
 
-std::wstring Quoted(const std::wstring& value) {
-    if (value.find(L'\'') == std::wstring::npos) return L"'" + value + L"'";
-    return L"\"" + value + L"\"";
+// A keyed child's step into `step`: its name and each key's value
+// ("regel[@nr='7']"), built in place: it is worked out for every child of
+// both sides.
+void KeyStep(const XmlElement& child, const std::vector<KeyPath>& keys, std::wstring& step, std::wstring& scratch) {
+    step.assign(child.name);
+    for (const KeyPath& k : keys) {
+        const std::wstring* v = KeyValue(child, k, scratch);
+        if (!v) {
+            step.append(L"[not(").append(k.text).append(L")]");
+            continue;
+        }
+        const wchar_t quote = v->find(L'\'') == std::wstring::npos ? L'\'' : L'"';
+        step.append(1, L'[').append(k.text).append(1, L'=').append(1, quote).append(*v).append(1, quote).append(1,
+                                                                                                                L']');
+    }
 }
 
 class Comparer {
@@ -331,9 +347,16 @@ private:
         return !quiet.Differs();
     }
 
+    // Whether two numbers under `rule` may differ and still be equal; where
+    // they may not, equal values are equal texts.
+    bool Tolerant(const Rule* rule) const {
+        return (rule && rule->kind == RuleKind::Tolerance) || options_.tolerance.has_value();
+    }
+
     // A cheap fingerprint of an element under the rules, equal for elements
-    // that can compare equal: names, attribute names and texts that are no
-    // numbers; none where the expected side holds a placeholder.
+    // that can compare equal: names, attribute names, and values except the
+    // free ones and numbers under a tolerance; none where the expected side
+    // holds a placeholder.
     std::optional<size_t> Fingerprint(const XmlElement& e, State s, bool expectedSide) {
         const Rule* rule = ElementRule(s);
         std::hash<std::wstring> hash;
@@ -344,7 +367,8 @@ private:
             if (Ignored(AttributeRule(s, a.name))) continue;
             if (expectedSide && options_.placeholders && PlaceholderOf(a.value) != PlaceholderKind::None)
                 return std::nullopt;
-            const bool free = Free(AttributeRule(s, a.name)) || ParseNumber(a.value);
+            const Rule* valueRule = AttributeRule(s, a.name);
+            const bool free = Free(valueRule) || (Tolerant(valueRule) && ParseNumber(a.value));
             attributes += hash(a.name) * 31 + (free ? 7 : hash(a.value));  // in any order
         }
         h = h * 1000003 + attributes;
@@ -357,7 +381,7 @@ private:
                 const std::wstring t = TrimmedText(c->text);
                 if (expectedSide && options_.placeholders && PlaceholderOf(t) != PlaceholderKind::None)
                     return std::nullopt;
-                h = h * 1000003 + (ParseNumber(t) ? 7 : hash(t));
+                h = h * 1000003 + (Tolerant(rule) && ParseNumber(t) ? 7 : hash(t));
             }
         }
         return h;
@@ -381,45 +405,123 @@ private:
 
     void Keyed(const std::vector<const XmlContent*>& mine, const std::vector<const XmlContent*>& theirs,
                const std::vector<size_t>& places, const std::wstring& path, State s, const Rule& rule) {
-        // A child's step: its name and each key's value ("regel[@nr='7']"), and
-        // its place among the children of the same key where there are more.
-        auto keyOf = [&](const XmlElement& c) {
-            std::wstring step = c.name;
-            for (const KeyPath& k : rule.keys) {
-                const auto v = KeyValue(c, k);
-                step += v ? L"[" + k.text + L"=" + Quoted(*v) + L"]" : L"[not(" + k.text + L")]";
-            }
-            return step;
-        };
-        std::unordered_map<std::wstring, std::vector<size_t>> theirsByKey;
-        std::vector<std::wstring> theirKeys(theirs.size());
-        for (size_t j = 0; j < theirs.size(); ++j)
+        // A child's step: its name and each key's value (KeyStep), and its
+        // place among the children of the same key where there are more.
+        // The actual children's keys are kept in one string and found through
+        // an open table: a list of 100,000 keyed children costs a handful of
+        // allocations, not a few for each child.
+        constexpr size_t none = static_cast<size_t>(-1);
+        const size_t n = theirs.size();
+        std::wstring key, scratch, keys;
+        std::vector<size_t> from(n + 1, 0);
+        for (size_t j = 0; j < n; ++j) {
+            from[j] = keys.size();
             if (theirs[j]->element) {
-                theirKeys[j] = keyOf(*theirs[j]->element);
-                theirsByKey[theirKeys[j]].push_back(j);
-            }
-        std::unordered_map<std::wstring, size_t> taken, seen;
-        std::vector<bool> paired(theirs.size(), false);
-        for (const XmlContent* c : mine) {
-            if (!c->element || Done()) continue;
-            const std::wstring key = keyOf(*c->element);
-            const size_t nth = ++seen[key];
-            const std::wstring step = path + L"/" + key + (nth > 1 ? L"[" + std::to_wstring(nth) + L"]" : L"");
-            const auto found = theirsByKey.find(key);
-            size_t& next = taken[key];
-            if (found != theirsByKey.end() && next < found->second.size()) {
-                const size_t j = found->second[next++];
-                paired[j] = true;
-                Pair(*c->element, *theirs[j]->element, places[j], step, s);
-            } else {
-                Lone(*c, step, s, true, &rule);
+                KeyStep(*theirs[j]->element, rule.keys, key, scratch);
+                keys += key;
             }
         }
-        for (size_t j = 0; j < theirs.size() && !Done(); ++j) {
+        from[n] = keys.size();
+        const std::wstring_view all(keys);
+        auto keyAt = [&](size_t j) { return all.substr(from[j], from[j + 1] - from[j]); };
+        const std::hash<std::wstring_view> hash;
+        size_t capacity = 1;
+        while (capacity < 2 * n) capacity <<= 1;
+        const size_t mask = capacity - 1;
+        std::vector<size_t> table(capacity, none), hashes(n, 0);
+        // Per key, at its first actual child: the later ones of that key in
+        // order (next), the last of them, the next one to pair and how many
+        // children of the key have been named so far.
+        std::vector<size_t> next(n, none), last(n, none), untaken(n, none), seen(n, 0);
+        auto find = [&](std::wstring_view k, size_t h) {
+            for (size_t i = h & mask; table[i] != none; i = (i + 1) & mask)
+                if (hashes[table[i]] == h && keyAt(table[i]) == k) return table[i];
+            return none;
+        };
+        for (size_t j = 0; j < n; ++j) {
+            if (!theirs[j]->element) continue;
+            const std::wstring_view k = keyAt(j);
+            hashes[j] = hash(k);
+            size_t i = hashes[j] & mask;
+            while (table[i] != none && !(hashes[table[i]] == hashes[j] && keyAt(table[i]) == k)) i = (i + 1) & mask;
+            if (table[i] == none) {
+                table[i] = j;
+                last[j] = untaken[j] = j;
+            } else {
+                const size_t first = table[i];
+                next[last[first]] = j;
+                last[first] = j;
+            }
+        }
+        auto stepOf = [&](std::wstring_view k, size_t nth) {
+            std::wstring step;
+            step.reserve(path.size() + k.size() + 1);
+            step.append(path).append(1, L'/').append(k);
+            if (nth > 1) step.append(L"[").append(std::to_wstring(nth)).append(L"]");
+            return step;
+        };
+        // Partners first, then the pairs: an actual list in another order
+        // than the expected one is read all over memory, so each pair's
+        // actual element is fetched a few pairs ahead. Of each expected
+        // child: its key (its first actual child's, or one no actual child
+        // has) and its place among the children of that key.
+        std::unordered_map<std::wstring, size_t> seenMissing;  // expected keys no actual child has
+        std::vector<std::wstring> missing;
+        struct Named {
+            size_t first = none;    // into theirs; none: the key is missing[lack]
+            size_t nth = 0;         // among the children of its key, from 1
+            size_t partner = none;  // into theirs
+            size_t lack = 0;        // into missing, where no actual child has the key
+        };
+        std::vector<Named> named(mine.size());
+        std::vector<bool> paired(n, false);
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (!mine[i]->element) continue;
+            KeyStep(*mine[i]->element, rule.keys, key, scratch);
+            Named& m = named[i];
+            m.first = find(key, hash(key));
+            if (m.first == none) {
+                m.nth = ++seenMissing[key];
+                m.lack = missing.size();
+                missing.push_back(key);
+                continue;
+            }
+            m.nth = ++seen[m.first];
+            const size_t j = untaken[m.first];
+            if (j != none) {
+                untaken[m.first] = next[j];
+                paired[j] = true;
+                m.partner = j;
+            }
+        }
+        auto partner = [&](size_t i) { return named[i].partner; };
+        constexpr size_t ahead = 8;
+        auto fetch = [](const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); };
+        for (size_t i = 0; i < mine.size() && !Done(); ++i) {
+            if (!mine[i]->element) continue;
+            if (i + 2 * ahead < mine.size() && partner(i + 2 * ahead) != none) fetch(theirs[partner(i + 2 * ahead)]);
+            if (i + ahead < mine.size() && partner(i + ahead) != none) {
+                const XmlElement* a = theirs[partner(i + ahead)]->element.get();
+                fetch(a);
+                fetch(reinterpret_cast<const char*>(a) + 64);
+                fetch(reinterpret_cast<const char*>(a) + 128);
+            }
+            if (i + ahead / 2 < mine.size() && partner(i + ahead / 2) != none) {
+                const XmlElement& a = *theirs[partner(i + ahead / 2)]->element;
+                if (!a.attributes.empty()) fetch(a.attributes.data());
+                if (!a.content.empty()) fetch(a.content.data());
+            }
+            const Named& m = named[i];
+            const std::wstring step = stepOf(m.first != none ? keyAt(m.first) : missing[m.lack], m.nth);
+            if (m.partner != none)
+                Pair(*mine[i]->element, *theirs[m.partner]->element, places[m.partner], step, s);
+            else
+                Lone(*mine[i], step, s, true, &rule);
+        }
+        for (size_t j = 0; j < n && !Done(); ++j) {
             if (!theirs[j]->element || paired[j]) continue;
-            const std::wstring& key = theirKeys[j];
-            const size_t nth = ++seen[key];
-            Lone(*theirs[j], path + L"/" + key + (nth > 1 ? L"[" + std::to_wstring(nth) + L"]" : L""), s, false, &rule);
+            const size_t first = find(keyAt(j), hashes[j]);
+            Lone(*theirs[j], stepOf(keyAt(j), ++seen[first]), s, false, &rule);
         }
     }
 

@@ -191,15 +191,16 @@ std::vector<std::wstring> SimplerNumbers(const std::wstring& text) {
     const wchar_t* sign = v < 0 ? L"-" : L"";
     std::vector<std::wstring> out = {L"0", L"1"};
     if (v < 0) out.push_back(L"-1");
-    out.push_back(sign + Text(std::round(a), 0));
-    // Fewer significant digits, one first: 1234.56 -> 1000, 1200, 1230.
+    // Fewer significant digits, one first: 1234.56 -> 1000, 2000, 1200, 1300,
+    // 1230, 1240; then the whole number and the next power of ten.
     if (a >= 1) {
         const double digits = std::floor(std::log10(a)) + 1;
         for (int keep = 1; keep < digits && keep <= 3; ++keep) {
             const double unit = std::pow(10.0, digits - keep);
-            out.push_back(sign + Text(std::round(a / unit) * unit, 0));
+            out.push_back(sign + Text(std::floor(a / unit) * unit, 0));
             out.push_back(sign + Text(std::ceil(a / unit) * unit, 0));
         }
+        out.push_back(sign + Text(std::round(a), 0));
         out.push_back(sign + Text(std::pow(10.0, digits), 0));
     } else if (a > 0) {
         for (int decimals = 1; decimals <= 3; ++decimals) out.push_back(sign + Text(v < 0 ? -v : v, decimals));

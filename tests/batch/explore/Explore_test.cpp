@@ -1,0 +1,185 @@
+// The parts of exploring that need no engine: derived inputs stay
+// well-formed and keep their kinds, written in the stored file's encoding;
+// the shrinker finds the small input a finding needs within its budget.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/explore/Document.h"
+#include "batch/explore/Random.h"
+#include "batch/explore/Shapes.h"
+#include "batch/explore/Shrink.h"
+#include "batch/judge/Compare.h"
+#include "platform/base/Exception.h"
+#include "platform/base/TextFile.h"
+#include "platform/com/ComInit.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlTree.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using platform::XmlElement;
+using testsupport::TempFolder;
+
+// The document as written, read back by MSXML: fails the test when it is not well-formed.
+XmlElement ReadBack(const std::wstring& path) {
+    platform::XmlDocument d;
+    d.PreserveWhiteSpace();
+    d.LoadFromFile(path);
+    return platform::ReadElementTree(d);
+}
+
+size_t Count(const XmlElement& e, const std::wstring& name) {
+    size_t n = e.name == name ? 1 : 0;
+    for (const auto& c : e.content)
+        if (c.element) n += Count(*c.element, name);
+    return n;
+}
+
+TEST(Explore, DerivedInputsStayWellFormedAndKeepTheirKinds) {
+    platform::ComInit com;
+    TempFolder folder(L"exploremutate");
+    folder.MakeFile(L"a.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<f:a xmlns:f=\"urn:f\" rekentest=\"factuur\">"
+                    "<f:regel bedrag=\"12,50\" aantal=\"2\">caf\xC3\xA9 &amp; &lt;x&gt;</f:regel>"
+                    "<f:regel bedrag=\"7,25\"/><f:n>3</f:n></f:a>");
+    folder.MakeFile(L"b.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<f:a xmlns:f=\"urn:f\" rekentest=\"factuur\">"
+                    "<f:regel bedrag=\"1,00\" aantal=\"5\">thee</f:regel><f:n>8</f:n></f:a>");
+    const batch::Document a = batch::ReadDocument(folder / L"a.xml");
+    batch::Shapes shapes;
+    shapes.Learn(a.root);
+    shapes.Learn(batch::ReadDocument(folder / L"b.xml").root);
+    batch::Random random(42);
+    size_t changed = 0;
+    for (int i = 0; i < 300; ++i) {
+        batch::Document d = batch::Clone(a);
+        const std::vector<std::wstring> did = batch::Mutate(d.root, shapes, random);
+        changed += did.empty() ? 0 : 1;
+        const std::wstring path = folder / (L"d" + std::to_wstring(i) + L".xml");
+        platform::SaveFileBytes(path, batch::DocumentBytes(d));
+        const std::string bytes = testsupport::ReadBytes(path);
+        ASSERT_EQ(0u, bytes.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<f:a ")) << bytes;
+        ASSERT_NE(std::string::npos, bytes.find(" xmlns:f=\"urn:f\"")) << "the namespace declared as it was" << bytes;
+        XmlElement back;
+        ASSERT_NO_THROW(back = ReadBack(path)) << bytes;
+        // Amounts keep their comma and two decimals; counts stay whole numbers.
+        std::function<void(const XmlElement&)> check = [&](const XmlElement& e) {
+            for (const auto& at : e.attributes) {
+                if (at.name == L"bedrag") {
+                    const size_t comma = at.value.find(L',');
+                    EXPECT_TRUE(comma != std::wstring::npos && at.value.size() - comma == 3) << bytes;
+                }
+                if (at.name == L"aantal") {
+                    EXPECT_EQ(std::wstring::npos, at.value.find_first_of(L".,")) << bytes;
+                }
+            }
+            for (const auto& c : e.content)
+                if (c.element) check(*c.element);
+        };
+        check(back);
+        EXPECT_GE(Count(back, L"f:a"), 1u);
+    }
+    EXPECT_GT(changed, 250u) << "most derived inputs differ from their stored one";
+}
+
+TEST(Explore, DocumentsKeepTheirEncoding) {
+    platform::ComInit com;
+    TempFolder folder(L"exploreencoding");
+    // Latin-1 with an e acute, and UTF-16 with a byte-order mark.
+    folder.MakeFile(L"latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"caf\xE9\">\xE9t\xE9</a>");
+    const std::wstring text = L"\xFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a t=\"\x20AC\">\x4E2D</a>";
+    folder.MakeFile(L"wide.xml", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    for (const wchar_t* name : {L"latin.xml", L"wide.xml"}) {
+        const batch::Document d = batch::ReadDocument(folder / name);
+        const std::wstring copy = folder / (std::wstring(L"copy-") + name);
+        platform::SaveFileBytes(copy, batch::DocumentBytes(d));
+        const XmlElement back = ReadBack(copy);
+        EXPECT_EQ(d.root.attributes[0].value, back.attributes[0].value) << testsupport::Utf8(name);
+        EXPECT_EQ(d.root.content[0].text, back.content[0].text) << testsupport::Utf8(name);
+        const std::string bytes = testsupport::ReadBytes(copy);
+        const std::string original = testsupport::ReadBytes(folder / name);
+        EXPECT_EQ(original.substr(0, d.prolog.size()), bytes.substr(0, d.prolog.size())) << "the declaration as it was";
+    }
+    EXPECT_NE(std::string::npos, testsupport::ReadBytes(folder / L"copy-latin.xml").find("&#233;"));
+}
+
+// A finding that needs three lines, one of them with an amount above 1000.
+TEST(Explore, ShrinkingFindsTheSmallInputAFindingNeeds) {
+    platform::ComInit com;
+    std::wstring big = L"<a rekentest=\"factuur\" klant=\"Jansen\">";
+    for (int i = 0; i < 40; ++i)
+        big += L"<regel nr=\"" + std::to_wstring(i) + L"\" bedrag=\"" + (i == 17 ? L"1234.56" : L"10.00") +
+               L"\" aantal=\"2\"><oms>regel " + std::to_wstring(i) + L"</oms></regel>";
+    big += L"<kop><datum>2027-01-04</datum></kop></a>";
+    platform::XmlDocument d;
+    d.LoadFromText(big);
+    const XmlElement start = platform::ReadElementTree(d);
+    auto shows = [](const XmlElement& e) {
+        bool rekentest = false, large = false;
+        for (const auto& a : e.attributes) rekentest = rekentest || a.name == L"rekentest";
+        size_t lines = 0;
+        for (const auto& c : e.content)
+            if (c.element && c.element->name == L"regel") {
+                ++lines;
+                for (const auto& a : c.element->attributes)
+                    if (a.name == L"bedrag") large = large || batch::ParseDecimal(a.value).value_or(0) > 1000;
+            }
+        return rekentest && large && lines >= 3;
+    };
+    size_t asked = 0;
+    const batch::StillShows stillShows = [&](const std::vector<const XmlElement*>& candidates) {
+        std::vector<bool> out;
+        for (const XmlElement* c : candidates) out.push_back(shows(*c));
+        asked += candidates.size();
+        return out;
+    };
+    const batch::Shrunk shrunk = batch::Shrink(start, stillShows, 300);
+    EXPECT_FALSE(shrunk.exhausted);
+    EXPECT_EQ(asked, shrunk.calls);
+    EXPECT_LE(shrunk.calls, 300u);
+    EXPECT_EQ(1u, shrunk.smallest.attributes.size());
+    EXPECT_EQ(3u, Count(shrunk.smallest, L"regel"));
+    EXPECT_EQ(0u, Count(shrunk.smallest, L"kop"));
+    EXPECT_EQ(0u, Count(shrunk.smallest, L"oms"));
+    EXPECT_TRUE(shows(shrunk.smallest));
+    // The amount that matters is a round number now.
+    std::wstring amount;
+    for (const auto& c : shrunk.smallest.content)
+        if (c.element)
+            for (const auto& a : c.element->attributes) amount += a.value;
+    EXPECT_EQ(L"2000", amount);
+
+    // A budget too small: the smallest so far, and says so.
+    const batch::Shrunk cut = batch::Shrink(start, stillShows, 5);
+    EXPECT_TRUE(cut.exhausted);
+    EXPECT_LE(cut.calls, 5u);
+    EXPECT_TRUE(shows(cut.smallest));
+}
+
+TEST(Explore, SimplerNumbersComeSimplestFirstInTheStoredMark) {
+    const std::vector<std::wstring> simpler = batch::SimplerNumbers(L"1234,56");
+    ASSERT_GE(simpler.size(), 4u);
+    EXPECT_EQ(L"0", simpler[0]);
+    EXPECT_EQ(L"1", simpler[1]);
+    EXPECT_NE(simpler.end(), std::find(simpler.begin(), simpler.end(), L"1000"));
+    EXPECT_NE(simpler.end(), std::find(simpler.begin(), simpler.end(), L"1235"));
+    EXPECT_EQ(simpler.end(), std::find(simpler.begin(), simpler.end(), L"1234,56")) << "not itself";
+    const std::vector<std::wstring> negative = batch::SimplerNumbers(L"-7");
+    EXPECT_NE(negative.end(), std::find(negative.begin(), negative.end(), L"-1"));
+    EXPECT_TRUE(batch::SimplerNumbers(L"een").empty());
+}
+
+TEST(Explore, NumbersWrittenInTheirKind) {
+    EXPECT_EQ(L"1000", batch::InKindOf(L"12", 1000.4));
+    EXPECT_EQ(L"1000,00", batch::InKindOf(L"12,50", 1000));
+    EXPECT_EQ(L"-0.125", batch::InKindOf(L"0.500", -0.125));
+    EXPECT_EQ(L"0", batch::InKindOf(L"3", -0.2));
+}
+
+}  // namespace

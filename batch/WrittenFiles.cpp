@@ -49,7 +49,11 @@ bool SameHolder(const Holder& a, const Holder& b) { return a.c == b.c && a.role 
 class FileMap {
 public:
     void Keep(const std::wstring& path, const Holder& h) {
-        if (!path.empty()) kept_[Key(path, h)].push_back(h);
+        if (path.empty()) return;
+        const std::wstring key = Key(path, h);
+        std::vector<Holder>& holders = kept_[key];
+        if (holders.empty()) keptNames_.push_back({path, key});
+        holders.push_back(h);
     }
 
     // `written` may only be the very file its holder keeps itself (an
@@ -57,13 +61,8 @@ public:
     void Write(const std::wstring& path, const Holder& h) {
         if (path.empty()) return;
         const std::wstring key = Key(path, h);
-        const auto kept = kept_.find(key);
-        if (kept != kept_.end())
-            for (const Holder& k : kept->second) {
-                if (SameHolder(k, h)) continue;
-                const std::wstring whose = k.c && k.c == h.c ? ItsOwn(k) : Describe(k);
-                throw platform::Exception(Sentence(Describe(h)) + L" would replace " + whose + L": " + path);
-            }
+        RefuseKept(kept_.find(key), path, h);
+        RefuseKeptLinks(path, key, h);
         const auto other = written_.emplace(key, h);
         if (other.second) return;
         const Holder& first = other.first->second;
@@ -74,14 +73,54 @@ public:
     }
 
 private:
+    using Kept = std::unordered_map<std::wstring, std::vector<Holder>>;
+
+    void RefuseKept(Kept::const_iterator kept, const std::wstring& path, const Holder& h) const {
+        if (kept == kept_.end()) return;
+        for (const Holder& k : kept->second) {
+            if (SameHolder(k, h)) continue;
+            const std::wstring whose = k.c && k.c == h.c ? ItsOwn(k) : Describe(k);
+            throw platform::Exception(Sentence(Describe(h)) + L" would replace " + whose + L": " + path);
+        }
+    }
+
+    // A case's kept file that is itself a link to the file written (an
+    // input linked to the --junit report) has another key: its folder's.
+    // Every name of a file shows its size and times, so only the kept files
+    // that look like a written file that exists are opened to ask.
+    void RefuseKeptLinks(const std::wstring& path, const std::wstring& key, const Holder& h) {
+        const std::wstring look = platform::FileLook(path);
+        if (look.empty()) return;
+        if (!looked_) {
+            looked_ = true;
+            for (size_t i = 0; i < keptNames_.size(); ++i) {
+                const std::wstring keptLook = platform::FileLook(keptNames_[i].path);
+                if (!keptLook.empty()) keptByLook_[keptLook].push_back(i);
+            }
+        }
+        const auto alike = keptByLook_.find(look);
+        if (alike == keptByLook_.end()) return;
+        const std::wstring identity = h.c ? platform::FileIdentity(path) : key;
+        for (const size_t i : alike->second)
+            if (keptNames_[i].key != key && platform::FileIdentity(keptNames_[i].path) == identity)
+                RefuseKept(kept_.find(keptNames_[i].key), path, h);
+    }
+
     // A case's files (thousands, in few folders) by their folder's identity
     // and their name; the run's own few files each asked of the system.
     std::wstring Key(const std::wstring& path, const Holder& h) {
         return h.c ? folders_.Of(path) : platform::FileIdentity(path);
     }
 
+    struct KeptName {
+        std::wstring path, key;
+    };
+
     platform::FolderIdentities folders_;
-    std::unordered_map<std::wstring, std::vector<Holder>> kept_;
+    Kept kept_;
+    std::vector<KeptName> keptNames_;  // each kept key once, with a name it was kept by
+    bool looked_ = false;
+    std::unordered_map<std::wstring, std::vector<size_t>> keptByLook_;  // FileLook -> keptNames_ indices
     std::unordered_map<std::wstring, Holder> written_;
 };
 

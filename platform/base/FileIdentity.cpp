@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 #include "platform/base/Handles.h"
 #include "platform/base/LetterCase.h"
@@ -95,6 +96,16 @@ std::wstring FileIdentity(const std::wstring& path) {
         below = L"\\" + name + below;
         at = folder;
     }
+}
+
+std::wstring FileLook(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(FullText(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::wstring();
+    return std::to_wstring(data.nFileSizeHigh) + L":" + std::to_wstring(data.nFileSizeLow) + L":" +
+           std::to_wstring(data.ftLastWriteTime.dwHighDateTime) + L":" +
+           std::to_wstring(data.ftLastWriteTime.dwLowDateTime);
 }
 
 std::wstring FolderIdentities::Of(const std::wstring& path) {

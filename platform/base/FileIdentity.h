@@ -19,6 +19,12 @@ namespace platform {
 // Opens the file (or the nearest folder above it that exists) to ask.
 std::wstring FileIdentity(const std::wstring& path);
 
+// What every name of one existing file shows alike, read without opening it
+// (its size and last write time, through a link): a cheap first look before
+// FileIdentity, for a name that FolderIdentities would not see through.
+// Empty for a file that is not there and for a folder.
+std::wstring FileLook(const std::wstring& path);
+
 // For many files in few folders: each folder is opened once, and a file is
 // its folder's identity plus its name. This is the file's own identity
 // unless the file itself (not a folder above it) is a link or a second name

@@ -620,7 +620,8 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
 
 // Every other name the system gives one file is that file: --junit through
 // each name of a case's expected file, --results through each name of the
-// --dll engine are refused; one folder named twice runs each case once.
+// --dll engine are refused; one folder named twice runs each case once; a
+// case's input that is a link to a file the run writes is that file.
 TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
     TempFolder root(L"batchalias");
     const std::wstring cases = root.MakeFolder(L"Long case folder");
@@ -677,6 +678,37 @@ TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
         EXPECT_EQ(0u, twice.exitCode) << Utf8(twice.out) << Utf8(twice.err);
         EXPECT_EQ(2u, CaseLines(twice.out).size()) << Utf8(twice.out);
         EXPECT_EQ(L"2 passed, 0 failed", Lines(twice.out).back());
+    }
+
+    // A case's own file that is a link to a file the run writes: the report
+    // would replace the input's content (and the earlier one is removed first).
+    TempFolder linked(L"batchalias linked");
+    const std::wstring inputs = linked.MakeFolder(L"cases");
+    linked.MakeFile(L"cases\\a.xml", KopieInput("<a/>"));
+    const std::wstring report = linked.MakeFile(L"report.xml", KopieInput("<r/>"));
+    const std::wstring output = linked.MakeFile(L"cases\\a_out.xml", KopieInput("<o/>"));
+    const std::wstring linkName = inputs + L"\\link.xml";
+    const struct {
+        const char* why;
+        std::wstring target, options, message;
+    } linkRows[] = {
+        {"an input linked to the --junit report", report, L" --junit " + Quoted(report),
+         L"The --junit report would replace the input of " + linkName + L": " + report},
+        {"an input linked to another case's output", output, L"",
+         L"The output of " + inputs + L"\\a.xml would replace the input of " + linkName + L": " + output},
+    };
+    for (const auto& row : linkRows) {
+        SCOPED_TRACE(row.why);
+        const testsupport::FolderLink link(linkName, row.target, false);
+        if (!link.Made()) {
+            std::printf("[  NOTE    ] no row \"%s\": no symbolic link could be made here\n", row.why);
+            continue;
+        }
+        const auto before = FilesUnder(linked.Path());
+        const BatchRun run = RunBatch(L"Dov " + Quoted(inputs) + row.options);
+        EXPECT_EQ(2u, run.exitCode) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.err, row.message)) << Utf8(run.err);
+        EXPECT_TRUE(before == FilesUnder(linked.Path())) << "nothing written";
     }
 }
 

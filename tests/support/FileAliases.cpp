@@ -75,8 +75,9 @@ std::wstring OtherDrivePath(const std::wstring& path) {
     return L"Z:" + host;
 }
 
-FolderLink::FolderLink(const std::wstring& link, const std::wstring& target) : link_(link) {
-    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+FolderLink::FolderLink(const std::wstring& link, const std::wstring& target, bool folder)
+    : link_(link), folder_(folder) {
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     if (Exists(link)) return;  // not ours to remove afterwards
     if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && Exists(link)) {
         made_ = true;
@@ -94,8 +95,10 @@ FolderLink::~FolderLink() {
     if (host_) {
         StartHost(L"/bin/rm", Quoted(UnixPath(link_)));
         WaitFor(link_, false);
-    } else {
+    } else if (folder_) {
         RemoveDirectoryW(link_.c_str());
+    } else {
+        DeleteFileW(link_.c_str());
     }
 }
 

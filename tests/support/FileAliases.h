@@ -15,12 +15,12 @@ std::wstring ShortPath(const std::wstring& path);
 // "Z:\home\me\.wine\drive_c\x" for "C:\x"; empty outside Wine.
 std::wstring OtherDrivePath(const std::wstring& path);
 
-// A symbolic link to a folder, removed (the link, not the folder) at the end
-// of the scope. Wine's CreateSymbolicLinkW makes nothing: under Wine the
-// host's `ln -s` makes it.
+// A symbolic link to a folder (or, with `folder` false, to a file), removed
+// (the link, not its target) at the end of the scope. Wine's
+// CreateSymbolicLinkW makes nothing: under Wine the host's `ln -s` makes it.
 class FolderLink {
 public:
-    FolderLink(const std::wstring& link, const std::wstring& target);
+    FolderLink(const std::wstring& link, const std::wstring& target, bool folder = true);
     ~FolderLink();
     FolderLink(const FolderLink&) = delete;
     FolderLink& operator=(const FolderLink&) = delete;
@@ -29,6 +29,7 @@ public:
 
 private:
     std::wstring link_;
+    bool folder_ = true;
     bool made_ = false;
     bool host_ = false;
 };

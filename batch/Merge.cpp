@@ -135,16 +135,17 @@ void CheckShards(const std::vector<Shard>& shards) {
 // The merge's own reports replace no shard's results file, none of the files
 // of the cases they name and not each other.
 void CheckMergeReports(const Options& options, const std::vector<Shard>& shards) {
-    std::vector<std::wstring> files;
+    std::vector<std::wstring> files, baselines;
     std::vector<RunSignature> runs;
     std::vector<Case> cases, casesB;
     for (const Shard& s : shards) {
         files.push_back(s.path);
         runs.push_back(s.results.signature);
+        if (s.results.baseline) baselines.push_back(s.results.baseline->file);
         cases.insert(cases.end(), s.results.cases.begin(), s.results.cases.end());
         casesB.insert(casesB.end(), s.results.casesB.begin(), s.results.casesB.end());
     }
-    CheckMergeWrittenFiles(options, files, runs, cases, casesB);
+    CheckMergeWrittenFiles(options, files, runs, baselines, cases, casesB);
 }
 
 // The rule lines of the whole run, each with the compared cases it was in

@@ -187,7 +187,8 @@ bool SaveResults(const Plan& plan, RunResults& results, const RunSignature& sign
     results.maxSlowdown = plan.options.maxSlowdown;
     if (plan.baseline) {
         const StoredTimes& base = *plan.baseline;
-        results.baseline = BaselineRun{base.engine, base.machine, base.startTime, base.bitness};
+        results.baseline =
+            BaselineRun{base.engine, base.machine, base.startTime, base.bitness, FullPath(plan.options.baseline)};
         const auto kept = TimesByKey(base);
         for (const Case& c : plan.cases) {
             const auto found = kept.find(TimesKey(c.name));
@@ -236,8 +237,9 @@ SuiteSpeed CompareWithBaseline(const Plan& plan, const std::vector<CaseResult>& 
         const auto found = kept.find(TimesKey(c.name));
         timesA.push_back(found == kept.end() ? std::vector<std::uint64_t>() : *found->second);
     }
-    return ReportAgainstBaseline({base.engine, base.machine, base.startTime, base.bitness}, plan.cases, timesA, results,
-                                 facts, plan.options.repeats, plan.options.maxSlowdown);
+    return ReportAgainstBaseline(
+        {base.engine, base.machine, base.startTime, base.bitness, FullPath(plan.options.baseline)}, plan.cases, timesA,
+        results, facts, plan.options.repeats, plan.options.maxSlowdown);
 }
 
 // An engine lost in the middle of the run: said before the report, whose

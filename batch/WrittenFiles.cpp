@@ -205,11 +205,12 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
 }
 
 void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
-                            const std::vector<RunSignature>& shardRuns, const std::vector<Case>& cases,
-                            const std::vector<Case>& casesB) {
+                            const std::vector<RunSignature>& shardRuns, const std::vector<std::wstring>& baselines,
+                            const std::vector<Case>& cases, const std::vector<Case>& casesB) {
     FileMap files;
     for (const std::wstring& shard : shardFiles) files.Keep(shard, {nullptr, kShardFile});
     for (const RunSignature& run : shardRuns) KeepRunFiles(files, run);
+    for (const std::wstring& baseline : baselines) files.Keep(baseline, {nullptr, L"the --baseline file"});
     for (const std::vector<Case>* side : {&cases, &casesB}) {
         KeepCaseFiles(files, *side);
         KeepCaseOutputs(files, *side);

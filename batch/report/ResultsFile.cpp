@@ -314,6 +314,7 @@ std::wstring ResultsText(const RunResults& results) {
         base["machine"] = JsonText(results.baseline->machine);
         base["bitness"] = results.baseline->bitness;
         base["start"] = JsonText(results.baseline->startTime);
+        base["file"] = JsonText(results.baseline->file);
         head["baseline"] = base;
     }
     Json names = Json::array();
@@ -377,7 +378,8 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
             if (f.Has(L"baseline")) {
                 const Fields base = f.Object(L"baseline");
                 out.baseline = BaselineRun{base.Text(L"engine"), base.Text(L"machine"), base.Text(L"start"),
-                                           static_cast<unsigned>(base.Count(L"bitness", 64))};
+                                           static_cast<unsigned>(base.Count(L"bitness", 64)),
+                                           base.Has(L"file") ? base.Text(L"file") : std::wstring()};
             }
             names = ReadNames(f);
             if (names.size() > out.found)

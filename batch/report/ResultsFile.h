@@ -24,6 +24,7 @@ namespace batch {
 struct BaselineRun {
     std::wstring engine, machine, startTime;
     unsigned bitness = 0;
+    std::wstring file;  // the --baseline file as the run read it (full path); empty in older results
 };
 
 struct RunResults {

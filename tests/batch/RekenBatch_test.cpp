@@ -713,8 +713,8 @@ TEST_F(RekenBatchTest, EveryNameOfAFileIsThatFile) {
 }
 
 // --merge writes its reports over no shard's results file, no file of the
-// cases the results name, no case list the shards read, and not both onto one
-// file, by any of its names.
+// cases the results name, no case list or baseline the shards read, and not
+// both onto one file, by any of its names.
 TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
     TempFolder cases(L"batchmergealias");
     for (const wchar_t* name : {L"a", L"b"}) {
@@ -728,10 +728,15 @@ TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
     TempFolder out(L"batchmergealias uit");
     const std::wstring run =
         L"Dov " + Quoted(cases.Path()) + L" " + Quoted(listed / L"lijst.tsv") + L" --out " + Quoted(out.Path());
+    // The shards compare with kept times: the merge reads none, but their runs read the file.
+    TempFolder kept(L"batchmergealias tijden");
+    const std::wstring times = kept / L"tijden.jsonl";
+    ASSERT_EQ(0u, RunBatch(run + L" --save-times " + Quoted(times)).exitCode);
     std::wstring shards;
     for (const wchar_t* n : {L"1", L"2"}) {
         const std::wstring results = out / (std::wstring(n) + L".jsonl");
-        const BatchRun r = RunBatch(run + L" --shard " + n + L"/2 --results " + Quoted(results));
+        const BatchRun r =
+            RunBatch(run + L" --baseline " + Quoted(times) + L" --shard " + n + L"/2 --results " + Quoted(results));
         ASSERT_EQ(0u, r.exitCode) << Utf8(r.err);
         shards += L" " + Quoted(results);
     }
@@ -752,18 +757,20 @@ TEST_F(RekenBatchTest, MergeReportsReplaceNoFileTheMergeReads) {
          L"The --html report would replace the output of " + input + L": " + (out / L"a_out.xml")},
         {"--junit onto a case list the shards read", L" --junit " + Quoted(listed / L"LIJST.TSV"),
          L"The --junit report would replace the case list: " + (listed / L"LIJST.TSV")},
+        {"--html onto the baseline the shards read", L" --html " + Quoted(L"\\\\?\\" + times),
+         L"The --html report would replace the --baseline file: \\\\?\\" + times},
         {"--junit and --html one file", L" --junit " + Quoted(out / L"r.xml") + L" --html " + Quoted(out / L"R.XML"),
          L"The --junit report and the --html report would be one file: " + (out / L"R.XML")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         const auto before = FilesUnder(cases.Path()), beforeOut = FilesUnder(out.Path()),
-                   beforeList = FilesUnder(listed.Path());
+                   beforeList = FilesUnder(listed.Path()), beforeKept = FilesUnder(kept.Path());
         const BatchRun merge = RunBatch(L"--merge" + shards + row.options);
         EXPECT_EQ(2u, merge.exitCode) << Utf8(merge.out);
         EXPECT_TRUE(Contains(merge.err, row.message)) << Utf8(merge.err);
         EXPECT_TRUE(before == FilesUnder(cases.Path()) && beforeOut == FilesUnder(out.Path()) &&
-                    beforeList == FilesUnder(listed.Path()))
+                    beforeList == FilesUnder(listed.Path()) && beforeKept == FilesUnder(kept.Path()))
             << "nothing written";
     }
     const BatchRun merged =

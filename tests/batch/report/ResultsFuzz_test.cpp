@@ -52,7 +52,8 @@ batch::RunResults Shard(bool against) {
     run.a.shards = 3;
     run.a.rules = {{L"rekenbatch.rules:1", L"//v tolerance 0.5", 3, true}, {L"a.rules:2", L"//d ignore", 2, false}};
     run.b = run.a;
-    if (!against) run.baseline = batch::BaselineRun{L"oud", L"BOUW-1", L"2026-12-17 08:05:09", 32};
+    if (!against)
+        run.baseline = batch::BaselineRun{L"oud", L"BOUW-1", L"2026-12-17 08:05:09", 32, L"C:\\oud\\tijden.jsonl"};
     for (size_t i = 0; i < 3; ++i) {
         batch::Case c;
         c.name = L"sub\\c" + std::to_wstring(i) + L".xml";

@@ -14,7 +14,8 @@ bool EngineFailed(const CaseResult& r) {
 }
 
 std::optional<bool> AMatchedExpected(const PairResult& p) {
-    if (!p.hasExpected) return std::nullopt;
+    // A side that gave no answer (not run: its engine lost, not reached, crashed) matched nothing, nor failed to.
+    if (!p.hasExpected || !p.a.finished || !p.a.called) return std::nullopt;
     return p.a.outcome == Outcome::Passed;
 }
 

@@ -47,7 +47,7 @@ struct RulesInForce;
 bool EngineFailed(const CaseResult& r);
 
 // Whether A's answer is the expected one (output and code); empty when the
-// case has no expected output file.
+// case has no expected output file or A gave no answer.
 std::optional<bool> AMatchedExpected(const PairResult& p);
 
 // One case's results on A and on B, compared as PairUp does.

@@ -88,4 +88,30 @@ TEST(PairsTest, OutputsThatBothMatchedAreNotReadAgain) {
     }
 }
 
+// Whether A matched the expected file is told only of an answer: a case its
+// lost engine did not run, or one that crashed, matched nothing.
+TEST(PairsTest, OnlyAnAnswerMatchesTheExpectedFileOrNot) {
+    const struct {
+        const char* why;
+        bool finished, called;
+        Outcome outcome;
+        std::optional<bool> matched;
+    } rows[] = {
+        {"passed", true, true, Outcome::Passed, true},
+        {"answered otherwise", true, true, Outcome::Differs, false},
+        {"not run: the engine was lost", true, false, Outcome::EngineError, std::nullopt},
+        {"crashed", true, false, Outcome::Crashed, std::nullopt},
+        {"not reached", false, false, Outcome::Passed, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        batch::PairResult p;
+        p.hasExpected = true;
+        p.a.finished = row.finished;
+        p.a.called = row.called;
+        p.a.outcome = row.outcome;
+        EXPECT_EQ(row.matched, batch::AMatchedExpected(p));
+    }
+}
+
 }  // namespace

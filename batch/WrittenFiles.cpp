@@ -44,6 +44,16 @@ const wchar_t kShardFile[] = L"a shard's results file";
 
 bool SameHolder(const Holder& a, const Holder& b) { return a.c == b.c && a.role == b.role; }
 
+// A ":" in a file's own name (past a drive) names a stream of a file on
+// NTFS: "a.xml::$DATA" is a.xml itself, which no name comparison sees. (A
+// folder above may hold one under Wine: Z:\...\dosdevices\c:\...)
+bool NamesAStream(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    size_t at = slash == std::wstring::npos ? 0 : slash + 1;
+    if (slash == std::wstring::npos && path.size() > 1 && path[1] == L':') at = 2;  // "C:a.xml"
+    return path.find(L':', at) != std::wstring::npos;
+}
+
 // Files by what the system says they are, not by their names' text (an 8.3
 // name, "\\?\", another drive onto the folder and a link are one file).
 class FileMap {
@@ -60,6 +70,9 @@ public:
     // expected file that --accept rewrites).
     void Write(const std::wstring& path, const Holder& h) {
         if (path.empty()) return;
+        if (NamesAStream(path))
+            throw platform::Exception(Sentence(Describe(h)) + L" names a stream of a file (a \":\" in its name): " +
+                                      path);
         const std::wstring key = Key(path, h);
         RefuseKept(kept_.find(key), path, h);
         RefuseKeptLinks(path, key, h);

@@ -583,6 +583,8 @@ TEST_F(RekenBatchTest, WrittenFilesThatWouldReplaceKeptFilesAreRefusedNamingBoth
              (root / L"spiegel\\y_out.xml")},
         {"--junit onto an input", L"Dov", "c.xml\r\n", L" --junit " + Quoted(root / L"c.xml"),
          L"The --junit report would replace the input of " + line(1) + L": " + (root / L"c.xml")},
+        {"--junit onto the main stream of an input", L"Dov", "c.xml\r\n", L" --junit " + Quoted(root / L"c.xml::$DATA"),
+         L"The --junit report names a stream of a file (a \":\" in its name): " + (root / L"c.xml::$DATA")},
         {"--html onto an expected file", L"Dov", "c.xml\r\n", L" --html " + Quoted(root / L"C.EXPECTED.XML"),
          L"The --html report would replace the expected output of " + line(1) + L": " + (root / L"C.EXPECTED.XML")},
         {"the rerun list onto a history", L"Qel", "c.xml\tRekenBatch.failed.txt\r\n",

@@ -50,8 +50,8 @@ BatchRun RunBatch(const std::wstring& args, DWORD creationFlags, const WhileRunn
             start.stdErr = err.Get();
             try {
                 batch = platform::Process(start);
-            } catch (const platform::Exception&) {
-                ADD_FAILURE() << "RekenBatch did not start";
+            } catch (const platform::Exception& e) {
+                ADD_FAILURE() << "RekenBatch did not start: " << platform::ToUtf8(e.Message());
                 return run;
             }
         }

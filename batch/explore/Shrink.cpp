@@ -191,9 +191,10 @@ std::vector<std::wstring> SimplerNumbers(const std::wstring& text) {
     const wchar_t* sign = v < 0 ? L"-" : L"";
     std::vector<std::wstring> out = {L"0", L"1"};
     if (v < 0) out.push_back(L"-1");
-    // Fewer significant digits, one first: 1234.56 -> 1000, 2000, 1200, 1300,
-    // 1230, 1240; then the whole number and the next power of ten.
     if (a >= 1) {
+        // Toward 0 in round steps: 10, 100, ... below it.
+        for (double p = 10; p < a; p *= 10) out.push_back(sign + Text(p, 0));
+        // Fewer significant digits, one first: 1234.56 -> 1000, 2000, 1200, 1300, 1230, 1240.
         const double digits = std::floor(std::log10(a)) + 1;
         for (int keep = 1; keep < digits && keep <= 3; ++keep) {
             const double unit = std::pow(10.0, digits - keep);
@@ -201,19 +202,21 @@ std::vector<std::wstring> SimplerNumbers(const std::wstring& text) {
             out.push_back(sign + Text(std::ceil(a / unit) * unit, 0));
         }
         out.push_back(sign + Text(std::round(a), 0));
-        out.push_back(sign + Text(std::pow(10.0, digits), 0));
     } else if (a > 0) {
-        for (int decimals = 1; decimals <= 3; ++decimals) out.push_back(sign + Text(v < 0 ? -v : v, decimals));
+        for (int decimals = 1; decimals <= 3; ++decimals) out.push_back(sign + Text(a, decimals));
     }
+    // Only what is simpler than the value: shorter, or as long and nearer 0.
     // The same mark as the stored one.
     const bool comma = text.find(L',') != std::wstring::npos;
-    std::vector<std::wstring> distinct;
     const std::wstring trimmed = TrimmedText(text);
+    std::vector<std::wstring> distinct;
     for (std::wstring s : out) {
         if (comma)
             for (wchar_t& c : s)
                 if (c == L'.') c = L',';
-        if (s != trimmed && std::find(distinct.begin(), distinct.end(), s) == distinct.end()) distinct.push_back(s);
+        const bool simpler =
+            s.size() < trimmed.size() || (s.size() == trimmed.size() && std::fabs(ParseNumber(s).value_or(a)) < a);
+        if (simpler && std::find(distinct.begin(), distinct.end(), s) == distinct.end()) distinct.push_back(s);
     }
     return distinct;
 }

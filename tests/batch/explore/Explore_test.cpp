@@ -172,6 +172,10 @@ TEST(Explore, SimplerNumbersComeSimplestFirstInTheStoredMark) {
     EXPECT_EQ(simpler.end(), std::find(simpler.begin(), simpler.end(), L"1234,56")) << "not itself";
     const std::vector<std::wstring> negative = batch::SimplerNumbers(L"-7");
     EXPECT_NE(negative.end(), std::find(negative.begin(), negative.end(), L"-1"));
+    // Nothing longer or farther from 0 than the value itself.
+    EXPECT_EQ((std::vector<std::wstring>{L"0", L"1"}), batch::SimplerNumbers(L"-1"));
+    EXPECT_EQ((std::vector<std::wstring>{L"0", L"1", L"10", L"100", L"1000", L"10000", L"100000"}),
+              batch::SimplerNumbers(L"100000.00"));
     EXPECT_TRUE(batch::SimplerNumbers(L"een").empty());
 }
 

@@ -182,6 +182,10 @@ void Explorer::KeepFound(Finding& f) {
     if (f.shrunk) d.input.root = Clone(f.shrunk->smallest);
     if (f.smallest.hist1) d.hist1 = Clone(*f.smallest.hist1);
     if (f.smallest.hist2) d.hist2 = Clone(*f.smallest.hist2);
+    // No answer of an earlier input may pass for this one's (after Ctrl+C none comes).
+    for (const std::wstring& earlier : {work_ + L"\\A\\d0_out.xml", work_ + L"\\B\\d0_out.xml"})
+        if (platform::FileExists(earlier) && !DeleteFileW(earlier.c_str()))
+            platform::RaiseFileError(L"delete", earlier, L"DeleteFileW", GetLastError());
     std::vector<std::optional<std::wstring>> signatures;
     std::vector<PairResult> answers;
     RunInputs({&d}, signatures, &answers);

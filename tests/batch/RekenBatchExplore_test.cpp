@@ -16,6 +16,7 @@
 #include "platform/xml/XmlTree.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 
@@ -142,6 +143,37 @@ TEST_F(RekenBatchExploreTest, EqualReleasesFindNothing) {
     EXPECT_EQ(0u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
     EXPECT_TRUE(FoundLines(run.out).empty()) << Utf8(run.out);
     EXPECT_TRUE(Contains(run.out, L"100 explored, 0 findings")) << Utf8(run.out);
+}
+
+// Ctrl+C while exploring: what was found so far is reported and kept.
+TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
+    TempFolder out(L"batchexplore onderbroken");
+    bool pressed = false;
+    const BatchRun run = RunBatch(
+        L"Dov " + Quoted(cases_.Path()) + Against() + L" --out " + Quoted(out.Path()) +
+            L" --explore 100000 --seed 3 -j 2",
+        0,
+        [&](const platform::Process& batch, const std::wstring&) {
+            // A few batches of 64 inputs in: findings to keep.
+            for (int i = 0;
+                 i < 600 && GetFileAttributesW((out / L"explore\\d200.xml").c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+                Sleep(50);
+            Sleep(4000);
+            pressed = testsupport::PressCtrlC(batch.Handle());
+            batch.Wait(60000);
+        },
+        std::wstring(), 120000);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+    EXPECT_TRUE(Contains(run.out, L"Interrupted: what was found and shrunk so far is kept\n")) << Utf8(run.out);
+    const std::vector<std::wstring> found = FoundLines(run.out);
+    ASSERT_FALSE(found.empty()) << Utf8(run.out);
+    for (const std::wstring& f : found) {
+        const std::wstring folder =
+            out / (L"found\\" + std::wstring(f == L"B fails: CRASH" ? L"b-fails-crash" : L"differ-factuur-totaal"));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\case.xml").c_str())) << Utf8(f);
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\finding.txt").c_str())) << Utf8(f);
+    }
 }
 
 }  // namespace

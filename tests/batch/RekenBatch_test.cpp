@@ -1900,18 +1900,6 @@ TEST_F(RekenBatchTest, TwoEnginesAreComparedCaseByCase) {
     }
 }
 
-// Ctrl+C as the system delivers it to a console program: a thread of its own
-// started in the program at CtrlRoutine, which calls the program's handlers.
-bool PressCtrlC(HANDLE process) {
-    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
-    if (!routine) return false;
-    HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
-    if (!thread) return false;
-    CloseHandle(thread);
-    return true;
-}
-
 // A worker with short cases has the next one waiting; when the case before it
 // hangs, the time-out ends the worker and the waiting case runs on a fresh one.
 TEST_F(RekenBatchTest, CasesWaitingBehindAHangingCaseRunOnAFreshWorker) {
@@ -1960,7 +1948,7 @@ TEST_F(RekenBatchTest, CtrlCEndsTheWorkersAndReportsTheFinishedCases) {
                      earlierGone = GetFileAttributesW(results.c_str()) == INVALID_FILE_ATTRIBUTES &&
                                    GetFileAttributesW(html.c_str()) == INVALID_FILE_ATTRIBUTES &&
                                    GetFileAttributesW(junit.c_str()) == INVALID_FILE_ATTRIBUTES;
-                     ASSERT_TRUE(PressCtrlC(batch.Handle()));
+                     ASSERT_TRUE(testsupport::PressCtrlC(batch.Handle()));
                      endedSoon = batch.Wait(20000);
                      Sleep(500);
                      workersLeft = static_cast<int>(testsupport::ChildProcesses(batch.Id(), L"RekenBatch.exe").size());
@@ -2075,7 +2063,7 @@ TEST_F(RekenBatchTest, InterruptedRunsListEveryFinishedCaseAndTimeWhatRanOnBoth)
                          // it to arrive on a busy machine.
                          if (!WaitForFiles(finished, 120000)) return;
                          Sleep(1500);
-                         pressed = PressCtrlC(batch.Handle());
+                         pressed = testsupport::PressCtrlC(batch.Handle());
                      });
         EXPECT_TRUE(pressed);
         EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);

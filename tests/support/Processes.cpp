@@ -19,4 +19,14 @@ std::vector<DWORD> ChildProcesses(DWORD parent, const wchar_t* exeName) {
     return children;
 }
 
+bool PressCtrlC(HANDLE process) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+    if (!routine) return false;
+    HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    return true;
+}
+
 }  // namespace testsupport

@@ -89,11 +89,12 @@ void CheckExplore(const Options& o) {
         {o.maxSlowdown.has_value(), L"--max-slowdown"},
         {!o.saveTimes.empty(), L"--save-times"},
         {!o.baseline.empty(), L"--baseline"},
-        {!o.results.empty(), L"--results"},
-        {!o.html.empty(), L"--html"},
     };
     for (const auto& [given, option] : notWith)
         if (given) Usage(std::wstring(option) + L" does not go with --explore");
+    // Each shard derives its own inputs from the run's seed: one chosen per shard would make them no one run.
+    if (o.shards != 0 && !o.seed)
+        Usage(L"--shard with --explore needs --seed S: the shards of one explored run share its seed");
 }
 
 // Every option by its long name, for the nearest one to a mistyped name.

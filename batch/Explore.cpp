@@ -115,6 +115,7 @@ private:
     void TakeFacts(const RunOutcome& run, wchar_t side);
     void KeepFound(Finding& f);
     ExploreReport Report(const std::vector<Finding>& findings, size_t tried) const;
+    ExploreFinding Reported(const Finding& f) const;
     bool SaveReports(const ExploreReport& report, ULONGLONG began);
 
     const Plan& plan_;
@@ -240,18 +241,7 @@ void Explorer::KeepFound(Finding& f) {
         platform::SaveUtf8File(code, std::to_wstring(a.resultCode) + L"\r\n");
     else
         copy(std::wstring(), code);
-    const ExploreReport report = Report({}, 0);
-    ExploreFinding shown;
-    shown.signature = f.signature;
-    shown.hits = f.hits;
-    shown.first = f.first;
-    shown.from = seeds_[f.smallest.seed].stored->name;
-    shown.shrunk = f.shrunk.has_value();
-    if (f.shrunk) {
-        shown.calls = f.shrunk->calls;
-        shown.exhausted = f.shrunk->exhausted;
-    }
-    platform::SaveUtf8File(f.folder + L"\\finding.txt", ExploreFindingText(report, shown));
+    platform::SaveUtf8File(f.folder + L"\\finding.txt", ExploreFindingText(Report({}, 0), Reported(f)));
 }
 
 ExploreReport Explorer::Report(const std::vector<Finding>& findings, size_t tried) const {
@@ -267,22 +257,24 @@ ExploreReport Explorer::Report(const std::vector<Finding>& findings, size_t trie
     r.shards = o.shards;
     r.out = out_;
     r.found = found_;
-    for (const Finding& f : findings) {
-        ExploreFinding one;
-        one.signature = f.signature;
-        one.hits = f.hits;
-        one.first = f.first;
-        one.from = seeds_[f.smallest.seed].stored->name;
-        one.shrunk = f.shrunk.has_value();
-        if (f.shrunk) {
-            one.calls = f.shrunk->calls;
-            one.exhausted = f.shrunk->exhausted;
-        }
-        one.folder = f.folder;
-        one.answer = f.answer;
-        r.findings.push_back(std::move(one));
-    }
+    for (const Finding& f : findings) r.findings.push_back(Reported(f));
     return r;
+}
+
+ExploreFinding Explorer::Reported(const Finding& f) const {
+    ExploreFinding one;
+    one.signature = f.signature;
+    one.hits = f.hits;
+    one.first = f.first;
+    one.from = seeds_[f.smallest.seed].stored->name;
+    one.shrunk = f.shrunk.has_value();
+    if (f.shrunk) {
+        one.calls = f.shrunk->calls;
+        one.exhausted = f.shrunk->exhausted;
+    }
+    one.folder = f.folder;
+    one.answer = f.answer;
+    return one;
 }
 
 // The JUnit file, the page and the results file, where asked for.

@@ -418,7 +418,9 @@ Options (a value may also follow an = sign: --jobs=4):
                        shrunk to a small input and kept as a case under
                        DIR\found (needs --out DIR); exit code 1 on findings
   --seed S             the exploration's seed (default: one is chosen and
-                       printed): the same seed, the same inputs
+                       printed): the same seed, the same inputs; with
+                       --shard each shard explores its share of the N
+                       inputs, which needs --seed
   --shrink-calls N     candidates tried to shrink each finding (default 500)
   --merge FILE...      instead of running: merges the results files of the
                        N shards of one run (--shard K/N --results FILE each)

@@ -321,8 +321,8 @@ Json ExploreJson(const ExploreReport& r) {
     return o;
 }
 
-// As --explore takes N: at least 1.
-const std::uint64_t kMostInputs = UINT32_MAX;
+// As --explore takes N: from 1 to 10000000.
+const std::uint64_t kMostInputs = 10000000;
 
 ExploreReport ReadExplore(const Fields& f, bool two) {
     ExploreReport r;

@@ -444,7 +444,7 @@ TEST(ResultsFileTest, AnExploredRunsFindingsAreReadBackAndCheckedNamingTheLine) 
         {L"\"seed\":\"18446744073709551615\"", L"\"seed\":\" 7\"", L"\"seed\" is no seed:  7"},
         {L"\"seed\":\"18446744073709551615\"", L"\"seed\":7", L"\"seed\" is missing or of another kind"},
         {L"\"inputs\":400", L"\"inputs\":0", L"\"inputs\" is 0"},
-        {L"\"inputs\":400", L"\"inputs\":4294967296", L"\"inputs\" is beyond 4294967295: 4294967296"},
+        {L"\"inputs\":400", L"\"inputs\":10000001", L"\"inputs\" is beyond 10000000: 10000001"},
         {L"\"explored\":133", L"\"explored\":401", L"\"explored\" is beyond 400: 401"},
         {L"\"stored\":2", L"\"stored\":0", L"\"stored\" is 0: inputs were derived from none"},
         {L"\"hits\":10", L"\"hits\":0", L"the finding differ: /factuur/@totaal was shown by no input"},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/RunSignatureOf.h"
+#include "batch/Runs.h"
 #include "batch/explore/Document.h"
 #include "batch/explore/Random.h"
 #include "batch/explore/Shapes.h"
@@ -14,7 +16,9 @@
 #include "batch/explore/Signature.h"
 #include "batch/judge/Pairs.h"
 #include "batch/report/Console.h"
-#include "batch/report/Escape.h"
+#include "batch/report/ExploreReport.h"
+#include "batch/report/HtmlReport.h"
+#include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/LetterCase.h"
@@ -46,6 +50,7 @@ struct Finding {
     size_t smallestSize = 0;
     std::optional<Shrunk> shrunk;
     std::wstring folder;  // where it was kept, under DIR\found
+    PairResult answer;    // the kept input's answers (one engine: `a`)
 };
 
 std::wstring Slug(const std::wstring& signature) {
@@ -72,6 +77,11 @@ bool Below(const std::wstring& path, const std::wstring& folder) {
     return !path.empty() && p.compare(0, f.size(), f) == 0;
 }
 
+// A shard's own folder under `folder`, so that shards into one --out folder keep apart.
+std::wstring ShardFolder(const std::wstring& folder, const Options& o) {
+    return o.shards == 0 ? folder : folder + L"\\shard-" + std::to_wstring(o.shard);
+}
+
 class Explorer {
 public:
     Explorer(const Plan& plan, const SessionSetting& setting)
@@ -79,8 +89,11 @@ public:
           setting_(setting),
           two_(!plan.options.against.empty()),
           out_(FullPath(plan.options.outFolder)),
-          work_(out_ + L"\\explore"),
-          found_(out_ + L"\\found") {}
+          work_(ShardFolder(out_ + L"\\explore", plan.options)),
+          found_(ShardFolder(out_ + L"\\found", plan.options)),
+          factsA_(FactsFor(plan, plan.options.dll, plan.dllVersion, plan.bits)),
+          factsB_(FactsFor(plan, plan.dllB, plan.dllBVersion, plan.bitsB)),
+          signature_(plan.signature) {}
 
     int Run();
 
@@ -98,9 +111,12 @@ private:
                    std::vector<PairResult>* answers = nullptr);
 
     Case CaseFor(const Derived& d, size_t slot, const wchar_t* side) const;
+    // The engine's facts from the first of its workers that greeted.
+    void TakeFacts(const RunOutcome& run, wchar_t side);
     void KeepFound(Finding& f);
-    std::wstring FindingText(const Finding& f) const;
-    bool SaveJUnit(const std::vector<Finding>& findings, size_t tried) const;
+    ExploreReport Report(const std::vector<Finding>& findings, size_t tried) const;
+    ExploreFinding Reported(const Finding& f) const;
+    bool SaveReports(const ExploreReport& report, ULONGLONG began);
 
     const Plan& plan_;
     const SessionSetting& setting_;
@@ -108,8 +124,12 @@ private:
     const std::wstring out_, work_, found_;
     std::vector<Seed> seeds_;
     std::uint64_t seed_ = 0;
+    ExploreShare share_;
     bool interrupted_ = false;
     std::wstring engineFailure_;
+    RunFacts factsA_, factsB_;
+    bool greetedA_ = false, greetedB_ = false;
+    RunSignature signature_;
 };
 
 void WriteDocument(const Document& d, const std::wstring& path) { platform::SaveFileBytes(path, DocumentBytes(d)); }
@@ -152,6 +172,8 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
             engineFailure_ = runs.engineFailure;
             return false;
         }
+        TakeFacts(runs.a, L'A');
+        TakeFacts(runs.b, L'B');
         for (size_t i = 0; i < inputs.size(); ++i) {
             const PairResult p = PairOne(casesA[i], casesB[i], runs.a.results[i], runs.b.results[i],
                                          setting_.judge.compare, plan_.rules.get());
@@ -166,12 +188,21 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
         engineFailure_ = run.engineFailure;
         return false;
     }
+    TakeFacts(run, L'A');
     for (size_t i = 0; i < inputs.size(); ++i) {
         signatures[i] = OneSignature(run.results[i], seeds_[inputs[i]->seed].answer);
         if (answers) (*answers)[i].a = run.results[i];
     }
     if (run.interrupted) interrupted_ = true;
     return !interrupted_;
+}
+
+void Explorer::TakeFacts(const RunOutcome& run, wchar_t side) {
+    bool& greeted = side == L'A' ? greetedA_ : greetedB_;
+    if (greeted || !run.greeted) return;
+    greeted = true;
+    TakeEngineFacts(run, side == L'A' ? factsA_ : factsB_);
+    SetEngineVersion(signature_, side, run.version, run.versionFailure);
 }
 
 // The shrunk input as a case of its own: A's answer its expected one, B's beside it.
@@ -190,6 +221,7 @@ void Explorer::KeepFound(Finding& f) {
     std::vector<PairResult> answers;
     RunInputs({&d}, signatures, &answers);
     f.folder = found_ + L"\\" + Slug(f.signature);
+    MakeFolder(out_ + L"\\found");
     MakeFolder(found_);
     MakeFolder(f.folder);
     const std::wstring base = f.folder + L"\\case";
@@ -206,51 +238,63 @@ void Explorer::KeepFound(Finding& f) {
     };
     copy(work_ + L"\\A\\d0_out.xml", base + L".expected.xml");
     if (two_) copy(work_ + L"\\B\\d0_out.xml", base + L".B_out.xml");
-    const CaseResult& a = answers.empty() ? CaseResult() : answers[0].a;
+    if (!answers.empty()) f.answer = answers[0];
+    const CaseResult& a = f.answer.a;
     const std::wstring code = base + L".expected-code";
     if (a.called && a.resultCode != 0)
         platform::SaveUtf8File(code, std::to_wstring(a.resultCode) + L"\r\n");
     else
         copy(std::wstring(), code);
-    platform::SaveUtf8File(f.folder + L"\\finding.txt", FindingText(f));
+    platform::SaveUtf8File(f.folder + L"\\finding.txt", ExploreFindingText(Report({}, 0), Reported(f)));
 }
 
-std::wstring Explorer::FindingText(const Finding& f) const {
-    std::wstring text = L"Finding: " + f.signature + L"\r\n";
-    text += L"Seed: " + std::to_wstring(seed_) + L"\r\n";
-    text += L"Derived inputs that showed it: " + std::to_wstring(f.hits) + L", the first of them input " +
-            std::to_wstring(f.first) + L"\r\n";
-    text += L"Derived from: " + seeds_[f.smallest.seed].stored->name + L"\r\n";
-    if (f.shrunk)
-        text += L"Shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
-                (f.shrunk->exhausted ? L" (the budget ran out: the smallest so far)" : L"") + L"\r\n";
-    text += two_ ? L"case.expected.xml is engine A's answer, case.B_out.xml engine B's.\r\n"
-                 : L"case.expected.xml is the engine's answer, where it gave one.\r\n";
-    return text;
+ExploreReport Explorer::Report(const std::vector<Finding>& findings, size_t tried) const {
+    const Options& o = plan_.options;
+    ExploreReport r;
+    r.two = two_;
+    r.seed = seed_;
+    r.inputs = o.explore;
+    r.explored = tried;
+    r.stored = seeds_.size();
+    r.interrupted = interrupted_;
+    r.shard = o.shard;
+    r.shards = o.shards;
+    r.out = out_;
+    r.found = found_;
+    for (const Finding& f : findings) r.findings.push_back(Reported(f));
+    return r;
 }
 
-bool Explorer::SaveJUnit(const std::vector<Finding>& findings, size_t tried) const {
-    if (plan_.options.junit.empty()) return true;
-    std::wstring xml = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
-    xml += L"<testsuite name=\"RekenBatch explore\" tests=\"" + std::to_wstring(std::max<size_t>(findings.size(), 1)) +
-           L"\" failures=\"" + std::to_wstring(findings.size()) + L"\" errors=\"0\">\n";
-    xml += L"<properties><property name=\"explore.seed\" value=\"" + std::to_wstring(seed_) +
-           L"\"/><property name=\"explore.inputs\" value=\"" + std::to_wstring(tried) + L"\"/></properties>\n";
-    if (findings.empty()) xml += L"<testcase classname=\"explore\" name=\"no finding\"/>\n";
-    for (const Finding& f : findings) {
-        xml += L"<testcase classname=\"explore\" name=\"" + XmlEscape(f.signature, true) + L"\">";
-        xml += L"<failure message=\"" + XmlEscape(f.signature + L" (" + std::to_wstring(f.hits) + L" inputs)", true) +
-               L"\">" + XmlEscape(FindingText(f) + L"Kept as: " + f.folder + L"\r\n", false) + L"</failure>";
-        xml += L"</testcase>\n";
+ExploreFinding Explorer::Reported(const Finding& f) const {
+    ExploreFinding one;
+    one.signature = f.signature;
+    one.hits = f.hits;
+    one.first = f.first;
+    one.from = seeds_[f.smallest.seed].stored->name;
+    one.shrunk = f.shrunk.has_value();
+    if (f.shrunk) {
+        one.calls = f.shrunk->calls;
+        one.exhausted = f.shrunk->exhausted;
     }
-    xml += L"</testsuite>\n</testsuites>\n";
-    try {
-        platform::SaveUtf8File(FullPath(plan_.options.junit), xml);
-        return true;
-    } catch (const platform::Exception& e) {
-        Err().Write(L"RekenBatch: " + e.Message() + L"\n");
-        return false;
-    }
+    one.folder = f.folder;
+    one.answer = f.answer;
+    return one;
+}
+
+// The JUnit file, the page and the results file, where asked for.
+bool Explorer::SaveReports(const ExploreReport& report, ULONGLONG began) {
+    const Options& o = plan_.options;
+    factsA_.runMilliseconds = factsB_.runMilliseconds = GetTickCount64() - began;
+    bool saved = o.junit.empty() || SaveReport(o.junit, ExploreJUnitReport(report, factsA_));
+    if (!o.html.empty())
+        saved = SaveReport(o.html, HtmlExploreReport(report, factsA_, two_ ? &factsB_ : nullptr)) && saved;
+    RunResults results;
+    results.against = two_;
+    results.interrupted = interrupted_;
+    results.a = factsA_;
+    if (two_) results.b = factsB_;
+    results.explore = report;
+    return SaveResults(plan_, results, signature_) && saved;
 }
 
 int Explorer::Run() {
@@ -262,9 +306,14 @@ int Explorer::Run() {
                             L" of the stored cases lies: choose another --out folder\n");
                 return kUsage;
             }
+    const ULONGLONG began = GetTickCount64();
     seed_ = o.seed ? *o.seed : (GetTickCount64() * 0x9E3779B97F4A7C15ull) ^ GetCurrentProcessId();
+    share_ = ShareOf(o.explore, o.shard, o.shards, seed_);
+    // Without --seed the run's own: its results name it, and no other run's shard merges with it.
+    signature_.Add(L"seed", std::to_wstring(seed_));
     try {
         MakeFolder(out_);
+        MakeFolder(out_ + L"\\explore");  // a shard's work folder lies in it
         MakeFolder(work_);
         MakeFolder(work_ + L"\\A");
         if (two_) MakeFolder(work_ + L"\\B");
@@ -294,8 +343,14 @@ int Explorer::Run() {
         Err().Write(L"RekenBatch: no stored input to explore from\n");
         return kUsage;
     }
-    Out().Write(L"Exploring " + std::to_wstring(o.explore) + L" inputs derived from " + std::to_wstring(seeds_.size()) +
-                L" stored ones (seed " + std::to_wstring(seed_) + L")\n");
+    if (o.shards == 0)
+        Out().Write(L"Exploring " + std::to_wstring(o.explore) + L" inputs derived from " +
+                    std::to_wstring(seeds_.size()) + L" stored ones (seed " + std::to_wstring(seed_) + L")\n");
+    else
+        Out().Write(L"Exploring inputs " + std::to_wstring(share_.offset + 1) + L" to " +
+                    std::to_wstring(share_.offset + share_.count) + L" of " + std::to_wstring(o.explore) + L" (shard " +
+                    std::to_wstring(o.shard) + L"/" + std::to_wstring(o.shards) + L") derived from " +
+                    std::to_wstring(seeds_.size()) + L" stored ones (seed " + std::to_wstring(seed_) + L")\n");
     auto fromSeed = [&](size_t i) {
         Derived d;
         d.seed = i;
@@ -319,15 +374,15 @@ int Explorer::Run() {
         for (size_t i = 0; i < seeds_.size(); ++i) seeds_[i].answer = answers[i].a;
     }
 
-    Random random(seed_);
+    Random random(share_.seed);
     std::map<std::wstring, size_t> bySignature;
     std::vector<Finding> findings;
     const size_t batch = std::max<size_t>(64, 8 * std::max(1u, setting_.jobs));
     size_t tried = 0;
-    while (tried < o.explore && !interrupted_ && engineFailure_.empty()) {
+    while (tried < share_.count && !interrupted_ && engineFailure_.empty()) {
         std::vector<Derived> derived;
-        for (size_t k = 0; k < batch && tried + derived.size() < o.explore; ++k) {
-            Derived d = fromSeed((tried + k) % seeds_.size());
+        for (size_t k = 0; k < batch && tried + derived.size() < share_.count; ++k) {
+            Derived d = fromSeed((share_.offset + tried + k) % seeds_.size());
             Mutate(d.input.root, shapes, random);
             if (d.hist1 && random.Chance(25)) Mutate(d.hist1->root, shapes1, random, 1);
             if (d.hist2 && random.Chance(25)) Mutate(d.hist2->root, shapes2, random, 1);
@@ -343,7 +398,7 @@ int Explorer::Run() {
             if (known.second) {
                 findings.emplace_back();
                 findings.back().signature = *signatures[i];
-                findings.back().first = tried + i + 1;
+                findings.back().first = share_.offset + tried + i + 1;
             }
             Finding& f = findings[known.first->second];
             ++f.hits;
@@ -355,7 +410,7 @@ int Explorer::Run() {
         }
         if (!complete && !interrupted_) break;
         tried += derived.size();
-        Progress(L"explored " + std::to_wstring(tried) + L"/" + std::to_wstring(o.explore) + L", " +
+        Progress(L"explored " + std::to_wstring(tried) + L"/" + std::to_wstring(share_.count) + L", " +
                  std::to_wstring(findings.size()) + L" kinds of finding");
     }
     if (!engineFailure_.empty()) {
@@ -396,27 +451,21 @@ int Explorer::Run() {
         }
     }
     Out().ClearLine();
-    std::wstring report;
-    for (const Finding& f : findings) {
-        report += L"FOUND    " + f.signature + L"  (" + std::to_wstring(f.hits) + L" of " + std::to_wstring(tried) +
-                  L" inputs, first at " + std::to_wstring(f.first);
-        if (f.shrunk)
-            report += L"; shrunk in " + std::to_wstring(f.shrunk->calls) + L" candidates" +
-                      (f.shrunk->exhausted ? L", the budget ran out" : L"");
-        report += L"; kept in " + RelativePath(f.folder, out_) + L")\n";
-    }
-    if (interrupted_) report += L"Interrupted: what was found and shrunk so far is kept\n";
-    report += L"Explored " + std::to_wstring(tried) + L" inputs derived from " + std::to_wstring(seeds_.size()) +
-              L" stored ones (seed " + std::to_wstring(seed_) + L"); found cases in " + found_ + L"\n";
+    const ExploreReport report = Report(findings, tried);
     const bool clean = findings.empty() && !interrupted_;
-    report += std::to_wstring(tried) + L" explored, " + std::to_wstring(findings.size()) +
-              (findings.size() == 1 ? L" finding" : L" findings") + L"\n";
-    Out().WriteReport(report, clean);
-    const bool saved = SaveJUnit(findings, tried);
+    Out().WriteReport(ExploreConsoleText(report), clean);
+    const bool saved = SaveReports(report, began);
     return clean && saved ? kAllPassed : kFailed;
 }
 
 }  // namespace
+
+ExploreShare ShareOf(std::uint64_t inputs, unsigned shard, unsigned shards, std::uint64_t seed) {
+    if (shards == 0) return {0, inputs, seed};
+    const std::uint64_t each = inputs / shards, more = inputs % shards, k = shard - 1;
+    Random mix(seed ^ (0xD1B54A32D192ED03ull * shard));
+    return {k * each + std::min(k, more), each + (k < more ? 1 : 0), mix.Next()};
+}
 
 int RunExplore(const Plan& plan, const SessionSetting& setting) { return Explorer(plan, setting).Run(); }
 

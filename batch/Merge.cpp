@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "batch/Explore.h"
 #include "batch/Plan.h"
 #include "batch/Runs.h"
 #include "batch/WrittenFiles.h"
 #include "batch/report/Console.h"
+#include "batch/report/ExploreReport.h"
 #include "batch/report/Report.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
@@ -48,6 +50,9 @@ void CheckSameRun(const std::vector<Shard>& shards) {
         const RunResults& r = s.results;
         if (r.against != first.results.against)
             Refuse(L"--merge: " + first.path + L" and " + s.path + L" are of other runs: one compared two engines");
+        if (r.explore.has_value() != first.results.explore.has_value())
+            Refuse(L"--merge: " + first.path + L" and " + s.path +
+                   L" are of other runs: one explored derived inputs, the other ran the stored cases");
         RunSignature mine = r.signature.CompletedFrom(known), all = known;
         // A field no shard knows is the same in all.
         for (const SignatureField& f : known.Fields())
@@ -78,6 +83,32 @@ void CheckSameRun(const std::vector<Shard>& shards) {
     }
 }
 
+// The shards of one explored run have its seed and its N, and each explored
+// no more than its share of the N.
+void CheckExploredShares(const std::vector<Shard>& shards) {
+    const ExploreReport& one = *shards.front().results.explore;
+    for (const Shard& s : shards) {
+        const ExploreReport& r = *s.results.explore;
+        if (r.seed != one.seed || r.inputs != one.inputs)
+            Refuse(L"--merge: " + shards.front().path + L" and " + s.path +
+                   L" are of other runs: they explored with other seeds or other numbers of inputs (seed " +
+                   std::to_wstring(one.seed) + L", " + std::to_wstring(one.inputs) + L" inputs in " +
+                   shards.front().path + L"; seed " + std::to_wstring(r.seed) + L", " + std::to_wstring(r.inputs) +
+                   L" in " + s.path + L")");
+        const RunFacts& f = s.results.a;
+        if (f.shards != 0 && (f.shard < 1 || f.shard > f.shards)) continue;  // said by the shard check
+        const ExploreShare share = ShareOf(r.inputs, f.shard, f.shards, r.seed);
+        if (r.explored > share.count)
+            Refuse(L"--merge: " + s.path + L" explored " + std::to_wstring(r.explored) + L" inputs, more than the " +
+                   std::to_wstring(share.count) + L" of its share");
+        for (const ExploreFinding& x : r.findings)
+            if (x.first <= share.offset || x.first > share.offset + share.count)
+                Refuse(L"--merge: " + s.path + L" names input " + std::to_wstring(x.first) + L" first for " +
+                       x.signature + L", outside its share (inputs " + std::to_wstring(share.offset + 1) + L" to " +
+                       std::to_wstring(share.offset + share.count) + L")");
+    }
+}
+
 // Refuses files that are no complete set of one run's shards.
 void CheckShards(const std::vector<Shard>& shards) {
     CheckSameRun(shards);
@@ -91,6 +122,7 @@ void CheckShards(const std::vector<Shard>& shards) {
                    ShardText(r.a));
     }
     const unsigned n = one.a.shards;
+    if (one.explore) CheckExploredShares(shards);
     std::map<unsigned, const Shard*> byNumber;
     for (const Shard& s : shards) {
         const unsigned k = s.results.a.shard;
@@ -210,6 +242,44 @@ RunFacts MergedFacts(const std::vector<Shard>& shards, bool b, const std::vector
     return facts;
 }
 
+// The findings of an explored run's shards as one run's: those of one
+// signature counted together, shown as the shard that met it first kept it.
+int MergeExplored(const Options& options, const std::vector<Shard>& shards, const std::vector<RuleNotice>& rules) {
+    const ExploreReport& one = *shards.front().results.explore;
+    ExploreReport merged;
+    merged.two = shards.front().results.against;
+    merged.seed = one.seed;
+    merged.inputs = one.inputs;
+    merged.stored = one.stored;
+    std::map<std::wstring, size_t> bySignature;
+    for (const Shard& s : shards) {
+        const ExploreReport& r = *s.results.explore;
+        merged.explored += r.explored;
+        merged.interrupted = merged.interrupted || s.results.interrupted;
+        for (const ExploreFinding& f : r.findings) {
+            const auto [at, added] = bySignature.emplace(f.signature, merged.findings.size());
+            if (added) {
+                merged.findings.push_back(f);
+                continue;
+            }
+            ExploreFinding& known = merged.findings[at->second];
+            const std::uint64_t hits = known.hits + f.hits;
+            if (f.first < known.first) known = f;
+            known.hits = hits;
+        }
+    }
+    // In the order one run meets them.
+    std::sort(merged.findings.begin(), merged.findings.end(),
+              [](const ExploreFinding& x, const ExploreFinding& y) { return x.first < y.first; });
+    const RunFacts a = MergedFacts(shards, false, rules), b = MergedFacts(shards, true, rules);
+    const bool clean = merged.findings.empty() && !merged.interrupted;
+    Out().WriteReport(ExploreConsoleText(merged), clean);
+    bool saved = options.junit.empty() || SaveReport(options.junit, ExploreJUnitReport(merged, a));
+    if (!options.html.empty())
+        saved = SaveReport(options.html, HtmlExploreReport(merged, a, merged.two ? &b : nullptr)) && saved;
+    return clean && saved ? kAllPassed : kFailed;
+}
+
 }  // namespace
 
 int MergeShards(const Options& options) {
@@ -227,6 +297,7 @@ int MergeShards(const Options& options) {
         Err().Write(L"RekenBatch: " + e.Message() + L"\n");
         return kUsage;
     }
+    if (shards.front().results.explore) return MergeExplored(options, shards, rules);
     // The cases in the order of one run: by their place among the cases found.
     struct Entry {
         const RunResults* from;

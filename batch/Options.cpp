@@ -89,11 +89,12 @@ void CheckExplore(const Options& o) {
         {o.maxSlowdown.has_value(), L"--max-slowdown"},
         {!o.saveTimes.empty(), L"--save-times"},
         {!o.baseline.empty(), L"--baseline"},
-        {!o.results.empty(), L"--results"},
-        {!o.html.empty(), L"--html"},
     };
     for (const auto& [given, option] : notWith)
         if (given) Usage(std::wstring(option) + L" does not go with --explore");
+    // Each shard derives its own inputs from the run's seed: one chosen per shard would make them no one run.
+    if (o.shards != 0 && !o.seed)
+        Usage(L"--shard with --explore needs --seed S: the shards of one explored run share its seed");
 }
 
 // Every option by its long name, for the nearest one to a mistyped name.
@@ -417,7 +418,9 @@ Options (a value may also follow an = sign: --jobs=4):
                        shrunk to a small input and kept as a case under
                        DIR\found (needs --out DIR); exit code 1 on findings
   --seed S             the exploration's seed (default: one is chosen and
-                       printed): the same seed, the same inputs
+                       printed): the same seed, the same inputs; with
+                       --shard each shard explores its share of the N
+                       inputs, which needs --seed
   --shrink-calls N     candidates tried to shrink each finding (default 500)
   --merge FILE...      instead of running: merges the results files of the
                        N shards of one run (--shard K/N --results FILE each)

@@ -290,7 +290,10 @@ std::optional<int> Prepare(const std::vector<std::wstring>& args, Plan& plan) {
                                       std::to_wstring(plan.baseline->repeats) + L" a case)");
                 }
         }
-        plan.cases = SelectCases(std::move(found), options.filters, options.shard, options.shards);
+        // A shard of an explored run derives its share of the inputs from every selected stored one.
+        const bool explore = options.explore != 0;
+        plan.cases =
+            SelectCases(std::move(found), options.filters, explore ? 0 : options.shard, explore ? 0 : options.shards);
     } catch (const platform::Exception& e) {
         return Refused(e.Message());
     }

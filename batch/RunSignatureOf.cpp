@@ -81,6 +81,12 @@ RunSignature RunSignatureOf(const Plan& plan) {
     s.Add(L"baseline content", o.baseline.empty() ? L"" : ContentOf(FullPath(o.baseline)));
     s.Add(L"decimal separator", std::wstring(1, platform::DecimalSeparator()));
     s.Add(L"rules", plan.rules ? plan.rules->identity : std::wstring());
+    // An explored run (its seed chosen, where not given, as it starts); a
+    // run of the stored cases has neither field, as before there was --explore.
+    if (o.explore != 0) {
+        s.Add(L"explore", std::to_wstring(o.explore));
+        s.Add(L"seed", o.seed ? std::to_wstring(*o.seed) : std::wstring());
+    }
     return s;
 }
 

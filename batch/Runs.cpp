@@ -29,7 +29,6 @@
 #include "platform/base/TextFile.h"
 
 namespace batch {
-namespace {
 
 RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring& dllVersion, unsigned bits) {
     const harness::RunIdentity& identity = *plan.identity;
@@ -58,6 +57,8 @@ void TakeEngineFacts(const RunOutcome& run, RunFacts& facts) {
     facts.version = run.versionFailure.empty() ? run.version : run.versionFailure;
     facts.windowFailure = run.windowFailure;
 }
+
+namespace {
 
 SessionSetting SettingFor(const Plan& plan, HANDLE cancel, HANDLE job) {
     SessionSetting setting;
@@ -110,6 +111,8 @@ std::vector<RuleNotice> RuleNotices(const Plan& plan, const std::vector<PairResu
     return RuleNotices(plan.rules.get(), use);
 }
 
+}  // namespace
+
 // Writes a report file; false (the reason written) when it cannot.
 bool SaveReport(const std::wstring& path, const std::wstring& text) {
     try {
@@ -120,6 +123,8 @@ bool SaveReport(const std::wstring& path, const std::wstring& text) {
         return false;
     }
 }
+
+namespace {
 
 // Said while a run waits for another's lock of the rerun state.
 void SayWaiting(const std::wstring& lock) {
@@ -174,6 +179,8 @@ std::wstring NewRunId() {
     return text;
 }
 
+}  // namespace
+
 // Writes the --results file; false (the reason written) when it cannot.
 // `signature`: the run's, with the engines' own version texts where they
 // answered; a run that called none leaves them unknown.
@@ -197,6 +204,8 @@ bool SaveResults(const Plan& plan, RunResults& results, const RunSignature& sign
     }
     return SaveReport(plan.options.results, ResultsText(results));
 }
+
+namespace {
 
 std::wstring EngineName(const RunFacts& f) {
     return f.progId + L" " + f.version + (f.dll.empty() ? L" (registered)" : L" from " + f.dll + L" " + f.dllVersion);

@@ -16,8 +16,19 @@
 #include "batch/judge/Speed.h"
 #include "batch/report/ResultsFile.h"
 #include "batch/report/RunFacts.h"
+#include "batch/run/Scheduler.h"
 
 namespace batch {
+
+// The facts of a run on one engine (`dll` empty: the registered one), as it starts.
+RunFacts FactsFor(const Plan& plan, const std::wstring& dll, const std::wstring& dllVersion, unsigned bits);
+// What its workers told of the engine: its own version, why it has no window.
+void TakeEngineFacts(const RunOutcome& run, RunFacts& facts);
+// Writes a report file; false (the reason written) when it cannot.
+bool SaveReport(const std::wstring& path, const std::wstring& text);
+// Writes the --results file, where one is asked for, with the run's id,
+// `signature` and what the plan found; false (the reason written) when it cannot.
+bool SaveResults(const Plan& plan, RunResults& results, const RunSignature& signature);
 
 // Needs COM on the calling thread. `cancel` is set by Ctrl+C; closing `job`
 // ends any worker still alive. With --rerun-failed it first learns the

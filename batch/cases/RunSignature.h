@@ -11,7 +11,8 @@
 // "file version", "content" (SHA-256 of the DLL or server file), "version"
 // (the engine's own version text), "bitness"; "folders", "filter", "accept",
 // "tolerance", "code", "repeat", "max slowdown", "baseline content",
-// "decimal separator", "rules" (each rules file in force with its rules).
+// "decimal separator", "rules" (each rules file in force with its rules);
+// an explored run adds "explore" (N) and "seed".
 #include <optional>
 #include <string>
 #include <utility>

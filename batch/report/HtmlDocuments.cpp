@@ -181,4 +181,9 @@ std::wstring DocumentsBlock(const std::vector<Difference>& differences, bool doc
            DocumentPane(rightTitle, right, marked, options, id + L"-b") + L"</div>\n";
 }
 
+std::wstring DocumentView(const wchar_t* title, const std::wstring& path, const std::wstring& id,
+                          const HtmlOptions& options) {
+    return DocumentPane(title, path, {}, options, id);
+}
+
 }  // namespace batch::html

@@ -22,4 +22,8 @@ std::wstring DocumentsBlock(const std::vector<Difference>& differences, bool doc
                             const wchar_t* leftTitle, const std::wstring& left, const wchar_t* rightTitle,
                             const std::wstring& right, const HtmlOptions& options);
 
+// One document alone, pretty-printed and unmarked, under its heading (`id`).
+std::wstring DocumentView(const wchar_t* title, const std::wstring& path, const std::wstring& id,
+                          const HtmlOptions& options);
+
 }  // namespace batch::html

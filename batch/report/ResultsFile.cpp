@@ -263,6 +263,114 @@ Case ReadCase(const Fields& f) {
     return c;
 }
 
+// A pair's judgement and both answers, as members of `o`.
+void PairJson(const PairResult& p, Json& o) {
+    o["pair"] = JsonText(KeyOf(p.outcome));
+    o["hasExpected"] = p.hasExpected;
+    o["differences"] = DifferencesJson(p.differences);
+    o["differenceTotal"] = p.differenceTotal;
+    o["numericOnly"] = p.numericOnly;
+    if (!p.paths.empty()) o["paths"] = PathsJson(p.paths);
+    o["message"] = JsonText(p.message);
+    o["a"] = ResultJson(p.a);
+    o["b"] = ResultJson(p.b);
+}
+
+PairResult ReadPair(const Fields& f) {
+    PairResult p;
+    p.outcome = OutcomeOf(f, L"pair", kPairRows);
+    p.hasExpected = f.Flag(L"hasExpected");
+    p.differences = ReadDifferences(f, L"differences");
+    p.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
+    p.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
+    p.paths = ReadPaths(f, std::max(p.differenceTotal, p.differences.size()));
+    p.message = f.Text(L"message");
+    p.a = ReadResult(f.Object(L"a"));
+    p.b = ReadResult(f.Object(L"b"));
+    return p;
+}
+
+// An explored run: its seed, its share of the inputs and its findings. The
+// seed is a text: a reader that takes numbers as doubles keeps it whole.
+Json ExploreJson(const ExploreReport& r) {
+    Json o;
+    o["seed"] = std::to_string(r.seed);
+    o["inputs"] = r.inputs;
+    o["explored"] = r.explored;
+    o["stored"] = r.stored;
+    Json list = Json::array();
+    for (const ExploreFinding& f : r.findings) {
+        Json one;
+        one["signature"] = JsonText(f.signature);
+        one["hits"] = f.hits;
+        one["first"] = f.first;
+        one["from"] = JsonText(f.from);
+        one["shrunk"] = f.shrunk;
+        one["calls"] = f.calls;
+        one["exhausted"] = f.exhausted;
+        one["folder"] = JsonText(f.folder);
+        Json answer;
+        if (r.two)
+            PairJson(f.answer, answer);
+        else
+            answer["a"] = ResultJson(f.answer.a);
+        one["answer"] = std::move(answer);
+        list.push_back(std::move(one));
+    }
+    o["findings"] = std::move(list);
+    return o;
+}
+
+// As --explore takes N: from 1 to 10000000.
+const std::uint64_t kMostInputs = 10000000;
+
+ExploreReport ReadExplore(const Fields& f, bool two) {
+    ExploreReport r;
+    r.two = two;
+    const std::wstring seed = f.Text(L"seed");
+    const bool digits =
+        !seed.empty() && seed.size() <= 20 && seed.find_first_not_of(L"0123456789") == std::wstring::npos;
+    if (!digits || (seed.size() == 20 && seed > L"18446744073709551615")) f.Refuse(L"\"seed\" is no seed: " + seed);
+    r.seed = std::wcstoull(seed.c_str(), nullptr, 10);
+    r.inputs = f.Count(L"inputs", kMostInputs);
+    if (r.inputs == 0) f.Refuse(L"\"inputs\" is 0");
+    r.explored = f.Count(L"explored", r.inputs);
+    r.stored = f.Count(L"stored", SIZE_MAX);
+    if (r.stored == 0) f.Refuse(L"\"stored\" is 0: inputs were derived from none");
+    std::set<std::wstring> seen;
+    std::uint64_t hits = 0;
+    for (const Json& item : f.Array(L"findings")) {
+        const Fields g(item, f.Where() + L": \"findings\"");
+        ExploreFinding one;
+        one.signature = g.Text(L"signature");
+        if (one.signature.empty() || !seen.insert(one.signature).second)
+            f.Refuse(L"\"findings\" name the finding \"" + one.signature + L"\" twice or empty");
+        one.hits = g.Count(L"hits", r.explored);
+        if (one.hits == 0) f.Refuse(L"the finding " + one.signature + L" was shown by no input");
+        one.first = g.Count(L"first", r.inputs);
+        if (one.first == 0) f.Refuse(L"the finding " + one.signature + L" was first shown by input 0");
+        one.from = g.Text(L"from");
+        one.shrunk = g.Flag(L"shrunk");
+        one.calls = g.Count(L"calls", UINT32_MAX);
+        one.exhausted = g.Flag(L"exhausted");
+        if (!one.shrunk && (one.calls != 0 || one.exhausted))
+            f.Refuse(L"the finding " + one.signature + L" tried shrinking candidates but was not shrunk");
+        one.folder = g.Text(L"folder");
+        const Fields answer = g.Object(L"answer");
+        if (two)
+            one.answer = ReadPair(answer);
+        else
+            one.answer.a = ReadResult(answer.Object(L"a"));
+        // An input shows one finding at most.
+        hits += one.hits;
+        if (hits > r.explored)
+            f.Refuse(L"\"findings\" were shown by " + std::to_wstring(hits) + L" inputs of the " +
+                     std::to_wstring(r.explored) + L" explored");
+        r.findings.push_back(std::move(one));
+    }
+    return r;
+}
+
 Json SignatureJson(const RunSignature& signature) {
     Json list = Json::array();
     for (const SignatureField& f : signature.Fields())
@@ -317,6 +425,7 @@ std::wstring ResultsText(const RunResults& results) {
         base["file"] = JsonText(results.baseline->file);
         head["baseline"] = base;
     }
+    if (results.explore) head["explore"] = ExploreJson(*results.explore);
     Json names = Json::array();
     for (const Case& c : results.cases) names.push_back(JsonText(c.name));
     head["cases"] = names;
@@ -326,17 +435,8 @@ std::wstring ResultsText(const RunResults& results) {
         if (!results.against) {
             line["result"] = ResultJson(results.results[i]);
         } else {
-            const PairResult& p = results.pairs[i];
             line["outputB"] = JsonText(results.casesB[i].output);
-            line["pair"] = JsonText(KeyOf(p.outcome));
-            line["hasExpected"] = p.hasExpected;
-            line["differences"] = DifferencesJson(p.differences);
-            line["differenceTotal"] = p.differenceTotal;
-            line["numericOnly"] = p.numericOnly;
-            if (!p.paths.empty()) line["paths"] = PathsJson(p.paths);
-            line["message"] = JsonText(p.message);
-            line["a"] = ResultJson(p.a);
-            line["b"] = ResultJson(p.b);
+            PairJson(results.pairs[i], line);
         }
         if (results.baseline)
             line["baseline"] = i < results.baseTimes.size() ? Json(results.baseTimes[i]) : Json::array();
@@ -381,7 +481,12 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
                                            static_cast<unsigned>(base.Count(L"bitness", 64)),
                                            base.Has(L"file") ? base.Text(L"file") : std::wstring()};
             }
+            if (f.Has(L"explore")) {
+                out.explore = ReadExplore(f.Object(L"explore"), out.against);
+                out.explore->interrupted = out.interrupted;
+            }
             names = ReadNames(f);
+            if (out.explore && !names.empty()) f.Refuse(L"an explored run names cases: it takes none");
             if (names.size() > out.found)
                 f.Refuse(L"\"cases\" names " + std::to_wstring(names.size()) + L" cases of the " +
                          std::to_wstring(out.found) + L" found");
@@ -417,17 +522,7 @@ RunResults ParseResults(const std::wstring& text, const std::wstring& path) {
         if (!out.against) {
             out.results.push_back(ReadResult(f.Object(L"result")));
         } else {
-            PairResult p;
-            p.outcome = OutcomeOf(f, L"pair", kPairRows);
-            p.hasExpected = f.Flag(L"hasExpected");
-            p.differences = ReadDifferences(f, L"differences");
-            p.differenceTotal = f.Count(L"differenceTotal", SIZE_MAX);
-            p.numericOnly = f.Has(L"numericOnly") && f.Flag(L"numericOnly");  // absent from older files
-            p.paths = ReadPaths(f, std::max(p.differenceTotal, p.differences.size()));
-            p.message = f.Text(L"message");
-            p.a = ReadResult(f.Object(L"a"));
-            p.b = ReadResult(f.Object(L"b"));
-            out.pairs.push_back(std::move(p));
+            out.pairs.push_back(ReadPair(f));
             Case b = c;
             b.output = f.Text(L"outputB");
             out.casesB.push_back(std::move(b));

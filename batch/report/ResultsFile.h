@@ -7,6 +7,8 @@
 // last line says the file is complete and how many cases it holds. A file
 // without that line, or with other cases than its first line names, is
 // refused: a shard's file cut short never reads as a shard that took fewer.
+// An explored run's first line holds its seed, its inputs and its findings
+// (each with its kept input's answers), and no case.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "batch/cases/RunSignature.h"
 #include "batch/judge/Pairs.h"
 #include "batch/judge/Results.h"
+#include "batch/report/ExploreReport.h"
 #include "batch/report/RunFacts.h"
 
 namespace batch {
@@ -45,6 +48,9 @@ struct RunResults {
     std::vector<CaseResult> results;                    // one engine
     std::vector<PairResult> pairs;                      // two engines
     std::vector<std::vector<std::uint64_t>> baseTimes;  // --baseline: each case's kept times
+    // --explore: the seed, this run's share of the inputs and what it found;
+    // such a run takes no case (`cases` is empty).
+    std::optional<ExploreReport> explore;
 };
 
 std::wstring ResultsText(const RunResults& results);

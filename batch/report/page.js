@@ -3,6 +3,12 @@
   "use strict";
   var data = JSON.parse(document.getElementById("report-data").textContent);
   var table = document.getElementById("cases");
+  // An explored run's page lists findings, whole, and has no case table to filter.
+  if (!table) {
+    window.rekenReport = { data: data };
+    document.documentElement.setAttribute("data-ready", "1");
+    return;
+  }
   var rows = Array.prototype.slice.call(table.tBodies[0].rows).filter(function (r) { return r.classList.contains("case"); });
   var names = rows.map(function (r) { return r.querySelector(".name").textContent.toLowerCase(); });
   // The outcomes' boxes; "all" and "not passed" set these and leave the boxes of "only ..." alone.

@@ -215,6 +215,58 @@ if (fs.existsSync(path.join(pages, "single-10000.html"))) {
   await context.close();
 }
 
+// ---- an explored run: its findings, each with both answers ----------------
+// The run of RekenBatchExploreReportsTest: A against B with --explore 400
+// --seed 7, and the merge of a run's two shards.
+async function explorePage(file, what, inputs) {
+  if (!fs.existsSync(path.join(pages, file))) {
+    check(false, what + ": the page was not written");
+    return;
+  }
+  for (const javaScriptEnabled of [true, false]) {
+    const how = what + (javaScriptEnabled ? "" : ", no script");
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, javaScriptEnabled });
+    const page = await context.newPage();
+    const problems = [];
+    page.on("console", m => { if (m.type() === "error") problems.push(m.type() + ": " + m.text()); });
+    page.on("pageerror", e => problems.push("uncaught: " + e.message));
+    page.on("request", r => { if (!/^(file|data):/.test(r.url())) problems.push("request: " + r.url()); });
+    await page.goto("file://" + path.resolve(pages, file), { waitUntil: "load" });
+    if (javaScriptEnabled) {
+      await page.waitForSelector("html[data-ready='1']", { timeout: 20000 });
+      const data = await page.evaluate(() => window.rekenReport.data);
+      same([data.kind, data.seed, data.inputs, data.explored], ["explore", "7", inputs, inputs], how + ": the page's data");
+    }
+    same((await page.$$eval("#findings section.finding .sig", cs => cs.map(c => c.textContent))).sort(),
+         ["B fails: CRASH", "differ: /factuur/@totaal"], how + ": a section per finding, named by its signature");
+    check((await page.locator("#facts").innerText()).includes(`${inputs} of ${inputs}, derived from 2 stored inputs`),
+          how + ": the inputs explored in the facts");
+    const rounding = page.locator("section.finding", { has: page.locator(".sig", { hasText: "differ: /factuur/@totaal" }) });
+    check(/^\d+ of \d+ inputs, the first input \d+$/.test(await rounding.locator("td.hits").innerText()),
+          how + ": the hits and the first input", await rounding.locator("td.hits").innerText());
+    check(/^\d+ candidates tried/.test(await rounding.locator("td.shrink").innerText()), how + ": the shrink's candidates");
+    // A's and B's answers side by side, the differing total marked in each and visible.
+    const panes = rounding.locator(".sbs .doc");
+    same(await panes.locator("h4").evaluateAll(hs => hs.map(h => h.textContent.split(" ")[0])), ["A:", "B:"],
+         how + ": A's and B's answers side by side");
+    const marks = await rounding.locator(".sbs mark.d").evaluateAll(ms => ms.map(m => [m.getAttribute("data-p"), m.checkVisibility()]));
+    same(marks, [["/factuur/@totaal", true], ["/factuur/@totaal", true]], how + ": the differing total marked in both");
+    const left = await panes.nth(0).boundingBox(), right = await panes.nth(1).boundingBox();
+    check(left && right && left.x + left.width <= right.x + 1 && Math.abs(left.y - right.y) < 2, how + ": the two beside each other", { left, right });
+    check((await rounding.locator(".doc").first().innerText()).includes('<regel bedrag='), how + ": the minimal input shown");
+    const crash = page.locator("section.finding", { has: page.locator(".sig", { hasText: "B fails: CRASH" }) });
+    check((await crash.locator(".msg").innerText()).startsWith("B: "), how + ": B's crash said");
+    if (javaScriptEnabled) {
+      await accessible(page, what);
+      await page.screenshot({ path: path.join(shots, file.replace(/\.html$/, ".png")), fullPage: true });
+    }
+    same(problems, [], how + ": no console error, exception or request");
+    await context.close();
+  }
+}
+await explorePage("explore.html", "explored", 400);
+await explorePage("explore-merged.html", "explored, merged shards", 401);
+
 // ---- without JavaScript ---------------------------------------------------
 // As a mail viewer or a locked-down browser shows a page: every case listed,
 // no filter, each case's details (all but the documents) in its row, and a

@@ -3,7 +3,8 @@
 # driven by playwright-core from the npm registry, locked beside this script): the
 # report of a run with every outcome that the batch test program leaves, and
 # the pages that the report's unit test builds from hand-made results (two
-# engines, 10,000 cases), each checked by axe-core against WCAG 2.1 A/AA and
+# engines, 10,000 cases), the pages of an explored run and of its merged
+# shards, each checked by axe-core against WCAG 2.1 A/AA and
 # read again with JavaScript off. Screenshots go to SCREENSHOT_DIR. A console
 # error fails it, and so a breach of the page's Content-Security-Policy does.
 # Usage: html-report.sh WINE_EXEC PREFIX ARCH BIN_DIR WORK_DIR SCREENSHOT_DIR
@@ -18,7 +19,8 @@ command -v chromium >/dev/null || { echo "chromium is missing: scripts/setup.sh 
 tools=$(dirname "$bin")/npm-host
 "$here/npm-tools.sh" "$tools"
 keep=$(winpath "$(cd "$work/keep" && pwd)")
-for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*:RekenBatchTest.ShardsMerge*:RekenBatchTest.TheSpeedGate*" "HtmlReport_test.exe HtmlReportTest.*"; do
+for run in "RekenBatch_test.exe RekenBatchTest.HtmlReport*:RekenBatchTest.ShardsMerge*:RekenBatchTest.TheSpeedGate*" "HtmlReport_test.exe HtmlReportTest.*" \
+    "RekenBatchExploreReports_test.exe RekenBatchExploreReportsTest.ThePage*:RekenBatchExploreReportsTest.Shards*"; do
   set -- $run
   REKENBATCH_KEEP_HTML=$keep "$wine_exec" "$prefix" "$arch" "$bin/$1" --gtest_filter="$2" </dev/null \
     >"$work/$1.txt" 2>&1 || { cat "$work/$1.txt"; exit 1; }

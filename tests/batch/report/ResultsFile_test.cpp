@@ -364,6 +364,123 @@ TEST(ResultsFileTest, PathsAndRulesAreReadBackAndCheckedNamingTheLine) {
     }
 }
 
+// An explored run (--explore): its seed (every bit of 64), its share of the
+// inputs and each finding with its kept input's answers are read back, on
+// one engine and on two; values no run writes are refused naming the line.
+batch::RunResults ExploredRun(bool two) {
+    batch::RunResults run;
+    run.runId = L"{00000000-0000-0000-0000-00000000000E}";
+    run.signature.Add(L"explore", L"400");
+    run.signature.Add(L"seed", L"18446744073709551615");
+    run.found = 2;
+    run.against = two;
+    run.a.identity = L"Dov";
+    run.a.shard = 2;
+    run.a.shards = 3;
+    run.b = run.a;
+    batch::ExploreReport r;
+    r.two = two;
+    r.seed = UINT64_MAX;
+    r.inputs = 400;
+    r.explored = 133;
+    r.stored = 2;
+    for (int i = 0; i < 2; ++i) {
+        batch::ExploreFinding f;
+        f.signature = i == 0 ? L"differ: /factuur/@totaal" : kAwkward;
+        f.hits = 10 + i;
+        f.first = 135 + i;
+        f.from = L"sub\\klein.xml";
+        f.shrunk = i == 0;
+        f.calls = i == 0 ? 500 : 0;
+        f.exhausted = i == 0;
+        f.folder = L"C:\\uit\\found\\shard-2\\differ-factuur-totaal";
+        f.answer.a = Result(batch::Outcome::Passed, L"");
+        if (two) {
+            f.answer.outcome = batch::PairOutcome::Differ;
+            f.answer.b = Result(batch::Outcome::Crashed, kAwkward);
+            f.answer.differences = {{L"/factuur/@totaal", L"1001.00", L"1001.01"}};
+            f.answer.differenceTotal = 1;
+        }
+        r.findings.push_back(f);
+    }
+    run.explore = r;
+    return run;
+}
+
+TEST(ResultsFileTest, AnExploredRunsFindingsAreReadBackAndCheckedNamingTheLine) {
+    for (const bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two engines" : "one engine");
+        const std::wstring text = batch::ResultsText(ExploredRun(two));
+        const batch::RunResults back = batch::ParseResults(text, L"r.jsonl");
+        ASSERT_TRUE(back.explore.has_value());
+        EXPECT_EQ(UINT64_MAX, back.explore->seed);
+        EXPECT_EQ(400u, back.explore->inputs);
+        EXPECT_EQ(133u, back.explore->explored);
+        ASSERT_EQ(2u, back.explore->findings.size());
+        const batch::ExploreFinding& f = back.explore->findings[0];
+        EXPECT_EQ(L"differ: /factuur/@totaal", f.signature);
+        EXPECT_EQ(kAwkward, back.explore->findings[1].signature);
+        EXPECT_EQ((std::vector<std::uint64_t>{10u, 135u, 500u}),
+                  (std::vector<std::uint64_t>{f.hits, f.first, f.calls}));
+        EXPECT_TRUE(f.exhausted);
+        EXPECT_FALSE(back.explore->findings[1].shrunk);
+        EXPECT_EQ(L"C:\\uit\\found\\shard-2\\differ-factuur-totaal", f.folder);
+        if (two) {
+            EXPECT_EQ(batch::PairOutcome::Differ, f.answer.outcome);
+            ExpectSame(Result(batch::Outcome::Crashed, kAwkward), f.answer.b);
+            ASSERT_EQ(1u, f.answer.differences.size());
+            EXPECT_EQ(L"1001.01", f.answer.differences[0].actual);
+        }
+        ExpectSame(Result(batch::Outcome::Passed, L""), f.answer.a);
+        EXPECT_EQ(text, batch::ResultsText(back));
+    }
+    const std::wstring whole = batch::ResultsText(ExploredRun(true));
+    const struct {
+        std::wstring from, to, message;
+    } rows[] = {
+        {L"\"seed\":\"18446744073709551615\"", L"\"seed\":\"18446744073709551616\"",
+         L"\"seed\" is no seed: 18446744073709551616"},
+        {L"\"seed\":\"18446744073709551615\"", L"\"seed\":\"-1\"", L"\"seed\" is no seed: -1"},
+        {L"\"seed\":\"18446744073709551615\"", L"\"seed\":\" 7\"", L"\"seed\" is no seed:  7"},
+        {L"\"seed\":\"18446744073709551615\"", L"\"seed\":7", L"\"seed\" is missing or of another kind"},
+        {L"\"inputs\":400", L"\"inputs\":0", L"\"inputs\" is 0"},
+        {L"\"inputs\":400", L"\"inputs\":10000001", L"\"inputs\" is beyond 10000000: 10000001"},
+        {L"\"explored\":133", L"\"explored\":401", L"\"explored\" is beyond 400: 401"},
+        {L"\"stored\":2", L"\"stored\":0", L"\"stored\" is 0: inputs were derived from none"},
+        {L"\"hits\":10", L"\"hits\":0", L"the finding differ: /factuur/@totaal was shown by no input"},
+        {L"\"hits\":10", L"\"hits\":134", L"\"findings\": \"hits\" is beyond 133: 134"},
+        {L"\"hits\":10", L"\"hits\":130", L"\"findings\" were shown by 141 inputs of the 133 explored"},
+        {L"\"first\":135", L"\"first\":0", L"the finding differ: /factuur/@totaal was first shown by input 0"},
+        {L"\"first\":135", L"\"first\":401", L"\"findings\": \"first\" is beyond 400: 401"},
+        {L"\"signature\":\"differ: /factuur/@totaal\"", L"\"signature\":\"\"",
+         L"\"findings\" name the finding \"\" twice or empty"},
+        {L"\"shrunk\":false,\"calls\":0", L"\"shrunk\":false,\"calls\":3",
+         L"the finding " + kAwkward + L" tried shrinking candidates but was not shrunk"},
+        {L"\"pair\":\"differ\"", L"\"pair\":\"anders\"", L"\"findings\": \"pair\" is no outcome: anders"},
+        {L"\"cases\":[]", L"\"cases\":[\"a.xml\"]", L"an explored run names cases: it takes none"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.message));
+        std::wstring message = L"<read>";
+        try {
+            batch::ParseResults(Replaced(whole, row.from, row.to), L"r.jsonl");
+        } catch (const platform::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(0u, message.find(L"r.jsonl, line 1: " + row.message)) << testsupport::Utf8(message);
+    }
+    // One finding twice.
+    batch::RunResults twice = ExploredRun(false);
+    twice.explore->findings[1].signature = twice.explore->findings[0].signature;
+    std::wstring message;
+    try {
+        batch::ParseResults(batch::ResultsText(twice), L"r.jsonl");
+    } catch (const platform::Exception& e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(L"r.jsonl, line 1: \"findings\" name the finding \"differ: /factuur/@totaal\" twice or empty", message);
+}
+
 // JSON's syntax is nlohmann's to read: a line that is none is refused naming
 // the line; one that is JSON but no object, as no object.
 TEST(JsonLinesTest, ALineThatIsNoJsonObjectIsRefusedNamingIt) {

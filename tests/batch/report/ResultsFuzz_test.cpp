@@ -81,6 +81,46 @@ batch::RunResults Shard(bool against) {
     return run;
 }
 
+// A shard of an explored run: no case, its findings in its first line.
+batch::RunResults ExploredShard(bool against) {
+    batch::RunResults run;
+    run.runId = L"{00000000-0000-0000-0000-00000000000E}";
+    run.signature.Add(L"explore", L"300");
+    run.signature.Add(L"seed", L"7");
+    run.found = 9;
+    run.against = against;
+    run.a.identity = L"Dov";
+    run.a.shard = 2;
+    run.a.shards = 3;
+    run.b = run.a;
+    batch::ExploreReport r;
+    r.two = against;
+    r.seed = 7;
+    r.inputs = 300;
+    r.explored = 100;
+    r.stored = 9;
+    for (int i = 0; i < 2; ++i) {
+        batch::ExploreFinding f;
+        f.signature = i == 0 ? L"differ: /a/@v" : L"B fails: CRASH";
+        f.hits = 4 + i;
+        f.first = 101 + i;
+        f.from = L"sub\\c1.xml";
+        f.shrunk = i == 0;
+        f.calls = i == 0 ? 37 : 0;
+        f.folder = L"C:\\uit\\found\\shard-2\\f" + std::to_wstring(i);
+        f.answer.a = Result(batch::Outcome::Passed, 10);
+        if (against) {
+            f.answer.outcome = i == 0 ? batch::PairOutcome::Differ : batch::PairOutcome::OnlyBFailed;
+            f.answer.b = Result(i == 0 ? batch::Outcome::Passed : batch::Outcome::Crashed, 11);
+            if (i == 0) f.answer.differences = {{L"/a/@v", L"1", L"2"}};
+            f.answer.differenceTotal = f.answer.differences.size();
+        }
+        r.findings.push_back(f);
+    }
+    run.explore = r;
+    return run;
+}
+
 std::vector<std::wstring> LinesOf(const std::wstring& text) {
     std::vector<std::wstring> lines;
     for (size_t at = 0; at < text.size();) {
@@ -167,8 +207,9 @@ std::wstring Mutated(const std::wstring& text, std::mt19937& random) {
 TEST(ResultsFuzzTest, AMutatedFileIsRefusedOrReadsAsItWas) {
     std::mt19937 random(20261218);
     size_t refused = 0, same = 0;
-    for (const bool against : {false, true}) {
-        const std::wstring text = batch::ResultsText(Shard(against));
+    for (const int kind : {0, 1, 2, 3}) {
+        const bool against = kind % 2 == 1;
+        const std::wstring text = batch::ResultsText(kind < 2 ? Shard(against) : ExploredShard(against));
         ASSERT_EQ(text, batch::ResultsText(batch::ParseResults(text, L"s.jsonl")));
         for (int i = 0; i < 2000; ++i) {
             const std::wstring mutated = Mutated(text, random);

@@ -306,6 +306,12 @@ int Explorer::Run() {
                             L" of the stored cases lies: choose another --out folder\n");
                 return kUsage;
             }
+    for (const std::wstring* report : {&o.junit, &o.html, &o.results})
+        if (Below(*report, work_) || Below(*report, found_)) {
+            Err().Write(L"RekenBatch: " + *report + L" lies under " + work_ + L" or " + found_ +
+                        L", where --explore keeps its inputs and findings: choose another place for it\n");
+            return kUsage;
+        }
     const ULONGLONG began = GetTickCount64();
     seed_ = o.seed ? *o.seed : (GetTickCount64() * 0x9E3779B97F4A7C15ull) ^ GetCurrentProcessId();
     share_ = ShareOf(o.explore, o.shard, o.shards, seed_);

@@ -176,6 +176,20 @@ void CheckMergeReports(const Options& options, const std::vector<Shard>& shards)
         if (s.results.baseline) baselines.push_back(s.results.baseline->file);
         cases.insert(cases.end(), s.results.cases.begin(), s.results.cases.end());
         casesB.insert(casesB.end(), s.results.casesB.begin(), s.results.casesB.end());
+        // An explored shard's kept findings are cases of their own now.
+        if (s.results.explore)
+            for (const ExploreFinding& f : s.results.explore->findings) {
+                if (f.folder.empty()) continue;
+                Case kept;
+                kept.input = FoundInput(f.folder);
+                kept.expected = FoundAnswerA(f.folder);
+                kept.output = FoundAnswerB(f.folder);
+                kept.hist1 = f.folder + L"\\case.hist1.xml";
+                kept.hist2 = f.folder + L"\\case.hist2.xml";
+                kept.codeFile = f.folder + L"\\case.expected-code";
+                kept.origin = f.folder;
+                cases.push_back(kept);
+            }
     }
     CheckMergeWrittenFiles(options, files, runs, baselines, cases, casesB);
 }

@@ -176,4 +176,41 @@ TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
     }
 }
 
+// What exploring refuses before anything runs (exit code 2); its kept
+// findings are no report's place, nor a merge's.
+TEST_F(RekenBatchExploreTest, RefusedBeforeExploring) {
+    TempFolder out(L"batchexplore geweigerd");
+    const std::wstring base = L"Dov " + Quoted(cases_.Path()) + Against();
+    const struct {
+        std::wstring args;
+        std::wstring says;
+    } rows[] = {
+        {L" --explore 10", L"needs --out DIR"},
+        {L" --out " + Quoted(out.Path()) + L" --explore 10 --repeat 3", L"--repeat does not go with --explore"},
+        {L" --out " + Quoted(out.Path()) + L" --explore 0", L"--explore needs a number of inputs"},
+        {L" --out " + Quoted(out.Path()) + L" --explore 10 --seed x", L"--seed needs a whole number"},
+        {L" --out " + Quoted(out.Path()) + L" --seed 3", L"--seed and --shrink-calls are for --explore"},
+        {L" --out " + Quoted(out.Path()) + L" --explore 10 --junit " + Quoted(out / L"found\\r.xml"),
+         L"where --explore keeps its inputs and findings"},
+        {L" --out " + Quoted(out.Path()) + L" --explore 10 --html " + Quoted(out / L"explore\\p.html"),
+         L"where --explore keeps its inputs and findings"},
+    };
+    for (const auto& row : rows) {
+        const BatchRun run = RunBatch(base + row.args);
+        EXPECT_EQ(2u, run.exitCode) << Utf8(row.args) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.out + run.err, row.says)) << Utf8(row.args) << ": " << Utf8(run.out + run.err);
+    }
+    // A merge's page onto a kept finding.
+    const std::wstring results = out / L"r.jsonl";
+    const BatchRun explored =
+        RunBatch(base + L" --out " + Quoted(out.Path()) + L" --explore 200 --seed 7 -j 2 --results " + Quoted(results),
+                 0, nullptr, std::wstring(), 300000);
+    ASSERT_EQ(1u, explored.exitCode) << Utf8(explored.out) << Utf8(explored.err);
+    const std::wstring kept = out / L"found\\b-fails-crash\\case.xml";
+    const std::string before = testsupport::ReadBytes(kept);
+    const BatchRun merged = RunBatch(L"--merge " + Quoted(results) + L" --html " + Quoted(kept));
+    EXPECT_EQ(2u, merged.exitCode) << Utf8(merged.out) << Utf8(merged.err);
+    EXPECT_EQ(before, testsupport::ReadBytes(kept));
+}
+
 }  // namespace

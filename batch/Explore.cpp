@@ -1,6 +1,7 @@
 #include "batch/Explore.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,6 +127,8 @@ private:
     std::uint64_t seed_ = 0;
     ExploreShare share_;
     bool interrupted_ = false;
+    size_t finished_ = 0;                            // the inputs of the last RunInputs that were answered
+    std::function<void(size_t answered)> onAnswer_;  // while exploring: the progress line
     std::wstring engineFailure_;
     RunFacts factsA_, factsB_;
     bool greetedA_ = false, greetedB_ = false;
@@ -162,11 +165,19 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
         if (d.hist1) WriteDocument(*d.hist1, casesA.back().hist1);
         if (d.hist2) WriteDocument(*d.hist2, casesA.back().hist2);
     }
-    const Finished none = [](const std::vector<CaseResult>&, size_t) {};
+    // The progress line counts answers as they come (two engines: B's, which
+    // is as far as both got, give or take a worker's case).
+    size_t answered = 0;
+    const Finished none = [&](const std::vector<CaseResult>&, size_t) {
+        ++answered;
+        if (onAnswer_) onAnswer_(answered);
+    };
+    const Finished quiet = [](const std::vector<CaseResult>&, size_t) {};
     signatures.assign(inputs.size(), std::nullopt);
+    finished_ = 0;
     if (answers) answers->assign(inputs.size(), PairResult());
     if (two_) {
-        const TwoEngineRuns runs = RunTwoEngines(setting_, {plan_.options.dll, plan_.worker}, casesA, none,
+        const TwoEngineRuns runs = RunTwoEngines(setting_, {plan_.options.dll, plan_.worker}, casesA, quiet,
                                                  {plan_.dllB, plan_.workerB}, casesB, none);
         if (!runs.engineFailure.empty()) {
             engineFailure_ = runs.engineFailure;
@@ -179,6 +190,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
                                          setting_.judge.compare, plan_.rules.get());
             signatures[i] = PairSignature(p);
             if (answers) (*answers)[i] = p;
+            if (runs.a.results[i].finished && runs.b.results[i].finished) ++finished_;
         }
         if (runs.a.interrupted || runs.b.interrupted) interrupted_ = true;
         return !interrupted_;
@@ -192,6 +204,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
     for (size_t i = 0; i < inputs.size(); ++i) {
         signatures[i] = OneSignature(run.results[i], seeds_[inputs[i]->seed].answer);
         if (answers) (*answers)[i].a = run.results[i];
+        if (run.results[i].finished) ++finished_;
     }
     if (run.interrupted) interrupted_ = true;
     return !interrupted_;
@@ -383,8 +396,14 @@ int Explorer::Run() {
     Random random(share_.seed);
     std::map<std::wstring, size_t> bySignature;
     std::vector<Finding> findings;
-    const size_t batch = std::max<size_t>(64, 8 * std::max(1u, setting_.jobs));
+    // Derived inputs go to the workers as stored cases do, many to a session:
+    // a session starts its workers anew.
+    const size_t batch = 1024;
     size_t tried = 0;
+    onAnswer_ = [&](size_t answered) {
+        Progress(L"explored " + std::to_wstring(tried + answered) + L"/" + std::to_wstring(share_.count) + L", " +
+                 std::to_wstring(findings.size()) + L" kinds of finding");
+    };
     while (tried < share_.count && !interrupted_ && engineFailure_.empty()) {
         std::vector<Derived> derived;
         for (size_t k = 0; k < batch && tried + derived.size() < share_.count; ++k) {
@@ -415,10 +434,10 @@ int Explorer::Run() {
             }
         }
         if (!complete && !interrupted_) break;
-        tried += derived.size();
-        Progress(L"explored " + std::to_wstring(tried) + L"/" + std::to_wstring(share_.count) + L", " +
-                 std::to_wstring(findings.size()) + L" kinds of finding");
+        // After Ctrl+C only what both engines answered was explored.
+        tried += complete ? derived.size() : finished_;
     }
+    onAnswer_ = nullptr;
     if (!engineFailure_.empty()) {
         Out().ClearLine();
         Err().Write(engineFailure_ + L"\n");

@@ -22,6 +22,7 @@
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
+#include "platform/base/Handles.h"
 #include "platform/base/LetterCase.h"
 #include "platform/base/TextFile.h"
 
@@ -135,7 +136,22 @@ private:
     RunSignature signature_;
 };
 
+// A kept finding's file: replaced only once complete.
 void WriteDocument(const Document& d, const std::wstring& path) { platform::SaveFileBytes(path, DocumentBytes(d)); }
+
+// A derived input in the work folder, written over the one of the batch
+// before: no temporary name of its own, which under Wine would cost a look
+// through the whole folder for every input.
+void WriteWorkFile(const Document& d, const std::wstring& path) {
+    const std::string bytes = DocumentBytes(d);
+    const platform::UniqueFileHandle h(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) platform::RaiseFileError(L"create", path, L"CreateFileW", GetLastError());
+    DWORD written = 0;
+    if (!WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        platform::RaiseFileError(L"write", path, L"WriteFile", GetLastError());
+}
 
 Case Explorer::CaseFor(const Derived& d, size_t slot, const wchar_t* side) const {
     const Case& stored = *seeds_[d.seed].stored;
@@ -161,9 +177,9 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
         const Derived& d = *inputs[i];
         casesA.push_back(CaseFor(d, i, L"A"));
         casesB.push_back(CaseFor(d, i, L"B"));
-        WriteDocument(d.input, casesA.back().input);
-        if (d.hist1) WriteDocument(*d.hist1, casesA.back().hist1);
-        if (d.hist2) WriteDocument(*d.hist2, casesA.back().hist2);
+        WriteWorkFile(d.input, casesA.back().input);
+        if (d.hist1) WriteWorkFile(*d.hist1, casesA.back().hist1);
+        if (d.hist2) WriteWorkFile(*d.hist2, casesA.back().hist2);
     }
     // The progress line counts answers as they come (two engines: B's, which
     // is as far as both got, give or take a worker's case).

@@ -114,6 +114,7 @@ private:
 
     Case CaseFor(const Derived& d, size_t slot, const wchar_t* side) const;
     // The engine's facts from the first of its workers that greeted.
+    bool AllAnswered(size_t inputs);
     void TakeFacts(const RunOutcome& run, wchar_t side);
     void KeepFound(Finding& f);
     ExploreReport Report(const std::vector<Finding>& findings, size_t tried) const;
@@ -209,7 +210,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
             if (runs.a.results[i].finished && runs.b.results[i].finished) ++finished_;
         }
         if (runs.a.interrupted || runs.b.interrupted) interrupted_ = true;
-        return !interrupted_;
+        return !interrupted_ && AllAnswered(inputs.size());
     }
     const RunOutcome run = RunOneEngine(setting_, {plan_.options.dll, plan_.worker}, casesA, none);
     if (!run.engineFailure.empty()) {
@@ -223,7 +224,17 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
         if (run.results[i].finished) ++finished_;
     }
     if (run.interrupted) interrupted_ = true;
-    return !interrupted_;
+    return !interrupted_ && AllAnswered(inputs.size());
+}
+
+// Inputs that no worker answered, without Ctrl+C: no input may pass for one
+// that shows nothing, so exploring stops and says so.
+bool Explorer::AllAnswered(size_t inputs) {
+    if (finished_ == inputs) return true;
+    if (engineFailure_.empty())
+        engineFailure_ = L"RekenBatch: the workers ended before " + std::to_wstring(inputs - finished_) + L" of " +
+                         std::to_wstring(inputs) + L" inputs were answered";
+    return false;
 }
 
 void Explorer::TakeFacts(const RunOutcome& run, wchar_t side) {

@@ -41,16 +41,12 @@ def windows_path(path):
 
 
 def shape(path):
-    parts = []
+    """The root's name and attributes, then its children's, in any order."""
+    def one(e):
+        return e.tag + ("[" + ",".join(sorted(e.attrib)) + "]" if e.attrib else "")
 
-    def walk(e):
-        name = e.tag + ("[" + ",".join(e.attrib) + "]" if e.attrib else "")
-        parts.append(name)
-        for c in e:
-            walk(c)
-
-    walk(ET.parse(path).getroot())
-    return " ".join(parts)
+    root = ET.parse(path).getroot()
+    return " ".join([one(root)] + sorted((one(c) for c in root), reverse=True))
 
 
 def main():
@@ -88,6 +84,8 @@ def main():
                                       "--seed", str(seed), "-j", "2"]
         run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         text = run.stdout.decode("utf-8", "replace")
+        with open(os.path.join(args.work, "seed%d.log" % seed), "wb") as log:
+            log.write(run.stdout + b"\n--- stderr\n" + run.stderr)
         seen = {}
         for line in text.splitlines():
             m = FOUND.match(line)

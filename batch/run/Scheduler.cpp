@@ -77,13 +77,21 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     }
     if (worker && worker->Exited()) worker.reset();  // it waited, and went meanwhile: a fresh one then
     if (!worker) {
-        try {
-            worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
-        } catch (const platform::Exception& e) {
-            std::lock_guard<std::mutex> guard(s.lock);
-            if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
-            s.stop = true;
-            return false;
+        // A start can fail for a moment on a loaded machine (Wine's
+        // CreateProcessW then says "Internal error"): once more before the
+        // engine counts as lost.
+        for (int attempt = 0; !worker; ++attempt) {
+            try {
+                worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
+            } catch (const platform::Exception& e) {
+                const bool again = attempt == 0 &&
+                                   (s.cancel ? WaitForSingleObject(s.cancel, 500) == WAIT_TIMEOUT : (Sleep(500), true));
+                if (again) continue;
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
+                s.stop = true;
+                return false;
+            }
         }
     }
     if (!worker->Ready()) {

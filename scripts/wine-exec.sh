@@ -32,4 +32,45 @@ if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
   "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
 fi
 exec 9>&-
-exec "$wine" "$@"
+
+# Wine starts some processes on demand that outlive the program: the desktop
+# (explorer.exe /desktop) when a process first needs a window (a COM
+# apartment's too), living on while any process uses the desktop. They keep
+# the host descriptors of the process that started them, so a pipe given as
+# the program's output (ctest's) stays open after the program has ended, and
+# its reader waits until no other program uses the desktop: a test of half a
+# second took its 120 s time-out beside another at ctest -j 2. Output that is
+# no terminal goes through a file that such processes may keep instead, and
+# tail relays it while the program runs and ends when it ends.
+if [ -t 1 ] && [ -t 2 ]; then
+  exec "$wine" "$@"
+fi
+spool=$(mktemp -d "${TMPDIR:-/tmp}/wine-exec.XXXXXX")
+trap 'rm -rf "$spool"' EXIT
+out=$spool/out err=$spool/err
+[ -t 1 ] && out=/dev/stdout
+[ -t 2 ] && err=/dev/stderr
+: >"$spool/out"
+: >"$spool/err"
+"$wine" "$@" <&0 >"$out" 2>"$err" &
+pid=$!
+# A program in the background ignores Ctrl+C: pass it on, as a kill of this script.
+trap 'kill -INT $pid 2>/dev/null' INT
+trap 'kill -TERM $pid 2>/dev/null' TERM
+relays=()
+if [ "$out" = "$spool/out" ]; then
+  tail -s 0.05 -n +1 -f --pid=$pid "$spool/out" &
+  relays+=($!)
+fi
+if [ "$err" = "$spool/err" ]; then
+  tail -s 0.05 -n +1 -f --pid=$pid "$spool/err" >&2 &
+  relays+=($!)
+fi
+set +e
+while :; do
+  wait $pid
+  rc=$?
+  kill -0 $pid 2>/dev/null || break
+done
+wait "${relays[@]}"
+exit $rc

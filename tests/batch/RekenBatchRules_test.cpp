@@ -99,9 +99,10 @@ TEST_F(RekenBatchRulesTest, RulesFilesOfTwoLevelsAndTheCommandLine) {
 // is replaced by the value, and the case says so.
 TEST_F(RekenBatchRulesTest, AcceptKeepsThePlaceholdersThatStillMatch) {
     TempFolder cases(L"batchrulesaccept");
-    cases.MakeFile(L"houdt.xml", Input("<n>12</n><w v=\"2\"/>", " d=\"2027-01-04T10:00:00\" id=\"R-77\""));
-    cases.MakeFile(L"houdt.expected.xml",
-                   Output("<n>${number}</n><w v=\"1\"/>", " d=\"${date}\" id=\"${regex:R-[0-9]+}\""));
+    cases.MakeFile(L"houdt.xml", Input("<n>12</n><w v=\"2\"/><p:m p:v=\"5\"/>",
+                                       " xmlns:p=\"urn:p\" d=\"2027-01-04T10:00:00\" id=\"R-77\""));
+    cases.MakeFile(L"houdt.expected.xml", Output("<n>${number}</n><w v=\"1\"/><p:m p:v=\"${number}\"/>",
+                                                 " xmlns:p=\"urn:p\" d=\"${date}\" id=\"${regex:R-[0-9]+}\""));
     cases.MakeFile(L"gelijk.xml", Input("<n>3</n>"));
     const std::string equal = Output("<n>${number}</n>");
     cases.MakeFile(L"gelijk.expected.xml", equal);
@@ -119,6 +120,8 @@ TEST_F(RekenBatchRulesTest, AcceptKeepsThePlaceholdersThatStillMatch) {
     EXPECT_NE(std::string::npos, kept.find("id=\"${regex:R-[0-9]+}\"")) << kept;
     EXPECT_NE(std::string::npos, kept.find("<n>${number}</n>")) << kept;
     EXPECT_NE(std::string::npos, kept.find("<w v=\"2\"/>")) << kept;
+    // A prefixed attribute keeps its placeholder in its own place, not beside a second one.
+    EXPECT_NE(std::string::npos, kept.find("<p:m p:v=\"${number}\"/>")) << kept;
     EXPECT_EQ(equal, testsupport::ReadBytes(cases / L"gelijk.expected.xml")) << "an equal case is left as it is";
     const std::string replaced = testsupport::ReadBytes(cases / L"anders.expected.xml");
     EXPECT_NE(std::string::npos, replaced.find("<n>drie</n>")) << replaced;

@@ -149,6 +149,16 @@ TEST(Rules, TolerancesAbsoluteRelativeAndTheirMaximum) {
          {L"/u/@v|100|100.6"}},
         {"comma and exponent", L"//@v tolerance 1E-3", L"<u v=\"1,5\"/>", L"<u v=\"1.5005\"/>", {}},
         {"a word stays exact", L"//@v tolerance 10", L"<u v=\"een\"/>", L"<u v=\"twee\"/>", {L"/u/@v|een|twee"}},
+        {"beyond a double's range: a text",
+         L"//@v relative 1",
+         L"<u v=\"1e999\" w=\"-1e400\" x=\"1e999\"/>",
+         L"<u v=\"5\" w=\"1e400\" x=\"1e999\"/>",
+         {L"/u/@v|1e999|5", L"/u/@w|-1e400|1e400"}},
+        {"a difference past a double's range",
+         L"//@v relative 1.9\n//@w relative 2",
+         L"<u v=\"1e308\" w=\"1e308\"/>",
+         L"<u v=\"-1e308\" w=\"-1e308\"/>",
+         {L"/u/@v|1e308|-1e308"}},
     });
 }
 
@@ -350,6 +360,13 @@ TEST(Rules, DifferencesSayHowFarOffAndWhatJudged) {
     EXPECT_FALSE(c.paths[2].largest.has_value());
     // Line 3 (//datum) matched nothing.
     EXPECT_EQ((std::vector<size_t>{0, 2}), c.rulesMatched);
+
+    // Two numbers farther apart than a double reaches: no size for the table (nor a results file).
+    const batch::Comparison apart = batch::Compare(Tree(L"<u v=\"1e308\"/>"), Tree(L"<u v=\"-1e308\"/>"), {});
+    ASSERT_EQ(1u, apart.differences.size());
+    EXPECT_EQ(L"off beyond a double's range; no tolerance", apart.differences[0].note);
+    ASSERT_EQ(1u, apart.paths.size());
+    EXPECT_FALSE(apart.paths[0].largest.has_value());
 }
 
 // --accept keeps a placeholder that a rule frees: the expected file says

@@ -8,6 +8,31 @@ namespace {
 
 const std::wstring kRegex = L"${regex:";
 constexpr size_t kLongestForRegex = 2000;
+// The library compiles an expression by recursion per character and group:
+// a far longer one exhausts the stack.
+constexpr size_t kLongestRegex = 1000;
+
+// libstdc++'s default matcher backtracks: "(a*)*b" against thirty "a"s runs
+// for hours. Its polynomial one takes every expression but back-references.
+// MSVC's matcher stops with error_complexity past a limit of its own.
+#if defined(__GLIBCXX__)
+constexpr auto kSyntax = std::regex_constants::ECMAScript | std::regex_constants::__polynomial;
+#else
+constexpr auto kSyntax = std::regex_constants::ECMAScript;
+#endif
+
+// Why an expression cannot be taken; empty when it can. Throws nothing.
+std::wstring Compiled(const std::wstring& pattern, std::shared_ptr<std::wregex>& out) {
+    if (pattern.size() > kLongestRegex)
+        return L"the regular expression is too long (" + std::to_wstring(pattern.size()) + L" characters, at most " +
+               std::to_wstring(kLongestRegex) + L")";
+    try {
+        out = std::make_shared<std::wregex>(pattern, kSyntax);
+        return std::wstring();
+    } catch (const std::regex_error& e) {
+        return platform::FromUtf8(e.what());
+    }
+}
 
 bool Digits(const std::wstring& s, size_t at, size_t count) {
     if (at + count > s.size()) return false;
@@ -80,12 +105,8 @@ bool IsIsoDate(const std::wstring& s) {
 }
 
 std::wstring RegexProblem(const std::wstring& pattern) {
-    try {
-        std::wregex compiled(pattern, std::regex_constants::ECMAScript);
-        return std::wstring();
-    } catch (const std::regex_error& e) {
-        return platform::FromUtf8(e.what());
-    }
+    std::shared_ptr<std::wregex> compiled;
+    return Compiled(pattern, compiled);
 }
 
 bool PlaceholderMatcher::Matches(const std::wstring& placeholder, const std::wstring& actual, std::wstring& why) {
@@ -100,11 +121,8 @@ bool PlaceholderMatcher::Matches(const std::wstring& placeholder, const std::wst
     if (found == compiled_.end()) {
         const std::wstring pattern = placeholder.substr(kRegex.size(), placeholder.size() - kRegex.size() - 1);
         std::shared_ptr<std::wregex> compiled;
-        try {
-            compiled = std::make_shared<std::wregex>(pattern, std::regex_constants::ECMAScript);
-        } catch (const std::regex_error& e) {
-            invalid_[placeholder] = L"invalid regular expression: " + platform::FromUtf8(e.what());
-        }
+        const std::wstring problem = Compiled(pattern, compiled);
+        if (!problem.empty()) invalid_[placeholder] = L"invalid regular expression: " + problem;
         found = compiled_.emplace(placeholder, compiled).first;
     }
     if (!found->second) {

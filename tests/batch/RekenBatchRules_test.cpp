@@ -206,6 +206,18 @@ TEST_F(RekenBatchRulesTest, OtherRulesAreAnotherRunForRerunsAndMerges) {
     const BatchRun merged = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2));
     EXPECT_EQ(2u, merged.exitCode) << Utf8(merged.out);
     EXPECT_TRUE(Contains(merged.err, L"rules")) << Utf8(merged.err);
+
+    // The merge of shards of one run writes no report onto a rules file they were judged by.
+    cases.MakeFile(L"rekenbatch.rules", "//@v tolerance 0.1\n");
+    const BatchRun again = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --shard 2/2 --results " + Quoted(shard2));
+    ASSERT_NE(STILL_ACTIVE, again.exitCode);
+    const BatchRun onto = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2) + L" --junit " +
+                                   Quoted(cases / L"REKENBATCH.RULES"));
+    EXPECT_EQ(2u, onto.exitCode) << Utf8(onto.out) << Utf8(onto.err);
+    EXPECT_TRUE(Contains(onto.err, L"would replace a rules file")) << Utf8(onto.err);
+    EXPECT_EQ("//@v tolerance 0.1\n", testsupport::ReadBytes(cases / L"rekenbatch.rules"));
+    const BatchRun one = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2));
+    EXPECT_EQ(1u, one.exitCode) << Utf8(one.out) << Utf8(one.err);
 }
 
 }  // namespace

@@ -64,10 +64,8 @@ Pattern ParsePattern(const std::wstring& text) {
             const std::wstring name = step.substr(1);
             if (name != L"*" && !IsNameStep(name))
                 Fail(L"the pattern \"" + text + L"\" has an invalid attribute step \"" + step + L"\"");
-            if (anyDepth) {
-                // "//@x": an attribute of any element at any depth.
-                p.elements.push_back({true, std::wstring()});
-            }
+            // "/a//@x": of a itself or any element below it, as in XPath ("//@x": of any element).
+            p.attributeAnyDepth = anyDepth;
             p.attribute = true;
             p.attributeName = name == L"*" ? std::wstring() : name;
         } else {
@@ -78,7 +76,7 @@ Pattern ParsePattern(const std::wstring& text) {
         }
         i = end;
     }
-    if (p.elements.empty()) Fail(L"the pattern \"" + text + L"\" names no element");
+    if (p.elements.empty() && !p.attributeAnyDepth) Fail(L"the pattern \"" + text + L"\" names no element");
     return p;
 }
 
@@ -257,8 +255,12 @@ RuleMatcher::State RuleMatcher::Child(State parent, const std::wstring& name) {
     if (found != from.children.end()) return found->second;
     std::vector<Position> next;
     for (const Position& p : from.positions) {
-        const auto& steps = set_->Rules()[p.rule]->pattern.elements;
-        if (p.step >= steps.size()) continue;
+        const Pattern& pattern = set_->Rules()[p.rule]->pattern;
+        const auto& steps = pattern.elements;
+        if (p.step >= steps.size()) {
+            if (pattern.attributeAnyDepth) next.push_back(p);  // complete here and below
+            continue;
+        }
         const PatternStep& step = steps[p.step];
         if (step.name.empty() || step.name == name) next.push_back({p.rule, p.step + 1});
         if (step.anyDepth) next.push_back(p);

@@ -25,8 +25,9 @@ struct PatternStep {
 
 struct Pattern {
     std::vector<PatternStep> elements;
-    bool attribute = false;      // the last step is "@name" or "@*"
-    std::wstring attributeName;  // empty: "@*"
+    bool attribute = false;          // the last step is "@name" or "@*"
+    bool attributeAnyDepth = false;  // "//@name": of the element reached or any below it
+    std::wstring attributeName;      // empty: "@*"
 };
 
 // A key of "unordered key": element steps below the child, and an attribute

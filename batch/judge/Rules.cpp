@@ -193,11 +193,14 @@ std::vector<Rule> ParseRules(const std::wstring& text, const std::wstring& where
         std::wstring line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
+        const std::wstring at = where + L":" + std::to_wstring(lineNumber);
+        // No name holds one; a UTF-16 file has one in every other byte.
+        if (line.find(L'\0') != std::wstring::npos)
+            throw platform::Exception(at + L": holds a NUL character (a rules file is UTF-8 text, not UTF-16)");
         const size_t hash = line.find(L'#');
         if (hash != std::wstring::npos) line.erase(hash);
         const auto words = Words(line);
         if (words.empty()) continue;
-        const std::wstring at = where + L":" + std::to_wstring(lineNumber);
         try {
             Rule r = ParseLine(words);
             r.where = at;

@@ -419,7 +419,7 @@ TEST(Rules, PathShapeTakesOutPositionsAndKeys) {
 
 TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {
     struct Bad {
-        const wchar_t* text;
+        std::wstring text;
         const wchar_t* says;
     };
     const std::vector<Bad> rows = {
@@ -438,6 +438,7 @@ TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {
         {L"/a unordered key", L"rekenbatch.rules:1: \"unordered key\" names no key"},
         {L"/a unordered by @x", L"rekenbatch.rules:1: \"unordered\" takes \"key K...\", not \"by\""},
         {L"/a unordered key /x", L"rekenbatch.rules:1: the key \"/x\" is not a relative path"},
+        {std::wstring(L"/a ignore\n/\0b\0 \0i\0", 18), L"rekenbatch.rules:2: holds a NUL character"},
     };
     for (const Bad& row : rows) {
         try {

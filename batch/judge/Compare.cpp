@@ -105,9 +105,12 @@ void KeyStep(const XmlElement& child, const std::vector<KeyPath>& keys, std::wst
             step.append(L"[not(").append(k.text).append(L")]");
             continue;
         }
+        // A value with both quotes doubles its '"' (as XPath 2.0 writes it):
+        // each value has one step, and the path's shape can be read past it.
         const wchar_t quote = v->find(L'\'') == std::wstring::npos ? L'\'' : L'"';
-        step.append(1, L'[').append(k.text).append(1, L'=').append(1, quote).append(*v).append(1, quote).append(1,
-                                                                                                                L']');
+        step.append(1, L'[').append(k.text).append(1, L'=').append(1, quote);
+        for (wchar_t c : *v) step.append(c == quote ? 2 : 1, c);
+        step.append(1, quote).append(1, L']');
     }
 }
 

@@ -287,6 +287,11 @@ TEST(Rules, KeyedSiblingsAreNamedByTheirKey) {
          L"<u><r><code>a</code><adres postcode=\"9\"/><v>2</v></r><r><code>a</code><adres "
          L"postcode=\"1234\"/><v>3</v></r></u>",
          {L"/u/r[code='a'][adres/@postcode='1234']/v/text()|1|3"}},
+        {"a key of both quotes",
+         L"/u unordered key @k",
+         L"<u><r k=\"a'b&quot;c\" x=\"1\"/><r k=\"a'b&quot;\" x=\"1\"/></u>",
+         L"<u><r k=\"a'b&quot;\" x=\"1\"/><r k=\"a'b&quot;c\" x=\"2\"/></u>",
+         {L"/u/r[@k=\"a'b\"\"c\"]/@x|1|2"}},
         {"a child without the key",
          L"/u unordered key @nr",
          L"<u><r nr=\"1\"/><r/></u>",
@@ -415,6 +420,7 @@ TEST(Rules, PathShapeTakesOutPositionsAndKeys) {
     EXPECT_EQ(L"/a/b/c/@v", batch::PathShape(L"/a/b[3]/c[@k='x]y'][2]/@v"));
     EXPECT_EQ(L"/a/text()", batch::PathShape(L"/a/text()[2]"));
     EXPECT_EQ(L"/a/r", batch::PathShape(L"/a/r[code=\"it's\"]"));
+    EXPECT_EQ(L"/a/r/@v", batch::PathShape(L"/a/r[@k=\"it's \"\"]\"\"\"]/@v"));
 }
 
 TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {

@@ -152,6 +152,8 @@ TEST_F(RekenBatchRulesTest, RulesThatCannotBeTakenStopTheRunBeforeAnything) {
         {"a pattern with a position", "/kopie/a/w[2] ignore\n", L"", L"has an invalid step \"w[2]\""},
         {"a malformed line", "ignore\n", L"", L"sub\\rekenbatch.rules:1: the pattern \"ignore\" does not start with /"},
         {"--rules that is not there", "", L" --rules " + Quoted(cases / L"weg.rules"), L"weg.rules"},
+        {"--tolerance beyond a double's range, as a rule's", "", L" --tolerance 1e999",
+         L"--tolerance needs a number of at least 0, not \"1e999\""},
         {"--rules of a bad line", "", L" --rules " + Quoted(cases / L"sub\\a.xml"), L"does not start with /"},
         {"a report onto a rules file", "//w ignore\n", L" --junit " + Quoted(cases / L"sub\\rekenbatch.rules"),
          L"a rules file"},

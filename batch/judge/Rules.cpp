@@ -225,10 +225,22 @@ struct RuleMatcher::StateData {
 };
 
 RuleMatcher::RuleMatcher(const RuleSet* rules) : set_(rules) {
-    empty_ = Intern({});
     std::vector<Position> start;
     if (set_)
-        for (size_t r = 0; r < set_->Rules().size(); ++r) start.push_back({r, 0});
+        for (size_t r = 0; r < set_->Rules().size(); ++r) {
+            const Pattern& pattern = set_->Rules()[r]->pattern;
+            if (!pattern.elements.empty() && pattern.elements[0].anyDepth) {
+                const std::wstring& name = pattern.elements[0].name;
+                (name.empty() ? firstAny_ : firstByName_[name]).push_back(r);
+                anywhere_ = true;
+            } else if (pattern.elements.empty()) {
+                everyElement_.push_back(r);  // "//@x"
+                anywhere_ = true;
+            } else {
+                start.push_back({r, 0});
+            }
+        }
+    empty_ = Intern({});
     start_ = Intern(std::move(start));
     matched_.assign(set_ ? set_->Rules().size() : 0, false);
 }
@@ -243,6 +255,7 @@ RuleMatcher::State RuleMatcher::Intern(std::vector<Position> positions) {
     interned_.emplace(positions, states_.size());
     auto data = std::make_unique<StateData>();
     data->positions = std::move(positions);
+    data->attributes = !everyElement_.empty();
     for (const Position& p : data->positions) {
         const Pattern& pattern = set_->Rules()[p.rule]->pattern;
         if (pattern.attribute && p.step == pattern.elements.size()) data->attributes = true;
@@ -252,7 +265,7 @@ RuleMatcher::State RuleMatcher::Intern(std::vector<Position> positions) {
 }
 
 RuleMatcher::State RuleMatcher::Child(State parent, const std::wstring& name) {
-    if (parent == empty_) return empty_;
+    if (Idle(parent)) return empty_;
     StateData& from = *states_[parent];
     const auto found = from.children.find(name);
     if (found != from.children.end()) return found->second;
@@ -268,6 +281,11 @@ RuleMatcher::State RuleMatcher::Child(State parent, const std::wstring& name) {
         if (step.name.empty() || step.name == name) next.push_back({p.rule, p.step + 1});
         if (step.anyDepth) next.push_back(p);
     }
+    // The rules of "//" past their first step here; at it, they stay in every state.
+    const auto named = firstByName_.find(name);
+    if (named != firstByName_.end())
+        for (size_t r : named->second) next.push_back({r, 1});
+    for (size_t r : firstAny_) next.push_back({r, 1});
     const State s = Intern(std::move(next));
     // Intern may have grown the table: look the parent up again.
     states_[parent]->children.emplace(name, s);
@@ -294,16 +312,22 @@ const Rule* RuleMatcher::AttributeRule(State s, const std::wstring& name) {
     if (!d.attributes) return nullptr;
     const auto found = d.attributeRules.find(name);
     if (found != d.attributeRules.end()) return found->second;
-    const Rule* winner = nullptr;
+    // The last line in force wins: the highest rule of the state's and of "//@x".
+    size_t winner = static_cast<size_t>(-1);
+    auto take = [&](size_t rule) {
+        const Pattern& pattern = set_->Rules()[rule]->pattern;
+        if (!pattern.attributeName.empty() && pattern.attributeName != name) return;
+        Mark(rule);
+        if (winner == static_cast<size_t>(-1) || rule > winner) winner = rule;
+    };
     for (const Position& p : d.positions) {
-        const Rule& r = *set_->Rules()[p.rule];
-        if (!r.pattern.attribute || p.step != r.pattern.elements.size()) continue;
-        if (!r.pattern.attributeName.empty() && r.pattern.attributeName != name) continue;
-        Mark(p.rule);
-        winner = &r;
+        const Pattern& pattern = set_->Rules()[p.rule]->pattern;
+        if (pattern.attribute && p.step == pattern.elements.size()) take(p.rule);
     }
-    d.attributeRules.emplace(name, winner);
-    return winner;
+    for (size_t r : everyElement_) take(r);
+    const Rule* rule = winner == static_cast<size_t>(-1) ? nullptr : set_->Rules()[winner].get();
+    d.attributeRules.emplace(name, rule);
+    return rule;
 }
 
 std::vector<size_t> RuleMatcher::Matched() const {

@@ -131,6 +131,27 @@ TEST(Rules, EachRuleJudgesTheNodesItsPatternMatches) {
     });
 }
 
+// Thousands of "//" lines, each of its own name, over as many elements: each
+// judges its own (its state is not a copy of every other line).
+TEST(Rules, ThousandsOfAnyDepthLinesEachJudgeTheirOwnName) {
+    platform::ComInit com;
+    std::wstring rules, expected = L"<u>", actual = L"<u>";
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        rules += L"//x" + n + L"/@v tolerance 0." + (i == 7 ? L"01" : L"1") + L"\n";
+        expected += L"<g><x" + n + L" v=\"1\"/></g>";
+        actual += L"<g><x" + n + L" v=\"1.05\"/></g>";
+    }
+    rules += L"//g/x5/@v ignore\n";
+    const std::wstring five = L"<x5 v=\"1.05\"/>";
+    actual.replace(actual.find(five), five.size(), L"<x5 v=\"9\"/>");
+    Check({{"3000 lines",
+            rules.c_str(),
+            (expected + L"</u>").c_str(),
+            (actual + L"</u>").c_str(),
+            {L"/u/g[8]/x7/@v|1|1.05"}}});
+}
+
 TEST(Rules, TolerancesAbsoluteRelativeAndTheirMaximum) {
     platform::ComInit com;
     Check({

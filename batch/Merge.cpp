@@ -170,6 +170,7 @@ void CheckMergeReports(const Options& options, const std::vector<Shard>& shards)
     std::vector<std::wstring> files, baselines;
     std::vector<RunSignature> runs;
     std::vector<Case> cases, casesB;
+    std::vector<std::wstring> rules;
     for (const Shard& s : shards) {
         files.push_back(s.path);
         runs.push_back(s.results.signature);
@@ -190,8 +191,13 @@ void CheckMergeReports(const Options& options, const std::vector<Shard>& shards)
                 kept.origin = f.folder;
                 cases.push_back(kept);
             }
+        // A rule line's file as its shard named it ("C:\ci\run.rules:3"): a --rules file as given.
+        for (const RuleNotice& r : s.results.a.rules) {
+            const size_t colon = r.where.find_last_of(L':');
+            if (colon != std::wstring::npos && colon > 0) rules.push_back(FullPath(r.where.substr(0, colon)));
+        }
     }
-    CheckMergeWrittenFiles(options, files, runs, baselines, cases, casesB);
+    CheckMergeWrittenFiles(options, files, runs, baselines, cases, casesB, rules);
 }
 
 // The rule lines of the whole run, each with the compared cases it was in

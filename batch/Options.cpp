@@ -1,6 +1,7 @@
 #include "batch/Options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <optional>
 #include <utility>
@@ -26,7 +27,9 @@ long Whole(const std::wstring& option, const std::wstring& text) {
 
 double Number(const std::wstring& option, const std::wstring& text) {
     const auto value = ParseDecimal(text);
-    if (!value || *value < 0) Usage(option + L" needs a number of at least 0, not \"" + text + L"\"");
+    // Beyond a double's range ("1e999") it would be an infinity: every number within it.
+    if (!value || !std::isfinite(*value) || *value < 0)
+        Usage(option + L" needs a number of at least 0, not \"" + text + L"\"");
     return *value;
 }
 

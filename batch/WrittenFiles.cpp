@@ -1,13 +1,16 @@
 #include "batch/WrittenFiles.h"
 
 #include <cwctype>
+#include <set>
 #include <string>
 #include <unordered_map>
 
 #include "batch/judge/Judge.h"
+#include "batch/judge/RulesInForce.h"
 #include "batch/cases/RerunState.h"
 #include "platform/base/Exception.h"
 #include "platform/base/FileIdentity.h"
+#include "platform/base/Files.h"
 #include "platform/base/LetterCase.h"
 
 namespace batch {
@@ -171,6 +174,22 @@ void WriteCaseFiles(FileMap& files, const std::vector<Case>& cases, const Option
     }
 }
 
+// A merge's cases were judged by the rules files of their folders, which the
+// shards' runs read from an argument folder down: each folder above a case's
+// input may hold one.
+void KeepFolderRules(FileMap& files, const std::vector<Case>& cases) {
+    std::set<std::wstring> seen;
+    for (const Case& c : cases) {
+        std::wstring folder = c.input;
+        for (size_t slash; (slash = folder.find_last_of(L"\\/")) != std::wstring::npos && slash > 0;) {
+            folder.erase(slash);
+            if (!seen.insert(platform::LowerCase(folder)).second) break;  // and so were the folders above it
+            const std::wstring rules = folder + L"\\" + kRulesFileName;
+            if (platform::FileExists(rules)) files.Keep(rules, {nullptr, L"a rules file"});
+        }
+    }
+}
+
 // What a shard's run read beside its cases, as its signature names it: the
 // case lists among its arguments ("|" between them: no path holds one) and
 // the engine DLLs.
@@ -219,14 +238,18 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
 
 void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
                             const std::vector<RunSignature>& shardRuns, const std::vector<std::wstring>& baselines,
-                            const std::vector<Case>& cases, const std::vector<Case>& casesB) {
+                            const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                            const std::vector<std::wstring>& rulesFiles) {
     FileMap files;
     for (const std::wstring& shard : shardFiles) files.Keep(shard, {nullptr, kShardFile});
     for (const RunSignature& run : shardRuns) KeepRunFiles(files, run);
     for (const std::wstring& baseline : baselines) files.Keep(baseline, {nullptr, L"the --baseline file"});
+    for (const std::wstring& rules : rulesFiles)
+        if (platform::FileExists(rules)) files.Keep(rules, {nullptr, L"a rules file"});
     for (const std::vector<Case>* side : {&cases, &casesB}) {
         KeepCaseFiles(files, *side);
         KeepCaseOutputs(files, *side);
+        KeepFolderRules(files, *side);
     }
     files.Write(options.junit, {nullptr, L"the --junit report"});
     files.Write(options.html, {nullptr, L"the --html report"});

@@ -23,10 +23,13 @@ void CheckWrittenFiles(const Options& options, const std::vector<Case>& cases, c
 
 // --merge: its --junit and --html reports must be no shard's results file, no
 // file of a case the results name (inputs, histories, expected and code
-// files, outputs), no case list or engine DLL the shards' runs name in their
-// signatures, no --baseline file they read, and not one file.
+// files, outputs), no rules file of the cases' folders or of `rulesFiles`
+// (the --rules files the shards name), no case list or engine DLL the
+// shards' runs name in their signatures, no --baseline file they read, and
+// not one file.
 void CheckMergeWrittenFiles(const Options& options, const std::vector<std::wstring>& shardFiles,
                             const std::vector<RunSignature>& shardRuns, const std::vector<std::wstring>& baselines,
-                            const std::vector<Case>& cases, const std::vector<Case>& casesB);
+                            const std::vector<Case>& cases, const std::vector<Case>& casesB,
+                            const std::vector<std::wstring>& rulesFiles = {});
 
 }  // namespace batch

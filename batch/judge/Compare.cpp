@@ -53,6 +53,16 @@ std::wstring JudgedBy(const Rule* rule, const std::optional<double>& tolerance) 
     return L"no tolerance";
 }
 
+// Whether two numbers are within max(X, R * |expected|). A difference past
+// a double's range (1e308 against -1e308) is weighed at half the scale, where
+// it is exact, rather than as an infinity that any infinite limit takes.
+bool Within(double expected, double actual, double absolute, double relative) {
+    const double off = std::fabs(actual - expected);
+    if (std::isinf(off))
+        return std::fabs(actual / 2 - expected / 2) <= std::max(absolute / 2, relative / 2 * std::fabs(expected));
+    return off <= std::max(absolute, relative * std::fabs(expected));
+}
+
 // The text an element holds when that is all it holds: a placeholder's place.
 const XmlContent* OnlyText(const std::vector<const XmlContent*>& content) {
     return content.size() == 1 && !content[0]->element ? content[0] : nullptr;
@@ -95,9 +105,12 @@ void KeyStep(const XmlElement& child, const std::vector<KeyPath>& keys, std::wst
             step.append(L"[not(").append(k.text).append(L")]");
             continue;
         }
+        // A value with both quotes doubles its '"' (as XPath 2.0 writes it):
+        // each value has one step, and the path's shape can be read past it.
         const wchar_t quote = v->find(L'\'') == std::wstring::npos ? L'\'' : L'"';
-        step.append(1, L'[').append(k.text).append(1, L'=').append(1, quote).append(*v).append(1, quote).append(1,
-                                                                                                                L']');
+        step.append(1, L'[').append(k.text).append(1, L'=').append(1, quote);
+        for (wchar_t c : *v) step.append(c == quote ? 2 : 1, c);
+        step.append(1, quote).append(1, L']');
     }
 }
 
@@ -199,7 +212,9 @@ private:
         // tolerance and what kind of difference it is.
         const auto e = ParseNumber(expected);
         const auto a = e ? ParseNumber(actual) : std::nullopt;
-        if (!a) {
+        // A number beyond a double's range ("1e999") is an infinity: within
+        // any relative limit of it, or of nothing, so it compares as a text.
+        if (!a || !std::isfinite(*e) || !std::isfinite(*a)) {
             Add(path, expected, actual);
             return;
         }
@@ -207,9 +222,13 @@ private:
         const bool ruled = rule && rule->kind == RuleKind::Tolerance;
         const std::optional<double> absolute = ruled ? rule->absolute : options_.tolerance;
         const std::optional<double> relative = ruled ? rule->relative : std::nullopt;
-        if (absolute || relative) {
-            const double limit = std::max(absolute.value_or(0.0), relative.value_or(0.0) * std::fabs(*e));
-            if (off <= limit) return;
+        if ((absolute || relative) && Within(*e, *a, absolute.value_or(0.0), relative.value_or(0.0))) return;
+        if (std::isinf(off)) {
+            // No size that the reports (and a results file) could add up.
+            if (Listed(path))
+                out_.push_back(
+                    {path, expected, actual, L"off beyond a double's range; " + JudgedBy(rule, options_.tolerance)});
+            return;
         }
         Gap gap{off, *e != 0 ? std::optional<double>(off / std::fabs(*e)) : std::nullopt};
         if (Listed(path, &gap))

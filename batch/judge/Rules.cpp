@@ -64,10 +64,8 @@ Pattern ParsePattern(const std::wstring& text) {
             const std::wstring name = step.substr(1);
             if (name != L"*" && !IsNameStep(name))
                 Fail(L"the pattern \"" + text + L"\" has an invalid attribute step \"" + step + L"\"");
-            if (anyDepth) {
-                // "//@x": an attribute of any element at any depth.
-                p.elements.push_back({true, std::wstring()});
-            }
+            // "/a//@x": of a itself or any element below it, as in XPath ("//@x": of any element).
+            p.attributeAnyDepth = anyDepth;
             p.attribute = true;
             p.attributeName = name == L"*" ? std::wstring() : name;
         } else {
@@ -78,7 +76,7 @@ Pattern ParsePattern(const std::wstring& text) {
         }
         i = end;
     }
-    if (p.elements.empty()) Fail(L"the pattern \"" + text + L"\" names no element");
+    if (p.elements.empty() && !p.attributeAnyDepth) Fail(L"the pattern \"" + text + L"\" names no element");
     return p;
 }
 
@@ -195,11 +193,14 @@ std::vector<Rule> ParseRules(const std::wstring& text, const std::wstring& where
         std::wstring line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
+        const std::wstring at = where + L":" + std::to_wstring(lineNumber);
+        // No name holds one; a UTF-16 file has one in every other byte.
+        if (line.find(L'\0') != std::wstring::npos)
+            throw platform::Exception(at + L": holds a NUL character (a rules file is UTF-8 text, not UTF-16)");
         const size_t hash = line.find(L'#');
         if (hash != std::wstring::npos) line.erase(hash);
         const auto words = Words(line);
         if (words.empty()) continue;
-        const std::wstring at = where + L":" + std::to_wstring(lineNumber);
         try {
             Rule r = ParseLine(words);
             r.where = at;
@@ -224,10 +225,22 @@ struct RuleMatcher::StateData {
 };
 
 RuleMatcher::RuleMatcher(const RuleSet* rules) : set_(rules) {
-    empty_ = Intern({});
     std::vector<Position> start;
     if (set_)
-        for (size_t r = 0; r < set_->Rules().size(); ++r) start.push_back({r, 0});
+        for (size_t r = 0; r < set_->Rules().size(); ++r) {
+            const Pattern& pattern = set_->Rules()[r]->pattern;
+            if (!pattern.elements.empty() && pattern.elements[0].anyDepth) {
+                const std::wstring& name = pattern.elements[0].name;
+                (name.empty() ? firstAny_ : firstByName_[name]).push_back(r);
+                anywhere_ = true;
+            } else if (pattern.elements.empty()) {
+                everyElement_.push_back(r);  // "//@x"
+                anywhere_ = true;
+            } else {
+                start.push_back({r, 0});
+            }
+        }
+    empty_ = Intern({});
     start_ = Intern(std::move(start));
     matched_.assign(set_ ? set_->Rules().size() : 0, false);
 }
@@ -242,6 +255,7 @@ RuleMatcher::State RuleMatcher::Intern(std::vector<Position> positions) {
     interned_.emplace(positions, states_.size());
     auto data = std::make_unique<StateData>();
     data->positions = std::move(positions);
+    data->attributes = !everyElement_.empty();
     for (const Position& p : data->positions) {
         const Pattern& pattern = set_->Rules()[p.rule]->pattern;
         if (pattern.attribute && p.step == pattern.elements.size()) data->attributes = true;
@@ -251,18 +265,27 @@ RuleMatcher::State RuleMatcher::Intern(std::vector<Position> positions) {
 }
 
 RuleMatcher::State RuleMatcher::Child(State parent, const std::wstring& name) {
-    if (parent == empty_) return empty_;
+    if (Idle(parent)) return empty_;
     StateData& from = *states_[parent];
     const auto found = from.children.find(name);
     if (found != from.children.end()) return found->second;
     std::vector<Position> next;
     for (const Position& p : from.positions) {
-        const auto& steps = set_->Rules()[p.rule]->pattern.elements;
-        if (p.step >= steps.size()) continue;
+        const Pattern& pattern = set_->Rules()[p.rule]->pattern;
+        const auto& steps = pattern.elements;
+        if (p.step >= steps.size()) {
+            if (pattern.attributeAnyDepth) next.push_back(p);  // complete here and below
+            continue;
+        }
         const PatternStep& step = steps[p.step];
         if (step.name.empty() || step.name == name) next.push_back({p.rule, p.step + 1});
         if (step.anyDepth) next.push_back(p);
     }
+    // The rules of "//" past their first step here; at it, they stay in every state.
+    const auto named = firstByName_.find(name);
+    if (named != firstByName_.end())
+        for (size_t r : named->second) next.push_back({r, 1});
+    for (size_t r : firstAny_) next.push_back({r, 1});
     const State s = Intern(std::move(next));
     // Intern may have grown the table: look the parent up again.
     states_[parent]->children.emplace(name, s);
@@ -289,16 +312,22 @@ const Rule* RuleMatcher::AttributeRule(State s, const std::wstring& name) {
     if (!d.attributes) return nullptr;
     const auto found = d.attributeRules.find(name);
     if (found != d.attributeRules.end()) return found->second;
-    const Rule* winner = nullptr;
+    // The last line in force wins: the highest rule of the state's and of "//@x".
+    size_t winner = static_cast<size_t>(-1);
+    auto take = [&](size_t rule) {
+        const Pattern& pattern = set_->Rules()[rule]->pattern;
+        if (!pattern.attributeName.empty() && pattern.attributeName != name) return;
+        Mark(rule);
+        if (winner == static_cast<size_t>(-1) || rule > winner) winner = rule;
+    };
     for (const Position& p : d.positions) {
-        const Rule& r = *set_->Rules()[p.rule];
-        if (!r.pattern.attribute || p.step != r.pattern.elements.size()) continue;
-        if (!r.pattern.attributeName.empty() && r.pattern.attributeName != name) continue;
-        Mark(p.rule);
-        winner = &r;
+        const Pattern& pattern = set_->Rules()[p.rule]->pattern;
+        if (pattern.attribute && p.step == pattern.elements.size()) take(p.rule);
     }
-    d.attributeRules.emplace(name, winner);
-    return winner;
+    for (size_t r : everyElement_) take(r);
+    const Rule* rule = winner == static_cast<size_t>(-1) ? nullptr : set_->Rules()[winner].get();
+    d.attributeRules.emplace(name, rule);
+    return rule;
 }
 
 std::vector<size_t> RuleMatcher::Matched() const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace batch {
@@ -25,8 +26,9 @@ struct PatternStep {
 
 struct Pattern {
     std::vector<PatternStep> elements;
-    bool attribute = false;      // the last step is "@name" or "@*"
-    std::wstring attributeName;  // empty: "@*"
+    bool attribute = false;          // the last step is "@name" or "@*"
+    bool attributeAnyDepth = false;  // "//@name": of the element reached or any below it
+    std::wstring attributeName;      // empty: "@*"
 };
 
 // A key of "unordered key": element steps below the child, and an attribute
@@ -91,7 +93,7 @@ public:
     const Rule* ElementRule(State s);
     const Rule* AttributeRule(State s, const std::wstring& name);
     // Whether any rule can match below or at an element in `s`.
-    bool Idle(State s) const { return s == empty_; }
+    bool Idle(State s) const { return s == empty_ && !anywhere_; }
 
     // The ids of the rules that matched a node, in no order.
     std::vector<size_t> Matched() const;
@@ -108,6 +110,14 @@ private:
     void Mark(size_t rule);
 
     const RuleSet* set_;
+    // The rules that start with "//" are at their first step in every state:
+    // kept here once, not in each state (thousands of "//x..." lines over as
+    // many names took gigabytes). By the name of that step, "*" apart, and
+    // those of "//@x", whose attribute every element has in reach.
+    bool anywhere_ = false;
+    std::unordered_map<std::wstring, std::vector<size_t>> firstByName_;
+    std::vector<size_t> firstAny_;
+    std::vector<size_t> everyElement_;
     std::vector<std::unique_ptr<StateData>> states_;
     std::map<std::vector<Position>, State> interned_;
     std::vector<bool> matched_;

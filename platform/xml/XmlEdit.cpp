@@ -36,6 +36,20 @@ void SetValueAt(XmlDocument& document, const std::vector<size_t>& places, const 
         OleCheck(node->put_text(Bstr(value).Get()));
         return;
     }
+    // The attribute the element has, by its name as written: setAttribute of a
+    // prefixed name adds a second attribute of that name beside it (Wine's
+    // MSXML), which makes the document no XML.
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    OleCheck(node->get_attributes(attributes.Put()));
+    ComPtr<IXMLDOMNode> existing;
+    if (attributes && attributes->getNamedItem(Bstr(attribute).Get(), existing.Put()) == S_OK && existing) {
+        Variant text;
+        VARIANT* given = text.Put();
+        V_BSTR(given) = Bstr(value).Detach();
+        V_VT(given) = VT_BSTR;
+        OleCheck(existing->put_nodeValue(*text.Get()));
+        return;
+    }
     ComPtr<IXMLDOMElement> element;
     OleCheck(node->QueryInterface(IID_IXMLDOMElement, element.PutVoid()));
     Variant v;

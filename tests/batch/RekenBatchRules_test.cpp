@@ -99,9 +99,10 @@ TEST_F(RekenBatchRulesTest, RulesFilesOfTwoLevelsAndTheCommandLine) {
 // is replaced by the value, and the case says so.
 TEST_F(RekenBatchRulesTest, AcceptKeepsThePlaceholdersThatStillMatch) {
     TempFolder cases(L"batchrulesaccept");
-    cases.MakeFile(L"houdt.xml", Input("<n>12</n><w v=\"2\"/>", " d=\"2027-01-04T10:00:00\" id=\"R-77\""));
-    cases.MakeFile(L"houdt.expected.xml",
-                   Output("<n>${number}</n><w v=\"1\"/>", " d=\"${date}\" id=\"${regex:R-[0-9]+}\""));
+    cases.MakeFile(L"houdt.xml", Input("<n>12</n><w v=\"2\"/><p:m p:v=\"5\"/>",
+                                       " xmlns:p=\"urn:p\" d=\"2027-01-04T10:00:00\" id=\"R-77\""));
+    cases.MakeFile(L"houdt.expected.xml", Output("<n>${number}</n><w v=\"1\"/><p:m p:v=\"${number}\"/>",
+                                                 " xmlns:p=\"urn:p\" d=\"${date}\" id=\"${regex:R-[0-9]+}\""));
     cases.MakeFile(L"gelijk.xml", Input("<n>3</n>"));
     const std::string equal = Output("<n>${number}</n>");
     cases.MakeFile(L"gelijk.expected.xml", equal);
@@ -119,6 +120,8 @@ TEST_F(RekenBatchRulesTest, AcceptKeepsThePlaceholdersThatStillMatch) {
     EXPECT_NE(std::string::npos, kept.find("id=\"${regex:R-[0-9]+}\"")) << kept;
     EXPECT_NE(std::string::npos, kept.find("<n>${number}</n>")) << kept;
     EXPECT_NE(std::string::npos, kept.find("<w v=\"2\"/>")) << kept;
+    // A prefixed attribute keeps its placeholder in its own place, not beside a second one.
+    EXPECT_NE(std::string::npos, kept.find("<p:m p:v=\"${number}\"/>")) << kept;
     EXPECT_EQ(equal, testsupport::ReadBytes(cases / L"gelijk.expected.xml")) << "an equal case is left as it is";
     const std::string replaced = testsupport::ReadBytes(cases / L"anders.expected.xml");
     EXPECT_NE(std::string::npos, replaced.find("<n>drie</n>")) << replaced;
@@ -149,6 +152,8 @@ TEST_F(RekenBatchRulesTest, RulesThatCannotBeTakenStopTheRunBeforeAnything) {
         {"a pattern with a position", "/kopie/a/w[2] ignore\n", L"", L"has an invalid step \"w[2]\""},
         {"a malformed line", "ignore\n", L"", L"sub\\rekenbatch.rules:1: the pattern \"ignore\" does not start with /"},
         {"--rules that is not there", "", L" --rules " + Quoted(cases / L"weg.rules"), L"weg.rules"},
+        {"--tolerance beyond a double's range, as a rule's", "", L" --tolerance 1e999",
+         L"--tolerance needs a number of at least 0, not \"1e999\""},
         {"--rules of a bad line", "", L" --rules " + Quoted(cases / L"sub\\a.xml"), L"does not start with /"},
         {"a report onto a rules file", "//w ignore\n", L" --junit " + Quoted(cases / L"sub\\rekenbatch.rules"),
          L"a rules file"},
@@ -203,6 +208,18 @@ TEST_F(RekenBatchRulesTest, OtherRulesAreAnotherRunForRerunsAndMerges) {
     const BatchRun merged = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2));
     EXPECT_EQ(2u, merged.exitCode) << Utf8(merged.out);
     EXPECT_TRUE(Contains(merged.err, L"rules")) << Utf8(merged.err);
+
+    // The merge of shards of one run writes no report onto a rules file they were judged by.
+    cases.MakeFile(L"rekenbatch.rules", "//@v tolerance 0.1\n");
+    const BatchRun again = RunBatch(L"Dov " + Quoted(cases.Path()) + L" --shard 2/2 --results " + Quoted(shard2));
+    ASSERT_NE(STILL_ACTIVE, again.exitCode);
+    const BatchRun onto = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2) + L" --junit " +
+                                   Quoted(cases / L"REKENBATCH.RULES"));
+    EXPECT_EQ(2u, onto.exitCode) << Utf8(onto.out) << Utf8(onto.err);
+    EXPECT_TRUE(Contains(onto.err, L"would replace a rules file")) << Utf8(onto.err);
+    EXPECT_EQ("//@v tolerance 0.1\n", testsupport::ReadBytes(cases / L"rekenbatch.rules"));
+    const BatchRun one = RunBatch(L"--merge " + Quoted(shard1) + L" " + Quoted(shard2));
+    EXPECT_EQ(1u, one.exitCode) << Utf8(one.out) << Utf8(one.err);
 }
 
 }  // namespace

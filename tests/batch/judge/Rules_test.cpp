@@ -87,6 +87,16 @@ TEST(Rules, EachRuleJudgesTheNodesItsPatternMatches) {
          L"<u v=\"1\"><b><c v=\"1\"/></b></u>",
          L"<u v=\"1.05\"><b><c v=\"1.05\"/></b></u>",
          {}},
+        {"//@ after a step: that element's own and those below it",
+         L"/u/b//@v tolerance 0.1",
+         L"<u v=\"1\"><b v=\"1\"><c v=\"1\"/></b></u>",
+         L"<u v=\"1.05\"><b v=\"1.05\"><c v=\"1.05\"/></b></u>",
+         {L"/u/@v|1|1.05"}},
+        {"//@* of every element",
+         L"//@* ignore",
+         L"<u v=\"1\"><b w=\"1\"/></u>",
+         L"<u v=\"2\"><b w=\"2\" x=\"3\"/></u>",
+         {}},
         {"@* is any attribute",
          L"/u/@* ignore",
          L"<u a=\"1\" b=\"2\"><c a=\"1\"/></u>",
@@ -121,6 +131,27 @@ TEST(Rules, EachRuleJudgesTheNodesItsPatternMatches) {
     });
 }
 
+// Thousands of "//" lines, each of its own name, over as many elements: each
+// judges its own (its state is not a copy of every other line).
+TEST(Rules, ThousandsOfAnyDepthLinesEachJudgeTheirOwnName) {
+    platform::ComInit com;
+    std::wstring rules, expected = L"<u>", actual = L"<u>";
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        rules += L"//x" + n + L"/@v tolerance 0." + (i == 7 ? L"01" : L"1") + L"\n";
+        expected += L"<g><x" + n + L" v=\"1\"/></g>";
+        actual += L"<g><x" + n + L" v=\"1.05\"/></g>";
+    }
+    rules += L"//g/x5/@v ignore\n";
+    const std::wstring five = L"<x5 v=\"1.05\"/>";
+    actual.replace(actual.find(five), five.size(), L"<x5 v=\"9\"/>");
+    Check({{"3000 lines",
+            rules.c_str(),
+            (expected + L"</u>").c_str(),
+            (actual + L"</u>").c_str(),
+            {L"/u/g[8]/x7/@v|1|1.05"}}});
+}
+
 TEST(Rules, TolerancesAbsoluteRelativeAndTheirMaximum) {
     platform::ComInit com;
     Check({
@@ -149,6 +180,16 @@ TEST(Rules, TolerancesAbsoluteRelativeAndTheirMaximum) {
          {L"/u/@v|100|100.6"}},
         {"comma and exponent", L"//@v tolerance 1E-3", L"<u v=\"1,5\"/>", L"<u v=\"1.5005\"/>", {}},
         {"a word stays exact", L"//@v tolerance 10", L"<u v=\"een\"/>", L"<u v=\"twee\"/>", {L"/u/@v|een|twee"}},
+        {"beyond a double's range: a text",
+         L"//@v relative 1",
+         L"<u v=\"1e999\" w=\"-1e400\" x=\"1e999\"/>",
+         L"<u v=\"5\" w=\"1e400\" x=\"1e999\"/>",
+         {L"/u/@v|1e999|5", L"/u/@w|-1e400|1e400"}},
+        {"a difference past a double's range",
+         L"//@v relative 1.9\n//@w relative 2",
+         L"<u v=\"1e308\" w=\"1e308\"/>",
+         L"<u v=\"-1e308\" w=\"-1e308\"/>",
+         {L"/u/@v|1e308|-1e308"}},
     });
 }
 
@@ -267,6 +308,11 @@ TEST(Rules, KeyedSiblingsAreNamedByTheirKey) {
          L"<u><r><code>a</code><adres postcode=\"9\"/><v>2</v></r><r><code>a</code><adres "
          L"postcode=\"1234\"/><v>3</v></r></u>",
          {L"/u/r[code='a'][adres/@postcode='1234']/v/text()|1|3"}},
+        {"a key of both quotes",
+         L"/u unordered key @k",
+         L"<u><r k=\"a'b&quot;c\" x=\"1\"/><r k=\"a'b&quot;\" x=\"1\"/></u>",
+         L"<u><r k=\"a'b&quot;\" x=\"1\"/><r k=\"a'b&quot;c\" x=\"2\"/></u>",
+         {L"/u/r[@k=\"a'b\"\"c\"]/@x|1|2"}},
         {"a child without the key",
          L"/u unordered key @nr",
          L"<u><r nr=\"1\"/><r/></u>",
@@ -308,6 +354,19 @@ TEST(Placeholders, StandForAnyValueOfTheirKind) {
          L"<u id=\"${regex:(a|aa)*}\"/>",
          (L"<u id=\"" + std::wstring(100000, L'a') + L"\"/>").c_str(),
          {L"/u/@id|${regex:(a|aa)*}|" + std::wstring(100000, L'a')}},
+        {"an expression that backtracks without end",
+         L"",
+         L"<u id=\"${regex:(a*)*b}\" v=\"${regex:(a|a)*}\"/>",
+         (L"<u id=\"" + std::wstring(40, L'a') + L"\" v=\"" + std::wstring(40, L'a') + L"\"/>").c_str(),
+         {L"/u/@id|${regex:(a*)*b}|" + std::wstring(40, L'a')}},
+        {"an expression too long to compile",
+         L"",
+         (L"<u id=\"${regex:" + std::wstring(20000, L'a') + L"}\" v=\"${regex:" + std::wstring(5000, L'(') +
+          std::wstring(5000, L')') + L"}\"/>")
+             .c_str(),
+         L"<u id=\"a\" v=\"\"/>",
+         {L"/u/@id|${regex:" + std::wstring(20000, L'a') + L"}|a",
+          L"/u/@v|${regex:" + std::wstring(5000, L'(') + std::wstring(5000, L')') + L"}|"}},
         {"still missing is missing", L"", L"<u t=\"${ignore}\"/>", L"<u/>", {L"/u/@t|${ignore}|(missing)"}},
         {"a placeholder is checked under present",
          L"/u/@d present",
@@ -350,6 +409,13 @@ TEST(Rules, DifferencesSayHowFarOffAndWhatJudged) {
     EXPECT_FALSE(c.paths[2].largest.has_value());
     // Line 3 (//datum) matched nothing.
     EXPECT_EQ((std::vector<size_t>{0, 2}), c.rulesMatched);
+
+    // Two numbers farther apart than a double reaches: no size for the table (nor a results file).
+    const batch::Comparison apart = batch::Compare(Tree(L"<u v=\"1e308\"/>"), Tree(L"<u v=\"-1e308\"/>"), {});
+    ASSERT_EQ(1u, apart.differences.size());
+    EXPECT_EQ(L"off beyond a double's range; no tolerance", apart.differences[0].note);
+    ASSERT_EQ(1u, apart.paths.size());
+    EXPECT_FALSE(apart.paths[0].largest.has_value());
 }
 
 // --accept keeps a placeholder that a rule frees: the expected file says
@@ -375,11 +441,12 @@ TEST(Rules, PathShapeTakesOutPositionsAndKeys) {
     EXPECT_EQ(L"/a/b/c/@v", batch::PathShape(L"/a/b[3]/c[@k='x]y'][2]/@v"));
     EXPECT_EQ(L"/a/text()", batch::PathShape(L"/a/text()[2]"));
     EXPECT_EQ(L"/a/r", batch::PathShape(L"/a/r[code=\"it's\"]"));
+    EXPECT_EQ(L"/a/r/@v", batch::PathShape(L"/a/r[@k=\"it's \"\"]\"\"\"]/@v"));
 }
 
 TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {
     struct Bad {
-        const wchar_t* text;
+        std::wstring text;
         const wchar_t* says;
     };
     const std::vector<Bad> rows = {
@@ -398,6 +465,7 @@ TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {
         {L"/a unordered key", L"rekenbatch.rules:1: \"unordered key\" names no key"},
         {L"/a unordered by @x", L"rekenbatch.rules:1: \"unordered\" takes \"key K...\", not \"by\""},
         {L"/a unordered key /x", L"rekenbatch.rules:1: the key \"/x\" is not a relative path"},
+        {std::wstring(L"/a ignore\n/\0b\0 \0i\0", 18), L"rekenbatch.rules:2: holds a NUL character"},
     };
     for (const Bad& row : rows) {
         try {
@@ -410,11 +478,15 @@ TEST(Rules, MalformedLinesAreRefusedNamingFileAndLine) {
 }
 
 TEST(Placeholders, IsoDates) {
-    for (const wchar_t* yes : {L"2027-01-04", L"2027-01-04T10:15", L"2027-01-04T10:15:30", L"2027-01-04T10:15:30.125",
-                               L"2027-01-04T10:15:30Z", L"2027-01-04T10:15:30+01:00", L"2027-01-04T10:15:30-0500"})
+    for (const wchar_t* yes :
+         {L"2027-01-04", L"2027-01-04T10:15", L"2027-01-04T10:15:30", L"2027-01-04T10:15:30.125",
+          L"2027-01-04T10:15:30Z", L"2027-01-04T10:15:30+01:00", L"2027-01-04T10:15:30-0500", L"2028-02-29",
+          L"2000-02-29", L"2027-01-04T24:00", L"2027-01-04T23:59:60Z", L"2027-01-04T10:15+14"})
         EXPECT_TRUE(batch::IsIsoDate(yes)) << testsupport::Utf8(yes);
     for (const wchar_t* no : {L"", L"2027-1-04", L"2027-00-04", L"2027-01-32", L"2027-01-04 10:15", L"2027-01-04T1015",
-                              L"2027-01-04T10:15:30.", L"2027-01-04T10:15:30+1", L"04-01-2027"})
+                              L"2027-01-04T10:15:30.", L"2027-01-04T10:15:30+1", L"04-01-2027", L"2027-02-29",
+                              L"1900-02-29", L"2027-02-30", L"2027-04-31", L"2027-01-04T24:59", L"2027-01-04T24:00:01",
+                              L"2027-01-04T10:60", L"2027-01-04T10:15+99:99", L"2027-01-04T10:15+01:60"})
         EXPECT_FALSE(batch::IsIsoDate(no)) << testsupport::Utf8(no);
 }
 

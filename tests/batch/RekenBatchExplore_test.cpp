@@ -145,7 +145,8 @@ TEST_F(RekenBatchExploreTest, EqualReleasesFindNothing) {
     EXPECT_TRUE(Contains(run.out, L"100 explored, 0 findings")) << Utf8(run.out);
 }
 
-// Ctrl+C while exploring: what was found so far is reported and kept.
+// Ctrl+C while exploring: what was found so far is reported and kept. Seed
+// 3 shows the rounding difference first at derived input 45.
 TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
     TempFolder out(L"batchexplore onderbroken");
     bool pressed = false;
@@ -154,15 +155,13 @@ TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
             L" --explore 100000 --seed 3 -j 2",
         0,
         [&](const platform::Process& batch, const std::wstring&) {
-            // A few batches of 64 inputs in: findings to keep.
-            for (int i = 0;
-                 i < 600 && GetFileAttributesW((out / L"explore\\d200.xml").c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-                Sleep(50);
-            Sleep(4000);
+            // Until both engines have answered well past input 45 (slow where 32-bit code is emulated).
+            const std::wstring answered = out / L"explore\\B\\d80_out.xml";
+            for (int i = 0; i < 6000 && GetFileAttributesW(answered.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
             pressed = testsupport::PressCtrlC(batch.Handle());
-            batch.Wait(60000);
+            batch.Wait(240000);
         },
-        std::wstring(), 120000);
+        std::wstring(), 400000);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
     EXPECT_TRUE(Contains(run.out, L"Interrupted: what was found and shrunk so far is kept\n")) << Utf8(run.out);

@@ -17,9 +17,9 @@ using testsupport::BatchRun;
 using testsupport::RunBatch;
 using testsupport::TempFolder;
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-std::string Utf8(const std::wstring& text) { return testsupport::Utf8(text); }
-bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+using testsupport::Contains;
+using testsupport::Quoted;
+using testsupport::Utf8;
 
 std::string Input(const std::string& inner, const std::string& attrs = "") {
     return "<a rekentest=\"kopie\"" + attrs + ">" + inner + "</a>";

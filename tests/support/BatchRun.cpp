@@ -68,4 +68,8 @@ BatchRun RunBatch(const std::wstring& args, DWORD creationFlags, const WhileRunn
     return run;
 }
 
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
 }  // namespace testsupport

@@ -29,4 +29,8 @@ using WhileRunning = std::function<void(const platform::Process&, const std::wst
 BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const WhileRunning& whileRunning = nullptr,
                   const std::wstring& exe = std::wstring(), DWORD waitMs = 90000);
 
+// A path in double quotes, for a command line; whether a text holds a part.
+std::wstring Quoted(const std::wstring& path);
+bool Contains(const std::wstring& text, const std::wstring& part);
+
 }  // namespace testsupport

@@ -94,6 +94,15 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
             }
         }
     }
+    // One that died before it greeted is given a second start, as above.
+    if (!worker->Ready() && worker->DidNotStart() && !s.cancelled) {
+        try {
+            auto again = std::make_unique<WorkerProcess>(s.start, s.cancel);
+            if (again->Ready() || !again->DidNotStart()) worker = std::move(again);
+        } catch (const platform::Exception&) {
+            // the first failure is the one reported
+        }
+    }
     if (!worker->Ready()) {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!worker->EngineFailure().empty() && s.run.engineFailure.empty())

@@ -95,6 +95,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     if (!connected) {
         End();
         engineFailure_ = L"The worker did not start: " + DeathReason();
+        didNotStart_ = true;
         return;
     }
 
@@ -116,6 +117,7 @@ WorkerProcess::WorkerProcess(const WorkerStart& start, HANDLE cancel) : cancel_(
     } else {
         End();
         engineFailure_ = L"The worker did not start: " + DeathReason();
+        didNotStart_ = true;
     }
 }
 

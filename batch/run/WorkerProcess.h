@@ -38,6 +38,9 @@ public:
 
     bool Ready() const { return ready_; }
     const std::wstring& EngineFailure() const { return engineFailure_; }
+    // The worker itself did not come up (it died or never connected), as
+    // against an engine it could not create.
+    bool DidNotStart() const { return didNotStart_; }
     const std::wstring& Version() const { return version_; }
     const std::wstring& VersionFailure() const { return versionFailure_; }
     const std::wstring& WindowFailure() const { return windowFailure_; }
@@ -67,6 +70,7 @@ private:
     bool alive_ = false;
     std::deque<ULONGLONG> begun_;  // per case handed over, oldest first
     std::wstring engineFailure_;
+    bool didNotStart_ = false;
     std::wstring version_;
     std::wstring versionFailure_;
     std::wstring windowFailure_;

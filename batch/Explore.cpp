@@ -21,6 +21,7 @@
 #include "batch/report/HtmlReport.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
 #include "platform/base/LetterCase.h"
@@ -74,9 +75,13 @@ void MakeFolder(const std::wstring& folder) {
     throw platform::OSError(L"Cannot create the folder \"" + folder + L"\"", L"CreateDirectoryW", GetLastError());
 }
 
-bool Below(const std::wstring& path, const std::wstring& folder) {
-    const std::wstring p = platform::LowerCase(FullPath(path)), f = platform::LowerCase(folder) + L"\\";
-    return !path.empty() && p.compare(0, f.size(), f) == 0;
+// Whether a file lies under a folder, whatever names reach either (letter
+// case, a short name, "\\?\", another drive, a link): `folder` is the
+// folder's identity.
+bool Below(platform::FolderIdentities& identities, const std::wstring& path, const std::wstring& folder) {
+    if (path.empty()) return false;
+    const std::wstring f = folder + L"\\";
+    return identities.Of(path).compare(0, f.size(), f) == 0;
 }
 
 // A shard's own folder under `folder`, so that shards into one --out folder keep apart.
@@ -328,15 +333,20 @@ bool Explorer::SaveReports(const ExploreReport& report, ULONGLONG began) {
 
 int Explorer::Run() {
     const Options& o = plan_.options;
+    platform::FolderIdentities identities;
+    const std::wstring work = platform::FileIdentity(work_), found = platform::FileIdentity(found_);
+    auto below = [&](const std::wstring& file) {
+        return Below(identities, file, work) || Below(identities, file, found);
+    };
     for (const Case& c : plan_.cases)
-        for (const std::wstring* file : {&c.input, &c.hist1, &c.hist2, &c.expected})
-            if (Below(*file, work_) || Below(*file, found_)) {
+        for (const std::wstring* file : {&c.input, &c.hist1, &c.hist2, &c.expected, &c.codeFile})
+            if (below(*file)) {
                 Err().Write(L"RekenBatch: --explore writes under " + work_ + L" and " + found_ + L", where " + *file +
                             L" of the stored cases lies: choose another --out folder\n");
                 return kUsage;
             }
     for (const std::wstring* report : {&o.junit, &o.html, &o.results})
-        if (Below(*report, work_) || Below(*report, found_)) {
+        if (below(*report)) {
             Err().Write(L"RekenBatch: " + *report + L" lies under " + work_ + L" or " + found_ +
                         L", where --explore keeps its inputs and findings: choose another place for it\n");
             return kUsage;

@@ -15,6 +15,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
 #include "tests/support/BatchRun.h"
+#include "tests/support/FileAliases.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
@@ -211,6 +212,23 @@ TEST_F(RekenBatchExploreTest, RefusedBeforeExploring) {
     const BatchRun merged = RunBatch(L"--merge " + Quoted(results) + L" --html " + Quoted(kept));
     EXPECT_EQ(2u, merged.exitCode) << Utf8(merged.out) << Utf8(merged.err);
     EXPECT_EQ(before, testsupport::ReadBytes(kept));
+
+    // The found cases of that run as stored cases, into the same --out folder by another name.
+    std::wstring upper = out.Path();
+    CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    std::vector<std::wstring> aliases = {L"\\\\?\\" + out.Path(), upper};
+    for (const std::wstring& other : {testsupport::ShortPath(out.Path()), testsupport::OtherDrivePath(out.Path())})
+        if (!other.empty()) aliases.push_back(other);
+    const TempFolder links(L"batchexplore link");
+    const testsupport::FolderLink link(links / L"uit", out.Path());
+    if (link.Made()) aliases.push_back(links / L"uit");
+    for (const std::wstring& alias : aliases) {
+        const BatchRun run = RunBatch(L"Dov " + Quoted(out / L"found") + Against() + L" --out " + Quoted(alias) +
+                                      L" --explore 5 --seed 1 -j 1");
+        EXPECT_EQ(2u, run.exitCode) << Utf8(alias) << Utf8(run.out);
+        EXPECT_TRUE(Contains(run.err, L"of the stored cases lies")) << Utf8(alias) << ": " << Utf8(run.out + run.err);
+        EXPECT_EQ(before, testsupport::ReadBytes(kept)) << Utf8(alias);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/cases/Cases.h"
+#include "batch/judge/Outcomes.h"
 #include "batch/report/ExploreReport.h"
 #include "batch/report/ReportText.h"
 
@@ -53,8 +54,15 @@ std::wstring ExploreFindingText(const ExploreReport& r, const ExploreFinding& f)
     if (f.shrunk)
         text += L"Shrunk in " + std::to_wstring(f.calls) + L" candidates" +
                 (f.exhausted ? L" (the budget ran out: the smallest so far)" : L"") + L"\r\n";
-    text += r.two ? L"case.expected.xml is engine A's answer, case.B_out.xml engine B's.\r\n"
-                  : L"case.expected.xml is the engine's answer, where it gave one.\r\n";
+    // Only the answers that are there: none after Ctrl+C, none of a side that failed.
+    auto answer = [](const CaseResult& c, const std::wstring& who, const wchar_t* file) {
+        if (c.output) return file + (L" is " + who + L"'s answer");
+        if (!c.finished) return who + L" did not answer it again: the run was interrupted";
+        return who + L" gave no answer (" + RowOf(c.outcome).tag + L")";
+    };
+    text += r.two ? answer(f.answer.a, L"engine A", L"case.expected.xml") + L"; " +
+                        answer(f.answer.b, L"engine B", L"case.B_out.xml") + L".\r\n"
+                  : answer(f.answer.a, L"the engine", L"case.expected.xml") + L".\r\n";
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,16 @@ std::wstring Shape(const std::wstring& path) {
     return shape;
 }
 
+// A kept finding's text names only the answers that lie beside it.
+void ExpectAnswersAsSaid(const std::wstring& folder) {
+    const std::string said = testsupport::ReadBytes(folder + L"\\finding.txt");
+    for (const char* file : {"case.expected.xml", "case.B_out.xml"}) {
+        const bool there = GetFileAttributesW((folder + L"\\" + std::wstring(file, file + strlen(file))).c_str()) !=
+                           INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(there, said.find(std::string(file) + " is ") != std::string::npos) << said;
+    }
+}
+
 class RekenBatchExploreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,6 +113,8 @@ TEST_F(RekenBatchExploreTest, FindsEachPlantedDifferenceAndShrinksItToItsMinimal
 
     // The known minimal shapes: a single negative count; three lines, one amount above 1000.
     EXPECT_EQ(L"a[rekentest] regel[aantal]", Shape(out / L"found\\b-fails-crash\\case.xml"));
+    ExpectAnswersAsSaid(out / L"found\\b-fails-crash");
+    ExpectAnswersAsSaid(out / L"found\\differ-factuur-totaal");
     const std::wstring rounding = Shape(out / L"found\\differ-factuur-totaal\\case.xml");
     EXPECT_EQ(L"a[rekentest] regel[bedrag] regel regel", rounding);
     const std::string kept = testsupport::ReadBytes(out / L"found\\differ-factuur-totaal\\case.xml");
@@ -174,6 +187,7 @@ TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
             out / (L"found\\" + std::wstring(f == L"B fails: CRASH" ? L"b-fails-crash" : L"differ-factuur-totaal"));
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\case.xml").c_str())) << Utf8(f);
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\finding.txt").c_str())) << Utf8(f);
+        ExpectAnswersAsSaid(folder);
     }
 }
 

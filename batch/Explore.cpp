@@ -424,7 +424,11 @@ int Explorer::Run() {
     std::vector<Finding> findings;
     // Derived inputs go to the workers as stored cases do, many to a session:
     // a session starts its workers anew.
-    const size_t batch = 1024;
+    size_t largest = 0;
+    for (const Seed& s : seeds_)
+        largest = std::max(largest, DocumentSize(s.input.root) + (s.hist1 ? DocumentSize(s.hist1->root) : 0) +
+                                        (s.hist2 ? DocumentSize(s.hist2->root) : 0));
+    const size_t batch = DocumentsAtOnce(largest, 1024);
     size_t tried = 0;
     onAnswer_ = [&](size_t answered) {
         Progress(L"explored " + std::to_wstring(tried + answered) + L"/" + std::to_wstring(share_.count) + L", " +

@@ -214,6 +214,35 @@ TEST(Explore, ShrinkingFindsTheSmallInputAFindingNeeds) {
     EXPECT_TRUE(shows(cut.smallest));
 }
 
+// A large input whose finding needs every line: each step tries more
+// candidates, which are made a few at a time rather than as many copies of
+// the input at once as the step has, and no more than the budget can try.
+TEST(Explore, ShrinkingALargeInputHoldsFewCandidatesAtOnce) {
+    XmlElement start;
+    start.name = start.localName = L"a";
+    for (int i = 0; i < 4000; ++i) {
+        start.content.emplace_back();
+        start.content.back().element = std::make_unique<XmlElement>();
+        XmlElement& line = *start.content.back().element;
+        line.name = line.localName = L"regel";
+        line.attributes.push_back({L"", L"nr", L"nr", std::to_wstring(i) + std::wstring(30, L'x')});
+    }
+    size_t most = 0, asked = 0;
+    const batch::StillShows stillShows = [&](const std::vector<const XmlElement*>& candidates) {
+        size_t held = 0;
+        for (const XmlElement* c : candidates) held += batch::DocumentSize(*c);
+        most = std::max(most, held);
+        asked += candidates.size();
+        return std::vector<bool>(candidates.size(), false);
+    };
+    const batch::Shrunk shrunk = batch::Shrink(start, stillShows, 400);
+    EXPECT_EQ(asked, shrunk.calls);
+    EXPECT_EQ(400u, shrunk.calls);
+    EXPECT_TRUE(shrunk.exhausted);
+    EXPECT_LE(most, size_t(16) << 20) << "characters of candidates at once";
+    EXPECT_EQ(4000u, Count(shrunk.smallest, L"regel"));
+}
+
 TEST(Explore, SimplerNumbersComeSimplestFirstInTheStoredMark) {
     const std::vector<std::wstring> simpler = batch::SimplerNumbers(L"1234,56");
     ASSERT_GE(simpler.size(), 4u);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@
 #include "platform/base/FileIdentity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
-#include "platform/base/LetterCase.h"
 #include "platform/base/TextFile.h"
 
 namespace batch {
@@ -55,20 +55,6 @@ struct Finding {
     std::wstring folder;  // where it was kept, under DIR\found
     PairResult answer;    // the kept input's answers (one engine: `a`)
 };
-
-std::wstring Slug(const std::wstring& signature) {
-    std::wstring slug;
-    for (wchar_t c : platform::LowerCase(signature)) {
-        const bool keep = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
-        if (keep)
-            slug += c;
-        else if (!slug.empty() && slug.back() != L'-')
-            slug += L'-';
-        if (slug.size() >= 60) break;
-    }
-    while (!slug.empty() && slug.back() == L'-') slug.pop_back();
-    return slug.empty() ? L"finding" : slug;
-}
 
 void MakeFolder(const std::wstring& folder) {
     if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return;
@@ -139,6 +125,7 @@ private:
     RunFacts factsA_, factsB_;
     bool greetedA_ = false, greetedB_ = false;
     RunSignature signature_;
+    std::set<std::wstring> folderNames_;  // of this run's kept findings
 };
 
 // A kept finding's file: replaced only once complete.
@@ -254,14 +241,12 @@ void Explorer::KeepFound(Finding& f) {
     std::vector<std::optional<std::wstring>> signatures;
     std::vector<PairResult> answers;
     RunInputs({&d}, signatures, &answers);
-    f.folder = found_ + L"\\" + Slug(f.signature);
+    f.folder = found_ + L"\\" + FindingFolderName(f.signature, folderNames_);
     MakeFolder(out_ + L"\\found");
     MakeFolder(found_);
     MakeFolder(f.folder);
     const std::wstring base = f.folder + L"\\case";
     WriteDocument(d.input, base + L".xml");
-    if (d.hist1) WriteDocument(*d.hist1, base + L".hist1.xml");
-    if (d.hist2) WriteDocument(*d.hist2, base + L".hist2.xml");
     auto copy = [](const std::wstring& from, const std::wstring& to) {
         if (platform::FileExists(from)) {
             if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
@@ -270,6 +255,12 @@ void Explorer::KeepFound(Finding& f) {
             platform::RaiseFileError(L"delete", to, L"DeleteFileW", GetLastError());
         }
     };
+    // A history that an earlier finding kept here is none of this one's.
+    for (const auto& [hist, suffix] : {std::pair(&d.hist1, L".hist1.xml"), std::pair(&d.hist2, L".hist2.xml")})
+        if (*hist)
+            WriteDocument(**hist, base + suffix);
+        else
+            copy(std::wstring(), base + suffix);
     copy(work_ + L"\\A\\d0_out.xml", base + L".expected.xml");
     if (two_) copy(work_ + L"\\B\\d0_out.xml", base + L".B_out.xml");
     if (!answers.empty()) f.answer = answers[0];

@@ -149,6 +149,41 @@ TEST_F(RekenBatchExploreTest, OneEngineAloneFindsACrash) {
     EXPECT_EQ(L"a[rekentest] regel[aantal]", Shape(out / L"found\\fails-crash\\case.xml"));
 }
 
+// Qel: a found case keeps the histories its input ran with, and a later
+// finding without them kept in the same folder keeps none of the earlier ones.
+TEST_F(RekenBatchExploreTest, QelHistoriesComeAlongIntoTheFoundCase) {
+    TempFolder with(L"batchexplore qel"), without(L"batchexplore qel zonder"), out(L"batchexplore qel uit");
+    const std::string input = testsupport::ReadBytes(cases_ / L"klein.xml");
+    with.MakeFile(L"k.xml", input);
+    with.MakeFile(L"k.hist1.xml", "<h><x v=\"1\"/></h>");
+    with.MakeFile(L"k.hist2.xml", "<h2><y v=\"2\"/></h2>");
+    without.MakeFile(L"k.xml", input);
+    auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const struct {
+        const TempFolder& cases;
+        const wchar_t* seed;
+        bool histories;
+    } rows[] = {{with, L"5", true}, {without, L"42", false}};
+    for (const auto& row : rows) {
+        const BatchRun run = RunBatch(L"Qel " + Quoted(row.cases.Path()) + Against() + L" --out " + Quoted(out.Path()) +
+                                          L" --explore 150 --seed " + row.seed + L" -j 2",
+                                      0, nullptr, std::wstring(), 300000);
+        EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        std::vector<std::wstring> found = FoundLines(run.out);
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ((std::vector<std::wstring>{L"B fails: CRASH", L"differ: /factuur/@totaal"}), found) << Utf8(run.out);
+        for (const wchar_t* folder : {L"found\\b-fails-crash\\", L"found\\differ-factuur-totaal\\"})
+            for (const wchar_t* hist : {L"case.hist1.xml", L"case.hist2.xml"})
+                EXPECT_EQ(row.histories, exists(out / (std::wstring(folder) + hist))) << Utf8(folder) << Utf8(hist);
+        TempFolder again(L"batchexplore qel again");
+        const BatchRun replay =
+            RunBatch(L"Qel " + Quoted(out / L"found") + Against() + L" --out " + Quoted(again.Path()));
+        EXPECT_EQ(1u, replay.exitCode) << Utf8(replay.out);
+        EXPECT_TRUE(Contains(replay.out, L"ONLY-B   b-fails-crash\\case.xml")) << Utf8(replay.out);
+        EXPECT_TRUE(Contains(replay.out, L"DIFFER   differ-factuur-totaal\\case.xml")) << Utf8(replay.out);
+    }
+}
+
 TEST_F(RekenBatchExploreTest, EqualReleasesFindNothing) {
     TempFolder out(L"batchexplore gelijk");
     const BatchRun run =

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "batch/explore/Random.h"
 #include "batch/explore/Shapes.h"
 #include "batch/explore/Shrink.h"
+#include "batch/explore/Signature.h"
 #include "batch/judge/Compare.h"
 #include "platform/base/Exception.h"
 #include "platform/base/TextFile.h"
@@ -241,6 +243,27 @@ TEST(Explore, ShrinkingALargeInputHoldsFewCandidatesAtOnce) {
     EXPECT_TRUE(shrunk.exhausted);
     EXPECT_LE(most, size_t(16) << 20) << "characters of candidates at once";
     EXPECT_EQ(4000u, Count(shrunk.smallest, L"regel"));
+}
+
+// The findings of one run each get a folder of their own, also those whose
+// signatures come to one name.
+TEST(Explore, EachFindingKeptInAFolderOfItsOwn) {
+    const std::wstring deep = L"differ: /uitvoer/berekening/resultaten/jaren/jaar/maanden/maand/";
+    const struct {
+        std::wstring signature;
+        const wchar_t* folder;
+    } rows[] = {
+        {L"differ: /factuur/@totaal", L"differ-factuur-totaal"},
+        {L"differ: /factuur/totaal", L"differ-factuur-totaal-2"},
+        {L"B fails: CRASH", L"b-fails-crash"},
+        {deep + L"@bedrag", L"differ-uitvoer-berekening-resultaten-jaren-jaar-maanden-maan"},
+        {deep + L"@rente", L"differ-uitvoer-berekening-resultaten-jaren-jaar-maanden-maan-2"},
+        {L"//", L"finding"},
+        {L"?", L"finding-2"},
+    };
+    std::set<std::wstring> taken;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.folder, batch::FindingFolderName(row.signature, taken)) << testsupport::Utf8(row.signature);
 }
 
 TEST(Explore, SimplerNumbersComeSimplestFirstInTheStoredMark) {

@@ -26,6 +26,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
 #include "platform/base/TextFile.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 namespace {
@@ -367,7 +368,8 @@ int Explorer::Run() {
             if (!c.hist1.empty()) s.hist1 = ReadDocument(c.hist1);
             if (!c.hist2.empty()) s.hist2 = ReadDocument(c.hist2);
         } catch (const platform::Exception& e) {
-            Err().Write(L"RekenBatch: " + c.name + L" is no input to explore from: " + e.Message() + L"\n");
+            Err().Write(L"RekenBatch: " + c.name + L" is no input to explore from: " + platform::XmlFailureText(e) +
+                        L"\n");
             continue;
         }
         shapes.Learn(s.input.root);

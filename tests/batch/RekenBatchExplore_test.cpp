@@ -250,6 +250,14 @@ TEST_F(RekenBatchExploreTest, RefusedBeforeExploring) {
         EXPECT_EQ(2u, run.exitCode) << Utf8(row.args) << Utf8(run.out);
         EXPECT_TRUE(Contains(run.out + run.err, row.says)) << Utf8(row.args) << ": " << Utf8(run.out + run.err);
     }
+    // Nothing to explore from: the one stored input is not well-formed, and the parser's reason is given.
+    TempFolder broken(L"batchexplore kapot");
+    broken.MakeFile(L"kapot.xml", "<a rekentest=\"factuur\"><regel></a>");
+    const BatchRun none =
+        RunBatch(L"Dov " + Quoted(broken.Path()) + Against() + L" --out " + Quoted(out.Path()) + L" --explore 10");
+    EXPECT_EQ(2u, none.exitCode) << Utf8(none.out + none.err);
+    EXPECT_TRUE(Contains(none.err, L"kapot.xml is no input to explore from: XML parse error")) << Utf8(none.err);
+    EXPECT_TRUE(Contains(none.err, L"no stored input to explore from")) << Utf8(none.err);
     // A merge's page onto a kept finding.
     const std::wstring results = out / L"r.jsonl";
     const BatchRun explored =

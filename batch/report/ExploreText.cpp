@@ -68,11 +68,21 @@ std::wstring ExploreFindingText(const ExploreReport& r, const ExploreFinding& f)
 
 std::wstring ExploreJUnitReport(const ExploreReport& r, const RunFacts& facts) {
     const size_t n = r.findings.size();
-    std::wstring x = JUnitHead(L"RekenBatch " + facts.identity + L" explore", facts, std::max<size_t>(n, 1), n, 0);
+    // An interrupted run is an error of its own: what it did not explore may hold findings.
+    const size_t errors = r.interrupted ? 1 : 0;
+    std::wstring x = JUnitHead(L"RekenBatch " + facts.identity + L" explore", facts,
+                               n + (n == 0 || r.interrupted ? 1 : 0), n, errors);
     x += JUnitProperty(L"explore.seed", std::to_wstring(r.seed));
     x += JUnitProperty(L"explore.inputs", std::to_wstring(r.explored));
     x += kJUnitPropertiesEnd;
-    if (n == 0) x += L"    <testcase classname=\"explore\" name=\"no finding\"/>\n";
+    if (r.interrupted) {
+        const std::wstring said = L"the run was interrupted: " + std::to_wstring(r.explored) + L" inputs explored";
+        x += L"    <testcase classname=\"explore\" name=\"exploring\">\n";
+        x += JUnitProblem(L"error", L"interrupted", said, said + L"\r\n");
+        x += L"    </testcase>\n";
+    } else if (n == 0) {
+        x += L"    <testcase classname=\"explore\" name=\"no finding\"/>\n";
+    }
     for (const ExploreFinding& f : r.findings) {
         x += L"    <testcase classname=\"explore\" name=\"" + XmlEscape(f.signature, true) + L"\">\n";
         x += JUnitProblem(L"failure", L"finding", f.signature + L" (" + std::to_wstring(f.hits) + L" inputs)",

@@ -200,7 +200,7 @@ TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
     bool pressed = false;
     const BatchRun run = RunBatch(
         L"Dov " + Quoted(cases_.Path()) + Against() + L" --out " + Quoted(out.Path()) +
-            L" --explore 100000 --seed 3 -j 2",
+            L" --explore 100000 --seed 3 -j 2 --junit " + Quoted(out / L"onderbroken.xml"),
         0,
         [&](const platform::Process& batch, const std::wstring&) {
             // A few batches of 64 inputs in: findings to keep.
@@ -215,6 +215,11 @@ TEST_F(RekenBatchExploreTest, CtrlCKeepsWhatWasFoundSoFar) {
     ASSERT_TRUE(pressed);
     EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
     EXPECT_TRUE(Contains(run.out, L"Interrupted: what was found and shrunk so far is kept\n")) << Utf8(run.out);
+    // No green for CI: the JUnit report has the interruption as an error.
+    const std::string junit = testsupport::ReadBytes(out / L"onderbroken.xml");
+    EXPECT_NE(std::string::npos, junit.find("<error type=\"interrupted\" message=\"the run was interrupted: "))
+        << junit;
+    EXPECT_NE(std::string::npos, junit.find(" errors=\"1\"")) << junit;
     const std::vector<std::wstring> found = FoundLines(run.out);
     ASSERT_FALSE(found.empty()) << Utf8(run.out);
     for (const std::wstring& f : found) {

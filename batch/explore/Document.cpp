@@ -101,6 +101,25 @@ UINT CodePage(const std::wstring& encoding) {
                  {L"ascii", 20127},       {L"windows-1250", 1250}, {L"iso-8859-2", 28592}};
     for (const auto& p : pages)
         if (encoding == p.name) return p.page;
+    // The families: windows-1250 to -1258 (cp125x), iso-8859-1 to -16 but -12.
+    auto number = [&](const wchar_t* prefix) -> int {
+        const size_t n = std::char_traits<wchar_t>::length(prefix);
+        if (encoding.compare(0, n, prefix) != 0 || encoding.size() == n || encoding.size() > n + 4) return -1;
+        int v = 0;
+        for (size_t i = n; i < encoding.size(); ++i) {
+            if (encoding[i] < L'0' || encoding[i] > L'9') return -1;
+            v = v * 10 + (encoding[i] - L'0');
+        }
+        return v;
+    };
+    for (const wchar_t* prefix : {L"windows-", L"cp"}) {
+        const int v = number(prefix);
+        if (v >= 1250 && v <= 1258) return static_cast<UINT>(v);
+    }
+    const int iso = number(L"iso-8859-");
+    if (iso >= 1 && iso <= 16 && iso != 12) return static_cast<UINT>(28590 + iso);
+    if (encoding == L"koi8-r") return 20866;
+    if (encoding == L"koi8-u") return 21866;
     return 0;
 }
 

@@ -129,6 +129,9 @@ TEST(Explore, DocumentsKeepTheirEncoding) {
         // A comment and a processing instruction before the root, each with a '<' of its own.
         {L"prolog.xml", "<?xml version=\"1.0\"?>\n<!-- was: <regel bedrag=\"1\"/> -->\n<?stijl a<b?>\n<a t=\"1\">x</a>",
          "?>\n<a "},
+        // Cyrillic in windows-1251, in a name too: a name has no reference, so its own encoding is written.
+        {L"cyrillic.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><\xE0 t=\"\xE1\">\xE2</\xE0>",
+         "<\xE0 t=\"&#1073;\">"},
         // A character beyond 16 bits in Latin-1: one reference, as a half of it has none.
         {L"astral.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"&#128512;\">&#128512;</a>", "&#128512;"},
         // UTF-16 without a byte-order mark, either way round.

@@ -52,6 +52,7 @@ struct Finding {
     size_t first = 0;  // the derived input (1-based) that first showed it
     Derived smallest;  // of the inputs that showed it
     size_t smallestSize = 0;
+    std::wstring detail;  // the smallest's, which its shrink keeps (PairDetail)
     std::optional<Shrunk> shrunk;
     std::wstring folder;  // where it was kept, under DIR\found
     PairResult answer;    // the kept input's answers (one engine: `a`)
@@ -121,6 +122,7 @@ private:
     ExploreShare share_;
     bool interrupted_ = false;
     size_t finished_ = 0;                            // the inputs of the last RunInputs that were answered
+    std::vector<std::wstring> details_;              // of the last RunInputs' inputs (PairDetail)
     std::function<void(size_t answered)> onAnswer_;  // while exploring: the progress line
     std::wstring engineFailure_;
     RunFacts factsA_, factsB_;
@@ -183,6 +185,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
     };
     const Finished quiet = [](const std::vector<CaseResult>&, size_t) {};
     signatures.assign(inputs.size(), std::nullopt);
+    details_.assign(inputs.size(), std::wstring());
     finished_ = 0;
     if (answers) answers->assign(inputs.size(), PairResult());
     if (two_) {
@@ -198,6 +201,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
             const PairResult p = PairOne(casesA[i], casesB[i], runs.a.results[i], runs.b.results[i],
                                          setting_.judge.compare, plan_.rules.get());
             signatures[i] = PairSignature(p);
+            details_[i] = PairDetail(p);
             if (answers) (*answers)[i] = p;
             if (runs.a.results[i].finished && runs.b.results[i].finished) ++finished_;
         }
@@ -212,6 +216,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
     TakeFacts(run, L'A');
     for (size_t i = 0; i < inputs.size(); ++i) {
         signatures[i] = OneSignature(run.results[i], seeds_[inputs[i]->seed].answer);
+        details_[i] = OneDetail(run.results[i]);
         if (answers) (*answers)[i].a = run.results[i];
         if (run.results[i].finished) ++finished_;
     }
@@ -454,6 +459,7 @@ int Explorer::Run() {
             if (f.hits == 1 || size < f.smallestSize) {
                 f.smallestSize = size;
                 f.smallest = std::move(derived[i]);
+                f.detail = details_[i];
             }
         }
         if (!complete && !interrupted_) break;
@@ -484,7 +490,8 @@ int Explorer::Run() {
                 std::vector<std::optional<std::wstring>> signatures;
                 RunInputs(inputs, signatures);
                 std::vector<bool> shows;
-                for (const auto& s : signatures) shows.push_back(s && *s == f.signature);
+                for (size_t k = 0; k < signatures.size(); ++k)
+                    shows.push_back(signatures[k] && *signatures[k] == f.signature && details_[k] == f.detail);
                 Progress(L"shrinking " + f.signature + L" (" + std::to_wstring(n + 1) + L" of " +
                          std::to_wstring(findings.size()) + L")");
                 return shows;

@@ -43,6 +43,20 @@ std::optional<std::wstring> OneSignature(const CaseResult& derived, const CaseRe
     return signature;
 }
 
+std::wstring OneDetail(const CaseResult& derived) {
+    if (derived.outcome != Outcome::EngineError) return std::wstring();
+    return derived.message.substr(0, std::min(derived.message.find(L'\n'), derived.message.size()));
+}
+
+std::wstring PairDetail(const PairResult& p) {
+    switch (p.outcome) {
+        case PairOutcome::CodeDiffers: return std::to_wstring(p.a.resultCode) + L" " + std::to_wstring(p.b.resultCode);
+        case PairOutcome::OnlyAFailed: return OneDetail(p.a);
+        case PairOutcome::OnlyBFailed: return OneDetail(p.b);
+        default: return std::wstring();
+    }
+}
+
 std::wstring FindingFolderName(const std::wstring& signature, std::set<std::wstring>& taken) {
     std::wstring slug;
     for (wchar_t c : platform::LowerCase(signature)) {

@@ -19,6 +19,14 @@ std::optional<std::wstring> PairSignature(const PairResult& p);
 // input it came from; none where it is no finding.
 std::optional<std::wstring> OneSignature(const CaseResult& derived, const CaseResult& stored);
 
+// What a candidate of a finding's shrink must show again beside the
+// signature, so that it cannot drift to another disagreement of that
+// signature: the failing side's error (its message's first line) for an
+// ERROR, both codes for "code"; empty for the rest (a crash's message names
+// addresses, which need not repeat).
+std::wstring PairDetail(const PairResult& p);
+std::wstring OneDetail(const CaseResult& derived);
+
 // The folder a finding is kept in under DIR\found: its signature in lower
 // case letters, digits and dashes, at most 60 of them. A name that `taken`
 // holds already gets "-2", "-3", ...: two signatures may come to one name

@@ -184,6 +184,28 @@ TEST_F(RekenBatchExploreTest, QelHistoriesComeAlongIntoTheFoundCase) {
     }
 }
 
+// Two errors of B share the signature "B fails: ERROR": the shrink keeps to
+// the one it was found with ("Aantal te groot.") and does not drift to the
+// other ("Regel zonder bedrag."), which a shorter input gives.
+TEST_F(RekenBatchExploreTest, ShrinkingKeepsToTheErrorItWasFoundWith) {
+    TempFolder cases(L"batchexplore fouten"), out(L"batchexplore fouten uit");
+    cases.MakeFile(L"f.xml",
+                   "<a rekentest=\"factuur\" fouten=\"1\"><regel bedrag=\"1.00\" aantal=\"50\"/>"
+                   "<regel bedrag=\"2.00\" aantal=\"60\"/></a>");
+    const BatchRun run = RunBatch(
+        L"Dov " + Quoted(cases.Path()) + Against() + L" --out " + Quoted(out.Path()) + L" --explore 100 --seed 1 -j 2",
+        0, nullptr, std::wstring(), 300000);
+    EXPECT_EQ(1u, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+    const std::vector<std::wstring> found = FoundLines(run.out);
+    ASSERT_NE(found.end(), std::find(found.begin(), found.end(), L"B fails: ERROR")) << Utf8(run.out);
+    EXPECT_EQ(L"a[rekentest,fouten] regel[aantal]", Shape(out / L"found\\b-fails-error\\case.xml"));
+    TempFolder again(L"batchexplore fouten again");
+    const BatchRun replay =
+        RunBatch(L"Dov " + Quoted(out / L"found\\b-fails-error") + Against() + L" --out " + Quoted(again.Path()));
+    EXPECT_EQ(1u, replay.exitCode) << Utf8(replay.out);
+    EXPECT_TRUE(Contains(replay.out, L"B: Aantal te groot")) << Utf8(replay.out);
+}
+
 TEST_F(RekenBatchExploreTest, EqualReleasesFindNothing) {
     TempFolder out(L"batchexplore gelijk");
     const BatchRun run =

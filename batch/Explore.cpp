@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,11 @@
 #include "batch/report/HtmlReport.h"
 #include "batch/report/ResultsFile.h"
 #include "platform/base/Exception.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Handles.h"
-#include "platform/base/LetterCase.h"
 #include "platform/base/TextFile.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace batch {
 namespace {
@@ -50,33 +52,24 @@ struct Finding {
     size_t first = 0;  // the derived input (1-based) that first showed it
     Derived smallest;  // of the inputs that showed it
     size_t smallestSize = 0;
+    std::wstring detail;  // the smallest's, which its shrink keeps (PairDetail)
     std::optional<Shrunk> shrunk;
     std::wstring folder;  // where it was kept, under DIR\found
     PairResult answer;    // the kept input's answers (one engine: `a`)
 };
-
-std::wstring Slug(const std::wstring& signature) {
-    std::wstring slug;
-    for (wchar_t c : platform::LowerCase(signature)) {
-        const bool keep = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
-        if (keep)
-            slug += c;
-        else if (!slug.empty() && slug.back() != L'-')
-            slug += L'-';
-        if (slug.size() >= 60) break;
-    }
-    while (!slug.empty() && slug.back() == L'-') slug.pop_back();
-    return slug.empty() ? L"finding" : slug;
-}
 
 void MakeFolder(const std::wstring& folder) {
     if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return;
     throw platform::OSError(L"Cannot create the folder \"" + folder + L"\"", L"CreateDirectoryW", GetLastError());
 }
 
-bool Below(const std::wstring& path, const std::wstring& folder) {
-    const std::wstring p = platform::LowerCase(FullPath(path)), f = platform::LowerCase(folder) + L"\\";
-    return !path.empty() && p.compare(0, f.size(), f) == 0;
+// Whether a file lies under a folder, whatever names reach either (letter
+// case, a short name, "\\?\", another drive, a link): `folder` is the
+// folder's identity.
+bool Below(platform::FolderIdentities& identities, const std::wstring& path, const std::wstring& folder) {
+    if (path.empty()) return false;
+    const std::wstring f = folder + L"\\";
+    return identities.Of(path).compare(0, f.size(), f) == 0;
 }
 
 // A shard's own folder under `folder`, so that shards into one --out folder keep apart.
@@ -130,11 +123,13 @@ private:
     ExploreShare share_;
     bool interrupted_ = false;
     size_t finished_ = 0;                            // the inputs of the last RunInputs that were answered
+    std::vector<std::wstring> details_;              // of the last RunInputs' inputs (PairDetail)
     std::function<void(size_t answered)> onAnswer_;  // while exploring: the progress line
     std::wstring engineFailure_;
     RunFacts factsA_, factsB_;
     bool greetedA_ = false, greetedB_ = false;
     RunSignature signature_;
+    std::set<std::wstring> folderNames_;  // of this run's kept findings
 };
 
 // A kept finding's file: replaced only once complete.
@@ -191,6 +186,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
     };
     const Finished quiet = [](const std::vector<CaseResult>&, size_t) {};
     signatures.assign(inputs.size(), std::nullopt);
+    details_.assign(inputs.size(), std::wstring());
     finished_ = 0;
     if (answers) answers->assign(inputs.size(), PairResult());
     if (two_) {
@@ -206,6 +202,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
             const PairResult p = PairOne(casesA[i], casesB[i], runs.a.results[i], runs.b.results[i],
                                          setting_.judge.compare, plan_.rules.get());
             signatures[i] = PairSignature(p);
+            details_[i] = PairDetail(p);
             if (answers) (*answers)[i] = p;
             if (runs.a.results[i].finished && runs.b.results[i].finished) ++finished_;
         }
@@ -220,6 +217,7 @@ bool Explorer::RunInputs(const std::vector<const Derived*>& inputs,
     TakeFacts(run, L'A');
     for (size_t i = 0; i < inputs.size(); ++i) {
         signatures[i] = OneSignature(run.results[i], seeds_[inputs[i]->seed].answer);
+        details_[i] = OneDetail(run.results[i]);
         if (answers) (*answers)[i].a = run.results[i];
         if (run.results[i].finished) ++finished_;
     }
@@ -260,14 +258,12 @@ void Explorer::KeepFound(Finding& f) {
     std::vector<std::optional<std::wstring>> signatures;
     std::vector<PairResult> answers;
     RunInputs({&d}, signatures, &answers);
-    f.folder = found_ + L"\\" + Slug(f.signature);
+    f.folder = found_ + L"\\" + FindingFolderName(f.signature, folderNames_);
     MakeFolder(out_ + L"\\found");
     MakeFolder(found_);
     MakeFolder(f.folder);
     const std::wstring base = f.folder + L"\\case";
     WriteDocument(d.input, base + L".xml");
-    if (d.hist1) WriteDocument(*d.hist1, base + L".hist1.xml");
-    if (d.hist2) WriteDocument(*d.hist2, base + L".hist2.xml");
     auto copy = [](const std::wstring& from, const std::wstring& to) {
         if (platform::FileExists(from)) {
             if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
@@ -276,6 +272,12 @@ void Explorer::KeepFound(Finding& f) {
             platform::RaiseFileError(L"delete", to, L"DeleteFileW", GetLastError());
         }
     };
+    // A history that an earlier finding kept here is none of this one's.
+    for (const auto& [hist, suffix] : {std::pair(&d.hist1, L".hist1.xml"), std::pair(&d.hist2, L".hist2.xml")})
+        if (*hist)
+            WriteDocument(**hist, base + suffix);
+        else
+            copy(std::wstring(), base + suffix);
     copy(work_ + L"\\A\\d0_out.xml", base + L".expected.xml");
     if (two_) copy(work_ + L"\\B\\d0_out.xml", base + L".B_out.xml");
     if (!answers.empty()) f.answer = answers[0];
@@ -339,15 +341,20 @@ bool Explorer::SaveReports(const ExploreReport& report, ULONGLONG began) {
 
 int Explorer::Run() {
     const Options& o = plan_.options;
+    platform::FolderIdentities identities;
+    const std::wstring work = platform::FileIdentity(work_), found = platform::FileIdentity(found_);
+    auto below = [&](const std::wstring& file) {
+        return Below(identities, file, work) || Below(identities, file, found);
+    };
     for (const Case& c : plan_.cases)
-        for (const std::wstring* file : {&c.input, &c.hist1, &c.hist2, &c.expected})
-            if (Below(*file, work_) || Below(*file, found_)) {
+        for (const std::wstring* file : {&c.input, &c.hist1, &c.hist2, &c.expected, &c.codeFile})
+            if (below(*file)) {
                 Err().Write(L"RekenBatch: --explore writes under " + work_ + L" and " + found_ + L", where " + *file +
                             L" of the stored cases lies: choose another --out folder\n");
                 return kUsage;
             }
     for (const std::wstring* report : {&o.junit, &o.html, &o.results})
-        if (Below(*report, work_) || Below(*report, found_)) {
+        if (below(*report)) {
             Err().Write(L"RekenBatch: " + *report + L" lies under " + work_ + L" or " + found_ +
                         L", where --explore keeps its inputs and findings: choose another place for it\n");
             return kUsage;
@@ -377,7 +384,8 @@ int Explorer::Run() {
             if (!c.hist1.empty()) s.hist1 = ReadDocument(c.hist1);
             if (!c.hist2.empty()) s.hist2 = ReadDocument(c.hist2);
         } catch (const platform::Exception& e) {
-            Err().Write(L"RekenBatch: " + c.name + L" is no input to explore from: " + e.Message() + L"\n");
+            Err().Write(L"RekenBatch: " + c.name + L" is no input to explore from: " + platform::XmlFailureText(e) +
+                        L"\n");
             continue;
         }
         shapes.Learn(s.input.root);
@@ -425,7 +433,11 @@ int Explorer::Run() {
     std::vector<Finding> findings;
     // Derived inputs go to the workers as stored cases do, many to a session:
     // a session starts its workers anew.
-    const size_t batch = 1024;
+    size_t largest = 0;
+    for (const Seed& s : seeds_)
+        largest = std::max(largest, DocumentSize(s.input.root) + (s.hist1 ? DocumentSize(s.hist1->root) : 0) +
+                                        (s.hist2 ? DocumentSize(s.hist2->root) : 0));
+    const size_t batch = DocumentsAtOnce(largest, 1024);
     size_t tried = 0;
     onAnswer_ = [&](size_t answered) {
         Progress(L"explored " + std::to_wstring(tried + answered) + L"/" + std::to_wstring(share_.count) + L", " +
@@ -458,6 +470,7 @@ int Explorer::Run() {
             if (f.hits == 1 || size < f.smallestSize) {
                 f.smallestSize = size;
                 f.smallest = std::move(derived[i]);
+                f.detail = details_[i];
             }
         }
         if (!complete && !interrupted_) break;
@@ -488,7 +501,8 @@ int Explorer::Run() {
                 std::vector<std::optional<std::wstring>> signatures;
                 RunInputs(inputs, signatures);
                 std::vector<bool> shows;
-                for (const auto& s : signatures) shows.push_back(s && *s == f.signature);
+                for (size_t k = 0; k < signatures.size(); ++k)
+                    shows.push_back(signatures[k] && *signatures[k] == f.signature && details_[k] == f.detail);
                 Progress(L"shrinking " + f.signature + L" (" + std::to_wstring(n + 1) + L" of " +
                          std::to_wstring(findings.size()) + L")");
                 return shows;

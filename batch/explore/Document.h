@@ -32,4 +32,15 @@ std::string DocumentBytes(const Document& d);
 // The tree's size as written, for choosing the smallest of two inputs.
 size_t DocumentSize(const platform::XmlElement& root);
 
+// The written size of the documents held at once, derived inputs or a
+// shrink's candidates: a tree takes several times its text in memory, and a
+// large stored input may not be held a thousand times.
+constexpr size_t kDocumentsInFlight = 8u << 20;
+
+// How many documents of `size` to hold at once: at least one, at most `most`.
+inline size_t DocumentsAtOnce(size_t size, size_t most) {
+    const size_t fit = kDocumentsInFlight / (size ? size : 1);
+    return fit < 1 ? 1 : (fit < most ? fit : most);
+}
+
 }  // namespace batch

@@ -136,9 +136,15 @@ public:
             n = std::min(n, parts.size());
             std::vector<XmlElement> candidates;
             const size_t size = (parts.size() + n - 1) / n;
-            for (size_t from = 0; from < parts.size(); from += size)
-                candidates.push_back(Without(tree, parts, from, std::min(parts.size(), from + size)));
-            const long kept = FirstThatShows(candidates);
+            // Made no more than the budget can try, and as many at a time as memory allows.
+            const size_t atOnce = DocumentsAtOnce(DocumentSize(tree), n);
+            long kept = -1;
+            for (size_t from = 0; from < parts.size() && kept < 0 && !Out();) {
+                candidates.clear();
+                for (; from < parts.size() && candidates.size() < std::min(atOnce, budget_ - calls_); from += size)
+                    candidates.push_back(Without(tree, parts, from, std::min(parts.size(), from + size)));
+                kept = FirstThatShows(candidates);
+            }
             if (kept >= 0) {
                 tree = std::move(candidates[static_cast<size_t>(kept)]);
                 changed = true;

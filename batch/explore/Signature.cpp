@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/judge/Outcomes.h"
+#include "platform/base/LetterCase.h"
 
 namespace batch {
 namespace {
@@ -40,6 +41,37 @@ std::optional<std::wstring> OneSignature(const CaseResult& derived, const CaseRe
     std::wstring signature = L"fails: ";
     signature += RowOf(o).tag;
     return signature;
+}
+
+std::wstring OneDetail(const CaseResult& derived) {
+    if (derived.outcome != Outcome::EngineError) return std::wstring();
+    return derived.message.substr(0, std::min(derived.message.find(L'\n'), derived.message.size()));
+}
+
+std::wstring PairDetail(const PairResult& p) {
+    switch (p.outcome) {
+        case PairOutcome::CodeDiffers: return std::to_wstring(p.a.resultCode) + L" " + std::to_wstring(p.b.resultCode);
+        case PairOutcome::OnlyAFailed: return OneDetail(p.a);
+        case PairOutcome::OnlyBFailed: return OneDetail(p.b);
+        default: return std::wstring();
+    }
+}
+
+std::wstring FindingFolderName(const std::wstring& signature, std::set<std::wstring>& taken) {
+    std::wstring slug;
+    for (wchar_t c : platform::LowerCase(signature)) {
+        const bool keep = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
+        if (keep)
+            slug += c;
+        else if (!slug.empty() && slug.back() != L'-')
+            slug += L'-';
+        if (slug.size() >= 60) break;
+    }
+    while (!slug.empty() && slug.back() == L'-') slug.pop_back();
+    if (slug.empty()) slug = L"finding";
+    std::wstring name = slug;
+    for (size_t n = 2; !taken.insert(name).second; ++n) name = slug + L"-" + std::to_wstring(n);
+    return name;
 }
 
 }  // namespace batch

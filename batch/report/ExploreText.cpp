@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/cases/Cases.h"
+#include "batch/judge/Outcomes.h"
 #include "batch/report/ExploreReport.h"
 #include "batch/report/ReportText.h"
 
@@ -53,18 +54,35 @@ std::wstring ExploreFindingText(const ExploreReport& r, const ExploreFinding& f)
     if (f.shrunk)
         text += L"Shrunk in " + std::to_wstring(f.calls) + L" candidates" +
                 (f.exhausted ? L" (the budget ran out: the smallest so far)" : L"") + L"\r\n";
-    text += r.two ? L"case.expected.xml is engine A's answer, case.B_out.xml engine B's.\r\n"
-                  : L"case.expected.xml is the engine's answer, where it gave one.\r\n";
+    // Only the answers that are there: none after Ctrl+C, none of a side that failed.
+    auto answer = [](const CaseResult& c, const std::wstring& who, const wchar_t* file) {
+        if (c.output) return file + (L" is " + who + L"'s answer");
+        if (!c.finished) return who + L" did not answer it again: the run was interrupted";
+        return who + L" gave no answer (" + RowOf(c.outcome).tag + L")";
+    };
+    text += r.two ? answer(f.answer.a, L"engine A", L"case.expected.xml") + L"; " +
+                        answer(f.answer.b, L"engine B", L"case.B_out.xml") + L".\r\n"
+                  : answer(f.answer.a, L"the engine", L"case.expected.xml") + L".\r\n";
     return text;
 }
 
 std::wstring ExploreJUnitReport(const ExploreReport& r, const RunFacts& facts) {
     const size_t n = r.findings.size();
-    std::wstring x = JUnitHead(L"RekenBatch " + facts.identity + L" explore", facts, std::max<size_t>(n, 1), n, 0);
+    // An interrupted run is an error of its own: what it did not explore may hold findings.
+    const size_t errors = r.interrupted ? 1 : 0;
+    std::wstring x = JUnitHead(L"RekenBatch " + facts.identity + L" explore", facts,
+                               n + (n == 0 || r.interrupted ? 1 : 0), n, errors);
     x += JUnitProperty(L"explore.seed", std::to_wstring(r.seed));
     x += JUnitProperty(L"explore.inputs", std::to_wstring(r.explored));
     x += kJUnitPropertiesEnd;
-    if (n == 0) x += L"    <testcase classname=\"explore\" name=\"no finding\"/>\n";
+    if (r.interrupted) {
+        const std::wstring said = L"the run was interrupted: " + std::to_wstring(r.explored) + L" inputs explored";
+        x += L"    <testcase classname=\"explore\" name=\"exploring\">\n";
+        x += JUnitProblem(L"error", L"interrupted", said, said + L"\r\n");
+        x += L"    </testcase>\n";
+    } else if (n == 0) {
+        x += L"    <testcase classname=\"explore\" name=\"no finding\"/>\n";
+    }
     for (const ExploreFinding& f : r.findings) {
         x += L"    <testcase classname=\"explore\" name=\"" + XmlEscape(f.signature, true) + L"\">\n";
         x += JUnitProblem(L"failure", L"finding", f.signature + L" (" + std::to_wstring(f.hits) + L" inputs)",

@@ -296,7 +296,11 @@ HRESULT ComputeMode(Call& c);
 //          <regel>'s bedrag (0 without) times its aantal (1 without), to
 //          the cent. Release B (as for tweeling) adds a cent when a line's
 //          bedrag is above 1000 and there are at least three lines, and
-//          crashes when a line's aantal is negative
+//          crashes when a line's aantal is negative; where the root has
+//          fouten="1", B also fails with "Aantal te groot." for an aantal
+//          above 100 and with "Regel zonder bedrag." for a line without
+//          one (two errors of one signature, for shrinking that must keep
+//          to its own)
 std::wstring Attribute(const std::wstring& text, const wchar_t* name) {
     const std::wstring key = std::wstring(L" ") + name + L"=\"";
     const size_t at = text.find(key);
@@ -369,6 +373,7 @@ double Amount(const std::wstring& text) {
 
 HRESULT Invoice(Call& c, const std::wstring& input) {
     const bool b = Side() == L"B";
+    const bool errors = Attribute(input, L"fouten") == L"1";
     size_t lines = 0;
     bool large = false;
     double total = 0;
@@ -381,6 +386,8 @@ HRESULT Invoice(Call& c, const std::wstring& input) {
         const std::wstring count = Attribute(tag, L"aantal");
         const double n = count.empty() ? 1 : Amount(count);
         if (b && n < 0) Crash();
+        if (b && errors && n > 100) return Fail(L"Aantal te groot.");
+        if (b && errors && Attribute(tag, L"bedrag").empty()) return Fail(L"Regel zonder bedrag.");
         large = large || amount > 1000;
         total += amount * n;
     }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "batch/explore/Random.h"
 #include "batch/explore/Shapes.h"
 #include "batch/explore/Shrink.h"
+#include "batch/explore/Signature.h"
 #include "batch/judge/Compare.h"
 #include "platform/base/Exception.h"
 #include "platform/base/TextFile.h"
@@ -88,25 +90,80 @@ TEST(Explore, DerivedInputsStayWellFormedAndKeepTheirKinds) {
     EXPECT_GT(changed, 250u) << "most derived inputs differ from their stored one";
 }
 
+// Two trees alike in names, namespaces, attributes and texts.
+bool SameTree(const XmlElement& a, const XmlElement& b) {
+    if (a.name != b.name || a.namespaceUri != b.namespaceUri || a.attributes.size() != b.attributes.size() ||
+        a.content.size() != b.content.size())
+        return false;
+    for (size_t i = 0; i < a.attributes.size(); ++i)
+        if (a.attributes[i].name != b.attributes[i].name || a.attributes[i].value != b.attributes[i].value)
+            return false;
+    for (size_t i = 0; i < a.content.size(); ++i) {
+        if (!a.content[i].element != !b.content[i].element) return false;
+        if (a.content[i].element ? !SameTree(*a.content[i].element, *b.content[i].element)
+                                 : a.content[i].text != b.content[i].text)
+            return false;
+    }
+    return true;
+}
+
+std::string Wide(const std::wstring& text, bool bigEndian) {
+    std::string bytes;
+    for (wchar_t c : text) {
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return bytes;
+}
+
 TEST(Explore, DocumentsKeepTheirEncoding) {
     platform::ComInit com;
     TempFolder folder(L"exploreencoding");
-    // Latin-1 with an e acute, and UTF-16 with a byte-order mark.
-    folder.MakeFile(L"latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"caf\xE9\">\xE9t\xE9</a>");
-    const std::wstring text = L"\xFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a t=\"\x20AC\">\x4E2D</a>";
-    folder.MakeFile(L"wide.xml", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    for (const wchar_t* name : {L"latin.xml", L"wide.xml"}) {
-        const batch::Document d = batch::ReadDocument(folder / name);
-        const std::wstring copy = folder / (std::wstring(L"copy-") + name);
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        const char* written;  // a part of what is written again, where it matters
+    } rows[] = {
+        {L"latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"caf\xE9\">\xE9t\xE9</a>", "&#233;"},
+        {L"wide.xml", Wide(L"\xFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a t=\"\x20AC\">\x4E2D</a>", false), ""},
+        // A comment and a processing instruction before the root, each with a '<' of its own.
+        {L"prolog.xml", "<?xml version=\"1.0\"?>\n<!-- was: <regel bedrag=\"1\"/> -->\n<?stijl a<b?>\n<a t=\"1\">x</a>",
+         "?>\n<a "},
+        // Cyrillic in windows-1251, in a name too: a name has no reference, so its own encoding is written.
+        {L"cyrillic.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><\xE0 t=\"\xE1\">\xE2</\xE0>",
+         "<\xE0 t=\"&#1073;\">"},
+        // A character beyond 16 bits in Latin-1: one reference, as a half of it has none.
+        {L"astral.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"&#128512;\">&#128512;</a>", "&#128512;"},
+        // UTF-16 without a byte-order mark, either way round.
+        {L"wide-le.xml",
+         Wide(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!-- <b> --><a t=\"\x20AC\">\x4E2D</a>", false), ""},
+        {L"wide-be.xml", Wide(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a t=\"\x20AC\">\x4E2D</a>", true), ""},
+        // A default namespace, left and entered again: Wine's MSXML hands out none of its declarations.
+        {L"default-ns.xml",
+         "<a xmlns=\"urn:x\" xmlns:p=\"urn:p\"><p:b p:c=\"1\"><d/></p:b><e xmlns=\"\"><f/></e><![CDATA[<g>]]></a>", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testsupport::Utf8(row.name));
+        folder.MakeFile(row.name, row.bytes);
+        batch::Document d;
+        try {
+            d = batch::ReadDocument(folder / row.name);
+        } catch (const platform::Exception& e) {
+            FAIL() << testsupport::Utf8(e.Message());
+        }
+        const std::wstring copy = folder / (std::wstring(L"copy-") + row.name);
         platform::SaveFileBytes(copy, batch::DocumentBytes(d));
-        const XmlElement back = ReadBack(copy);
-        EXPECT_EQ(d.root.attributes[0].value, back.attributes[0].value) << testsupport::Utf8(name);
-        EXPECT_EQ(d.root.content[0].text, back.content[0].text) << testsupport::Utf8(name);
         const std::string bytes = testsupport::ReadBytes(copy);
-        const std::string original = testsupport::ReadBytes(folder / name);
-        EXPECT_EQ(original.substr(0, d.prolog.size()), bytes.substr(0, d.prolog.size())) << "the declaration as it was";
+        XmlElement back;
+        ASSERT_NO_THROW(back = ReadBack(copy)) << bytes;
+        EXPECT_TRUE(SameTree(ReadBack(folder / row.name), back)) << bytes;
+        EXPECT_EQ(row.bytes.substr(0, d.prolog.size()), bytes.substr(0, d.prolog.size())) << "the prolog as it was";
+        EXPECT_NE(std::string::npos, bytes.find(row.written)) << bytes;
+        if (row.bytes[0] == '<' || row.bytes[1] == '<') {
+            EXPECT_EQ(d.prolog.empty() ? row.bytes.substr(0, 2) : d.prolog.substr(0, 2), bytes.substr(0, 2))
+                << "in the stored encoding";
+        }
     }
-    EXPECT_NE(std::string::npos, testsupport::ReadBytes(folder / L"copy-latin.xml").find("&#233;"));
 }
 
 // A finding that needs three lines, one of them with an amount above 1000.
@@ -160,6 +217,56 @@ TEST(Explore, ShrinkingFindsTheSmallInputAFindingNeeds) {
     EXPECT_TRUE(cut.exhausted);
     EXPECT_LE(cut.calls, 5u);
     EXPECT_TRUE(shows(cut.smallest));
+}
+
+// A large input whose finding needs every line: each step tries more
+// candidates, which are made a few at a time rather than as many copies of
+// the input at once as the step has, and no more than the budget can try.
+TEST(Explore, ShrinkingALargeInputHoldsFewCandidatesAtOnce) {
+    XmlElement start;
+    start.name = start.localName = L"a";
+    for (int i = 0; i < 4000; ++i) {
+        start.content.emplace_back();
+        start.content.back().element = std::make_unique<XmlElement>();
+        XmlElement& line = *start.content.back().element;
+        line.name = line.localName = L"regel";
+        line.attributes.push_back({L"", L"nr", L"nr", std::to_wstring(i) + std::wstring(30, L'x')});
+    }
+    size_t most = 0, asked = 0;
+    const batch::StillShows stillShows = [&](const std::vector<const XmlElement*>& candidates) {
+        size_t held = 0;
+        for (const XmlElement* c : candidates) held += batch::DocumentSize(*c);
+        most = std::max(most, held);
+        asked += candidates.size();
+        return std::vector<bool>(candidates.size(), false);
+    };
+    const batch::Shrunk shrunk = batch::Shrink(start, stillShows, 400);
+    EXPECT_EQ(asked, shrunk.calls);
+    EXPECT_EQ(400u, shrunk.calls);
+    EXPECT_TRUE(shrunk.exhausted);
+    EXPECT_LE(most, size_t(16) << 20) << "characters of candidates at once";
+    EXPECT_EQ(4000u, Count(shrunk.smallest, L"regel"));
+}
+
+// The findings of one run each get a folder of their own, also those whose
+// signatures come to one name.
+TEST(Explore, EachFindingKeptInAFolderOfItsOwn) {
+    const std::wstring deep = L"differ: /uitvoer/berekening/resultaten/jaren/jaar/maanden/maand/";
+    const struct {
+        std::wstring signature;
+        const wchar_t* folder;
+    } rows[] = {
+        {L"differ: /factuur/@totaal", L"differ-factuur-totaal"},
+        {L"differ: /factuur/totaal", L"differ-factuur-totaal-2"},
+        {L"B fails: CRASH", L"b-fails-crash"},
+        {deep + L"@bedrag", L"differ-uitvoer-berekening-resultaten-jaren-jaar-maanden-maan"},
+        {deep + L"@rente", L"differ-uitvoer-berekening-resultaten-jaren-jaar-maanden-maan-2"},
+        {L"//", L"finding"},
+        {L"?", L"finding-2"},
+    };
+    std::set<std::wstring> taken;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.folder, batch::FindingFolderName(row.signature, taken)) << testsupport::Utf8(row.signature);
 }
 
 TEST(Explore, SimplerNumbersComeSimplestFirstInTheStoredMark) {

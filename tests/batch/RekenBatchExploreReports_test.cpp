@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/batch/InvoiceReleases.h"
 #include "platform/base/Utf8.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/FileBytes.h"
@@ -22,9 +23,9 @@ using testsupport::BatchRun;
 using testsupport::RunBatch;
 using testsupport::TempFolder;
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-std::string Utf8(const std::wstring& text) { return testsupport::Utf8(text); }
-bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+using testsupport::Contains;
+using testsupport::Quoted;
+using testsupport::Utf8;
 size_t CountOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -71,27 +72,11 @@ std::wstring Replaced(std::wstring text, const std::wstring& from, const std::ws
     return text;
 }
 
-class RekenBatchExploreReportsTest : public ::testing::Test {
+class RekenBatchExploreReportsTest : public InvoiceReleases {
 protected:
-    void SetUp() override {
-        testsupport::RegisterTestEngines();
-        const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
-        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest.dll").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest-B.dll").c_str(), FALSE));
-        cases_.MakeFile(L"klein.xml",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a rekentest=\"factuur\">\n"
-                        "  <regel bedrag=\"12.50\" aantal=\"2\"/>\n  <regel bedrag=\"7.25\" aantal=\"1\"/>\n</a>\n");
-        cases_.MakeFile(L"groot.xml",
-                        "<?xml version=\"1.0\"?><a rekentest=\"factuur\"><regel bedrag=\"100.00\" aantal=\"3\"/><regel "
-                        "bedrag=\"5.00\"/>"
-                        "<regel bedrag=\"0.99\" aantal=\"4\"/><regel bedrag=\"20.00\" aantal=\"1\"/></a>");
-    }
     std::wstring Run(const std::wstring& out, const std::wstring& more) const {
-        return L"Dov " + Quoted(cases_.Path()) + L" --dll " + Quoted(engines_ / L"RekenTest.dll") + L" --against " +
-               Quoted(engines_ / L"RekenTest-B.dll") + L" --out " + Quoted(out) + L" -j 2 " + more;
+        return L"Dov " + Quoted(cases_.Path()) + Against() + L" --out " + Quoted(out) + L" -j 2 " + more;
     }
-    TempFolder engines_{L"batchexplorerep engines"};
-    TempFolder cases_{L"batchexplorerep cases"};
 };
 
 const wchar_t* const kRounding = L"differ: /factuur/@totaal";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com/ComInit.h"
+#include "tests/batch/InvoiceReleases.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlTree.h"
 #include "tests/support/BatchRun.h"
@@ -28,9 +29,9 @@ using testsupport::BatchRun;
 using testsupport::RunBatch;
 using testsupport::TempFolder;
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-std::string Utf8(const std::wstring& text) { return testsupport::Utf8(text); }
-bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+using testsupport::Contains;
+using testsupport::Quoted;
+using testsupport::Utf8;
 
 std::vector<std::wstring> FoundLines(const std::wstring& out) {
     std::vector<std::wstring> lines;
@@ -76,28 +77,7 @@ void ExpectAnswersAsSaid(const std::wstring& folder) {
     }
 }
 
-class RekenBatchExploreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testsupport::RegisterTestEngines();
-        const std::wstring registered = testsupport::ExeFolder() + L"RekenTest.dll";
-        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest.dll").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW(registered.c_str(), (engines_ / L"RekenTest-B.dll").c_str(), FALSE));
-        cases_.MakeFile(L"klein.xml",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a rekentest=\"factuur\">\n"
-                        "  <regel bedrag=\"12.50\" aantal=\"2\"/>\n  <regel bedrag=\"7.25\" aantal=\"1\"/>\n</a>\n");
-        cases_.MakeFile(L"groot.xml",
-                        "<?xml version=\"1.0\"?><a rekentest=\"factuur\"><regel bedrag=\"100.00\" aantal=\"3\"/><regel "
-                        "bedrag=\"5.00\"/>"
-                        "<regel bedrag=\"0.99\" aantal=\"4\"/><regel bedrag=\"20.00\" aantal=\"1\"/></a>");
-    }
-    std::wstring Against() const {
-        return L" --dll " + Quoted(engines_ / L"RekenTest.dll") + L" --against " +
-               Quoted(engines_ / L"RekenTest-B.dll");
-    }
-    TempFolder engines_{L"batchexplore engines"};
-    TempFolder cases_{L"batchexplore cases"};
-};
+class RekenBatchExploreTest : public InvoiceReleases {};
 
 TEST_F(RekenBatchExploreTest, FindsEachPlantedDifferenceAndShrinksItToItsMinimalShape) {
     TempFolder out(L"batchexplore uit");

@@ -40,12 +40,7 @@ struct Found {
 // Each FOUND line's signature with its hits and its first input.
 std::map<std::wstring, Found> FoundLines(const std::wstring& out) {
     std::map<std::wstring, Found> found;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find(L'\n', start);
-        if (end == std::wstring::npos) end = out.size();
-        const std::wstring line = out.substr(start, end - start);
-        start = end + 1;
+    for (const std::wstring& line : testsupport::Lines(out)) {
         if (line.compare(0, 9, L"FOUND    ") != 0) continue;
         const size_t open = line.find(L"  (");
         Found f;

@@ -35,14 +35,8 @@ using testsupport::Utf8;
 
 std::vector<std::wstring> FoundLines(const std::wstring& out) {
     std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find(L'\n', start);
-        if (end == std::wstring::npos) end = out.size();
-        const std::wstring line = out.substr(start, end - start);
+    for (const std::wstring& line : testsupport::Lines(out))
         if (line.compare(0, 9, L"FOUND    ") == 0) lines.push_back(line.substr(9, line.find(L"  (") - 9));
-        start = end + 1;
-    }
     return lines;
 }
 

@@ -31,15 +31,9 @@ std::string Output(const std::string& inner, const std::string& attrs = "") {
 // The lines that name a case, in order.
 std::vector<std::wstring> CaseLines(const std::wstring& out) {
     std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find(L'\n', start);
-        if (end == std::wstring::npos) end = out.size();
-        const std::wstring line = out.substr(start, end - start);
+    for (const std::wstring& line : testsupport::Lines(out))
         for (const wchar_t* tag : {L"PASS ", L"FAIL ", L"CHANGED ", L"CREATED ", L"ERROR "})
             if (line.compare(0, wcslen(tag), tag) == 0) lines.push_back(line);
-        start = end + 1;
-    }
     return lines;
 }
 

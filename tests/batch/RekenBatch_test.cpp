@@ -40,17 +40,7 @@ using testsupport::RunBatch;
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-std::vector<std::wstring> Lines(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using testsupport::Lines;
 
 // The per-case lines: those before the first empty line.
 std::vector<std::wstring> CaseLines(const std::wstring& out) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Process.h"
 
@@ -32,5 +33,8 @@ BatchRun RunBatch(const std::wstring& args, DWORD creationFlags = 0, const While
 // A path in double quotes, for a command line; whether a text holds a part.
 std::wstring Quoted(const std::wstring& path);
 bool Contains(const std::wstring& text, const std::wstring& part);
+
+// A report's lines, without their line ends.
+std::vector<std::wstring> Lines(const std::wstring& text);
 
 }  // namespace testsupport

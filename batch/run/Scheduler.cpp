@@ -77,30 +77,13 @@ bool KeepWorker(Shared& s, std::unique_ptr<WorkerProcess>& worker) {
     }
     if (worker && worker->Exited()) worker.reset();  // it waited, and went meanwhile: a fresh one then
     if (!worker) {
-        // A start can fail for a moment on a loaded machine (Wine's
-        // CreateProcessW then says "Internal error"): once more before the
-        // engine counts as lost.
-        for (int attempt = 0; !worker; ++attempt) {
-            try {
-                worker = std::make_unique<WorkerProcess>(s.start, s.cancel);
-            } catch (const platform::Exception& e) {
-                const bool again = attempt == 0 &&
-                                   (s.cancel ? WaitForSingleObject(s.cancel, 500) == WAIT_TIMEOUT : (Sleep(500), true));
-                if (again) continue;
-                std::lock_guard<std::mutex> guard(s.lock);
-                if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
-                s.stop = true;
-                return false;
-            }
-        }
-    }
-    // One that died before it greeted is given a second start, as above.
-    if (!worker->Ready() && worker->DidNotStart() && !s.cancelled) {
         try {
-            auto again = std::make_unique<WorkerProcess>(s.start, s.cancel);
-            if (again->Ready() || !again->DidNotStart()) worker = std::move(again);
-        } catch (const platform::Exception&) {
-            // the first failure is the one reported
+            worker = StartWorker(s.start, s.cancel);
+        } catch (const platform::Exception& e) {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.run.engineFailure.empty()) s.run.engineFailure = e.Message();
+            s.stop = true;
+            return false;
         }
     }
     if (!worker->Ready()) {

@@ -58,7 +58,7 @@ RunOutcome Pass(const SessionSetting& setting, const EngineSide& engine, const s
 std::unique_ptr<WorkerProcess> GreetedWorker(const SessionSetting& setting, const EngineSide& engine,
                                              std::wstring& failure) {
     try {
-        auto worker = std::make_unique<WorkerProcess>(StartFor(setting, engine), setting.cancel);
+        auto worker = StartWorker(StartFor(setting, engine), setting.cancel);
         if (worker->Ready()) return worker;
         failure = worker->EngineFailure();
     } catch (const platform::Exception& e) {

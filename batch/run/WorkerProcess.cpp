@@ -204,4 +204,27 @@ EngineReply WorkerProcess::Await(DWORD timeoutMs) {
     return reply;
 }
 
+std::unique_ptr<WorkerProcess> StartWorker(const WorkerStart& start, HANDLE cancel) {
+    const auto cancelled = [cancel](DWORD waitMs) {
+        if (cancel) return WaitForSingleObject(cancel, waitMs) != WAIT_TIMEOUT;
+        Sleep(waitMs);
+        return false;
+    };
+    std::unique_ptr<WorkerProcess> worker;
+    try {
+        worker = std::make_unique<WorkerProcess>(start, cancel);
+    } catch (const platform::Exception&) {
+        if (cancelled(500)) throw;
+        return std::make_unique<WorkerProcess>(start, cancel);
+    }
+    if (worker->Ready() || !worker->DidNotStart() || cancelled(0)) return worker;
+    try {
+        auto again = std::make_unique<WorkerProcess>(start, cancel);
+        if (again->Ready() || !again->DidNotStart()) return again;
+    } catch (const platform::Exception&) {
+        // the first failure is the one reported
+    }
+    return worker;
+}
+
 }  // namespace batch

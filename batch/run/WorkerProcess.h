@@ -76,4 +76,12 @@ private:
     std::wstring windowFailure_;
 };
 
+// Every worker start of a run goes through here. A start can fail for a
+// moment (under Wine a new process now and then cannot map its shared user
+// data, and CreateProcessW says "Internal error"), so a start that throws and
+// a worker that died before its greeting are each tried once more, unless
+// `cancel` is set. Throws when the second start throws too; a worker whose
+// engine could not be created comes back as it is (not Ready).
+std::unique_ptr<WorkerProcess> StartWorker(const WorkerStart& start, HANDLE cancel);
+
 }  // namespace batch

@@ -2104,6 +2104,52 @@ TEST_F(RekenBatchTest, AnEngineThatCannotBeCreatedEndsATwoEngineRunBeforeAnyCase
     }
 }
 
+// A worker that dies before its greeting (as one does now and then that Wine
+// could not set up) is started once more, wherever the run starts it: the
+// run goes on as if nothing happened. One that dies every time ends the run.
+TEST_F(RekenBatchTest, AWorkerThatDiesAtItsStartIsStartedOnceMore) {
+    TempFolder cases(L"batchstart");
+    for (const wchar_t* name : {L"a", L"b"}) {
+        cases.MakeFile(std::wstring(name) + L".xml", KopieInput("<r/>"));
+        cases.MakeFile(std::wstring(name) + L".expected.xml", KopieOutput("<r/>"));
+    }
+    TempFolder copies(L"batchstart kopie");
+    const std::wstring releaseB = copies / L"RekenTest-B.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ExeFolder() + L"RekenTest.dll").c_str(), releaseB.c_str(), FALSE));
+    const struct {
+        const char* why;
+        std::wstring engines;
+        const wchar_t* side;  // whose first worker dies; nullptr: A's, or the one engine's
+        bool always;
+        unsigned exitCode;
+    } rows[] = {
+        {"one engine", L"", nullptr, false, 0},
+        {"two engines, A's", L" --against " + Quoted(releaseB), nullptr, false, 0},
+        {"two engines, B's", L" --against " + Quoted(releaseB), L"B", false, 0},
+        {"one engine, every worker", L"", nullptr, true, 2},
+        {"two engines, every worker of B", L" --against " + Quoted(releaseB), L"B", true, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder out(L"batchstart uit");
+        const std::wstring marker = out / L"gestorven";
+        testsupport::ScopedEnv dies(L"REKENTEST_STARTWEG", row.always ? L"altijd" : marker.c_str());
+        testsupport::ScopedEnv side(L"REKENTEST_STARTWEG_KANT", row.side);
+        const BatchRun run =
+            RunBatch(L"Dov " + Quoted(cases.Path()) + row.engines + L" --out " + Quoted(out.Path()) + L" -j 1");
+        EXPECT_EQ(row.exitCode, run.exitCode) << Utf8(run.out) << Utf8(run.err);
+        if (row.always) {
+            EXPECT_TRUE(Contains(run.err, L"The worker did not start")) << Utf8(run.err);
+            EXPECT_TRUE(Contains(run.err, L"exit code 5")) << Utf8(run.err);
+        } else {
+            EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(marker.c_str())) << "a worker died";
+            const std::wstring verdict = row.engines.empty() ? L"PASS     " : L"SAME     ";
+            EXPECT_TRUE(Contains(run.out, verdict + L"a.xml")) << Utf8(run.out);
+            EXPECT_TRUE(Contains(run.out, verdict + L"b.xml")) << Utf8(run.out);
+        }
+    }
+}
+
 // What an engine says, its version and the differences of its outputs reach
 // the report with their control characters escaped (a tab kept where a
 // message has lines of its own) and all other text as it is.

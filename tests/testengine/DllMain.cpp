@@ -18,6 +18,21 @@ const comserver::ClassEntry kClasses[] = {
     {&CLSID_ZepData, L"ZepReken.ZepData", L"RekenTest ZepData"},
 };
 
+// Lets a test make the process that asks for the engine die at once, as a
+// process that Wine failed to set up does: every time ("altijd"), or only the
+// first process that creates the marker file the variable names.
+void DieAtStartIfAsked() {
+    const std::wstring how = rekentest::EnvVar(L"REKENTEST_STARTWEG");
+    if (how.empty()) return;
+    if (rekentest::EnvVar(L"REKENTEST_STARTWEG_KANT") == L"B" && rekentest::Side() != L"B") return;
+    if (how != L"altijd") {
+        const HANDLE marker = CreateFileW(how.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (marker == INVALID_HANDLE_VALUE) return;  // an earlier process died already
+        CloseHandle(marker);
+    }
+    TerminateProcess(GetCurrentProcess(), 5);
+}
+
 bool Known(REFCLSID clsid) {
     for (const auto& c : kClasses)
         if (*c.clsid == clsid) return true;
@@ -35,6 +50,7 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     // the copy that plays release B refuses.
     const std::wstring absent = rekentest::EnvVar(L"REKENTEST_AFWEZIG");
     if (!absent.empty() && (absent != L"B" || rekentest::Side() == L"B")) return REGDB_E_CLASSNOTREG;
+    DieAtStartIfAsked();
     return comserver::ClassFactory::Create(&rekentest::CreateEngine, true, iid, object);
 }
 

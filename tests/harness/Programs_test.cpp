@@ -19,6 +19,7 @@
 #include "tests/harness/FormFixture.h"
 #include "tests/support/TestEngines.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/Processes.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ public:
         start.exe = testsupport::ExeFolder() + identity.deliverable + L".exe";
         start.environment = block.data();
         try {
-            process_ = platform::Process(start);
+            process_ = testsupport::StartProcess(start);
         } catch (const platform::Exception&) {
             // Started() says so.
         }

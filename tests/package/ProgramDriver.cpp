@@ -17,6 +17,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Process.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/Processes.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ int Drive(int argc, wchar_t** argv) {
     start.exe = program;
     platform::Process process;
     try {
-        process = platform::Process(start);
+        process = testsupport::StartProcess(start);
     } catch (const platform::EOSError& e) {
         Say(L"FAILED", L"cannot start " + program + L", error " + std::to_wstring(e.ErrorCode()));
         return 1;

@@ -5,6 +5,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Utf8.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngines.h"
 
@@ -48,20 +49,11 @@ BatchRun RunBatch(const std::wstring& args, DWORD creationFlags, const WhileRunn
             start.stdIn = GetStdHandle(STD_INPUT_HANDLE);
             start.stdOut = out.Get();
             start.stdErr = err.Get();
-            // Wine's CreateProcessW fails now and then on a loaded machine
-            // ("Internal error"): a second try before the test fails.
-            for (int attempt = 0;; ++attempt) {
-                try {
-                    batch = platform::Process(start);
-                    break;
-                } catch (const platform::Exception& e) {
-                    if (attempt == 0) {
-                        Sleep(500);
-                        continue;
-                    }
-                    ADD_FAILURE() << "RekenBatch did not start: " << platform::ToUtf8(e.Message());
-                    return run;
-                }
+            try {
+                batch = StartProcess(start);
+            } catch (const platform::Exception& e) {
+                ADD_FAILURE() << "RekenBatch did not start: " << platform::ToUtf8(e.Message());
+                return run;
             }
         }
         if (whileRunning) whileRunning(batch, outPath);

@@ -4,7 +4,18 @@
 
 #include <cwchar>
 
+#include "platform/base/Exception.h"
+
 namespace testsupport {
+
+platform::Process StartProcess(const platform::ProcessStart& start) {
+    try {
+        return platform::Process(start);
+    } catch (const platform::EOSError&) {
+        Sleep(500);
+        return platform::Process(start);
+    }
+}
 
 std::vector<DWORD> ChildProcesses(DWORD parent, const wchar_t* exeName) {
     std::vector<DWORD> children;

@@ -4,7 +4,15 @@
 
 #include <vector>
 
+#include "platform/base/Process.h"
+
 namespace testsupport {
+
+// Starts a program as platform::Process does, and once more after a failed
+// start: under Wine about one start in a few thousand fails ("Internal
+// error", the new process could not map its shared user data). Throws what
+// the second start threw.
+platform::Process StartProcess(const platform::ProcessStart& start);
 
 // The processes `parent` started that still run; with `exeName`, only those
 // of that program file name.

@@ -12,13 +12,14 @@ rm -rf "$dir"
 mkdir -p "$dir"
 awk -v dir="$dir" '
   function close_out() { if (out != "") { close(out); out = "" } }
-  # "3/10 Test #7: Name ......***Failed  1.2 sec", or without the count on a try after the first.
+  # "3/10 Test #7: Name ......***Failed  1.2 sec", or without the count on a try after the first;
+  # "***Skipped" is no failure.
   /^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: / {
     close_out()
     name = $0
     sub(/^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: /, "", name)
     sub(/ .*$/, "", name)
-    if ($0 ~ /\*\*\*/) {
+    if ($0 ~ /\*\*\*/ && $0 !~ /\*\*\*Skipped/) {
       tries[name]++
       out = dir "/" name ".try" tries[name] ".log"
       print > out

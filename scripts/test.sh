@@ -41,6 +41,37 @@ result() {
   else row "$arch" "$check" 1 0 1 $(( $(date +%s) - t0 )) "FAILED (exit code $code)"; status=1; fi
 }
 
+# result_again ARCH CHECK STARTED COMMAND...: as result, for a check of a whole
+# zip under Wine. About one Wine process start in a few thousand fails before
+# the program runs (docs/platform.md), and each such check starts dozens: a
+# check that fails runs once more from scratch, as ctest's tests do. A failure
+# that is real fails twice; the first try's output is kept in
+# $artifacts/failed/ and the table names a check that passed only then.
+result_again() {
+  local arch=$1 check=$2 t0=$3 code=0 log kept; shift 3
+  log=$(mktemp)
+  # A file, not a pipe: a Wine process may keep a pipe open (docs/platform.md).
+  "$@" >"$log" 2>&1 </dev/null || code=$?
+  cat "$log"
+  if [ $code != 0 ]; then
+    mkdir -p "$artifacts/failed"
+    kept=$artifacts/failed/$(printf '%s' "$check" | tr -c 'A-Za-z0-9.-' '_').try1.log
+    cp "$log" "$kept"
+    echo "=== $check: failed (exit code $code), once more; the first try's output: $kept"
+    code=0
+    "$@" >"$log" 2>&1 </dev/null || code=$?
+    cat "$log"
+    if [ $code = 0 ]; then
+      row "$arch" "$check" 1 1 0 $(( $(date +%s) - t0 )) "passed only when run again (first try: $kept)"
+      rm -f "$log"
+      return
+    fi
+  fi
+  rm -f "$log"
+  if [ $code = 0 ]; then row "$arch" "$check" 1 1 0 $(( $(date +%s) - t0 )) ""
+  else row "$arch" "$check" 1 0 1 $(( $(date +%s) - t0 )) "FAILED (exit code $code)"; status=1; fi
+}
+
 echo "=== format"
 t0=$(date +%s)
 result both "C++ layout (clang-format)" "$t0" scripts/check-format.sh
@@ -139,11 +170,11 @@ if [ $packed = 1 ]; then
   if [ -n "$zip64" ]; then
     result x86_64 "zip: the static checks find planted faults" "$(date +%s)" \
       tests/package/check-zip-faults.sh "$zip64" build/x86_64/bin/ProgramDriver.exe
-    result x86_64 "64-bit zip end to end" "$(date +%s)" $beside tests/package/e2e.sh "$zip64" build/x86_64
+    result_again x86_64 "64-bit zip end to end" "$(date +%s)" $beside tests/package/e2e.sh "$zip64" build/x86_64
   fi
   staged "release zips: checks" "$started"
   t0=$(date +%s)
-  result both "zips signed with a test certificate (64-bit end to end)" "$t0" \
+  result_again both "zips signed with a test certificate (64-bit end to end)" "$t0" \
     $beside tests/package/check-signed.sh --e2e build/x86_64 "${zips[@]}"
   staged "release zips: signed" "$t0"
   t0=$(date +%s)

@@ -28,6 +28,8 @@ mkdir -p "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/$name
 run_wine() { "$root/scripts/wine-exec.sh" "$prefix" $wa "$@"; }
+# Wine's word on a process that could not start stays in the logs (docs/platform.md).
+export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 cleanup() { WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true; }
 trap cleanup EXIT
 failures=0
@@ -62,9 +64,10 @@ while read -r program engine code_y files; do
   args=()
   for f in $files; do args+=("$(winpath "$examples/$f")"); done
   code=0
-  WINEDEBUG=-all,trace+text run_wine "$driver" "$(winpath "$top/$program.exe")" "${args[@]}" \
+  WINEDEBUG=-all,err+virtual,trace+text run_wine "$driver" "$(winpath "$top/$program.exe")" "${args[@]}" \
     >"$log" 2>&1 </dev/null || code=$?
-  grep -av ':trace:' "$log" | sed "s/^/  $program: /"
+  # (An empty log, of a driver that did not start, is a failure named below, not the script's end.)
+  { grep -av ':trace:' "$log" || true; } | sed "s/^/  $program: /"
   [ $code = 0 ] || fail "$program: the driver ended with $code"
   # Drawn elsewhere means another font than Wine's own MS Sans Serif (see the README's notes).
   where=$(grep -ao "DrawTextExW L\"$engine demo 1.0\", [0-9]*, \[([0-9]*,[0-9]*)" "$log" | grep -v "(0,0)$" |

@@ -65,8 +65,11 @@ std::vector<wchar_t> EnvironmentWith(const std::map<std::wstring, const wchar_t*
 std::wstring TempLogPath() {
     wchar_t folder[MAX_PATH], path[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
-    GetTempFileNameW(folder, L"rtl", 0, path);
-    DeleteFileW(path);  // the engine makes it when it logs
+    // The empty file stays until TearDown: it keeps the name this test's own
+    // (the engine appends to it). Deleted here, another test process that
+    // asked at the same moment got the same name, and the two engines' lines
+    // went into one log.
+    if (GetTempFileNameW(folder, L"rtl", 0, path) == 0) ADD_FAILURE() << "GetTempFileNameW: " << GetLastError();
     return path;
 }
 

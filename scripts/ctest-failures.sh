@@ -21,7 +21,8 @@ awk -v dir="$dir" '
     sub(/ .*$/, "", name)
     if ($0 ~ /\*\*\*/ && $0 !~ /\*\*\*Skipped/) {
       tries[name]++
-      out = dir "/" name ".try" tries[name] ".log"
+      file = name; gsub(/[^A-Za-z0-9._-]/, "_", file)  # Variants/ProgramTest.X/TestQelReken: one file
+      out = dir "/" file ".try" tries[name] ".log"
       print > out
     } else if ($0 ~ / Passed /) {
       passed[name] = 1
